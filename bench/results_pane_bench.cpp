@@ -1,0 +1,79 @@
+// The results pane at scale: appending lines, and writing a pane of a million lines out.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "app/main_dlg.h"
+#include "app/results.h"
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "platform/files.h"
+#include "platform/sim/machine.h"
+
+namespace {
+
+const char* kLine = "12:34:56: Processor 0 : DIGITAL TMP[ 57°C ] FREQ[ 1995 Mhz ] C-STATE[ C3 ]";
+
+struct Bench {
+    Bench() {
+        char pattern[] = "/tmp/kelvo-bench-XXXXXX";
+        dir = mkdtemp(pattern);
+        platform::sim::select_machine(dir);
+        ResetSharedState();
+        SetDefaultSettings(&g_Settings);
+        g_Settings.OutputFlags |= AppendResults;
+    }
+    ~Bench() {
+        ResetSharedState();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+void BM_AppendResult(benchmark::State& state) {
+    Bench bench;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CMainDlg dialog;
+        g_MainDlg = &dialog;
+        state.ResumeTiming();
+        for (int64_t i = 0; i < state.range(0); ++i) AppendResult(1, kLine);
+        state.PauseTiming();
+        g_MainDlg = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["appends/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AppendResult)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_OutputResults(benchmark::State& state) {
+    Bench bench;
+    CMainDlg dialog;
+    g_MainDlg = &dialog;
+    for (int64_t i = 0; i < state.range(0); ++i) AppendResult(1, kLine);
+    std::string path = (bench.dir / "Results.txt").string();
+    std::strcpy(g_Settings.OutputFile, path.c_str());
+    g_Settings.OutputFlags &= ~AppendResults;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+        OutputResults(&g_Settings);
+        state.PauseTiming();
+        bytes += std::filesystem::file_size(path);
+        dialog.ResultsList()->reset();  // keep the pane at its size: drop the "Writing to" line
+        for (int64_t i = 0; i < state.range(0); ++i) dialog.ResultsList()->add(kLine);
+        state.ResumeTiming();
+    }
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+    g_MainDlg = nullptr;
+}
+BENCHMARK(BM_OutputResults)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+// State of the application shell shared with the other parts of the tool.
+#pragma once
+
+#include <cstdint>
+
+class CMainDlg;
+
+// Per-processor tables hold this many entries; only processors 0 and 1 have window fields.
+inline constexpr std::uint32_t MaxProcessors = 32;
+
+extern CMainDlg* g_MainDlg;
+extern std::uint32_t g_ProcessorCount;
+
+void ResetAppState();

@@ -1,0 +1,5 @@
+// Every global of the tool returns to its start-up state here, part by part, so that each
+// start-up (and each test) begins clean.
+#pragma once
+
+void ResetSharedState();

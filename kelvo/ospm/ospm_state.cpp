@@ -1,0 +1,5 @@
+#include "ospm/ospm_state.h"
+
+std::uint32_t g_OsCode = 0;
+
+void ResetOspmState() { g_OsCode = 0; }

@@ -1,0 +1,11 @@
+#include "sensing/sensing_state.h"
+
+std::int32_t g_TjMax = 0;
+std::atomic<std::uint32_t> g_DutyValue[MaxProcessors];
+std::atomic<bool> g_ModulationEngaged{false};
+
+void ResetSensingState() {
+    g_TjMax = 0;
+    for (auto& duty : g_DutyValue) duty = 0;
+    g_ModulationEngaged = false;
+}

@@ -1,0 +1,5 @@
+#include "testing/testing_state.h"
+
+std::atomic<bool> g_Running{false};
+
+void ResetTestingState() { g_Running = false; }

@@ -1,0 +1,54 @@
+// Files of the machine. Paths are the system's own Windows-1252 text: "C:\..." lies on the
+// machine's C: drive, any other path on the host (backslashes read as separators).
+//
+// Writes are transactional so that no file is ever left half-written: after begin_replace() the
+// bytes written replace the whole file at commit(); after begin_append() they are added at its
+// end at commit(), or not at all.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::files {
+
+struct Opened;
+Opened open_always(std::string_view path);
+
+class File {
+public:
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();  // an uncommitted write is dropped
+
+    void begin_replace();  // the start of the file, cut there
+    void begin_append();   // the end of the file
+    void write(std::string_view bytes);
+    bool commit();  // false when the bytes could not be stored; the file is then as before
+
+private:
+    friend Opened open_always(std::string_view path);
+    File(int fd, std::filesystem::path path);
+    int fd_ = -1;
+    std::filesystem::path path_;
+    bool replace_ = false;
+    std::string pending_;
+};
+
+struct Opened {
+    std::optional<File> file;  // empty when the file could not be opened or created
+    bool already_existed = false;
+};
+
+// Opens for writing, creating the file when missing, with no sharing: a file another
+// writer holds open cannot be opened.
+Opened open_always(std::string_view path);
+
+// Where a system path lies on the host.
+std::filesystem::path host_path(std::string_view path);
+
+}  // namespace platform::files

@@ -1,0 +1,61 @@
+// The registry of the machine: two hives of keys holding typed values as raw bytes.
+// Key and value names compare without regard to case; value types are never examined here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::registry {
+
+enum class Root { LocalMachine, CurrentUser };
+
+// Value types as stored; callers may store any number.
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kSz = 1;
+inline constexpr std::uint32_t kExpandSz = 2;
+inline constexpr std::uint32_t kBinary = 3;
+inline constexpr std::uint32_t kDword = 4;
+inline constexpr std::uint32_t kMultiSz = 7;
+inline constexpr std::uint32_t kQword = 11;
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Value {
+    std::uint32_t type = kNone;
+    Bytes data;
+};
+
+// An open key. It names the key; operations on a key deleted meanwhile fail.
+class Key {
+public:
+    Key(Root root, std::string path) : root_(root), path_(std::move(path)) {}
+    Root root() const { return root_; }
+    const std::string& path() const { return path_; }
+
+private:
+    Root root_;
+    std::string path_;
+};
+
+// Paths use backslashes ("Software\Orvan\Kelvo"); an empty path is the hive's root.
+std::optional<Key> open_key(Root root, std::string_view path);
+std::optional<Key> create_key(Root root, std::string_view path);  // creates missing parents too
+bool delete_key(Root root, std::string_view path);                // with its subkeys
+
+std::optional<Value> query_value(const Key& key, std::string_view name);  // "" is the default value
+bool set_value(const Key& key, std::string_view name, std::uint32_t type, const Bytes& data);
+bool delete_value(const Key& key, std::string_view name);
+
+// Subkeys in name order, as the index walk of the OS returns them; nullopt past the last.
+std::optional<std::string> enum_subkey(const Key& key, std::uint32_t index);
+std::vector<std::pair<std::string, Value>> enum_values(const Key& key);
+
+// "HKLM", "HKEY_LOCAL_MACHINE", "HKCU", "HKEY_CURRENT_USER" (any case).
+std::optional<Root> parse_root(std::string_view name);
+std::string_view root_name(Root root);  // "HKEY_LOCAL_MACHINE" / "HKEY_CURRENT_USER"
+
+}  // namespace platform::registry

@@ -1,0 +1,27 @@
+// Worker threads, ended cooperatively: the body watches its stop token.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+namespace platform {
+
+class Thread {
+public:
+    explicit Thread(std::function<void(std::stop_token)> body);
+    ~Thread();  // asks the body to stop and waits for it
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    void request_stop();
+    bool wait(std::uint32_t timeout_ms);  // true once the body has returned
+    bool finished() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform::time {
+
+struct LocalTime {
+    int year = 0, month = 0, day = 0, day_of_week = 0;
+    int hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+
+LocalTime local_time();
+std::uint64_t tick_count_ms();  // monotonic, since an arbitrary start
+void sleep_ms(std::uint32_t milliseconds);
+
+}  // namespace platform::time

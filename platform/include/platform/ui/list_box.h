@@ -1,0 +1,36 @@
+// The contents of a list box: lines of system text in insertion order. Any thread may add
+// lines without waiting for the window; the front-end renders from `revision()` changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+class ListBoxModel {
+public:
+    std::size_t add(std::string_view line);  // at the end; returns its index
+    std::size_t count() const;
+    std::optional<std::string> text(std::size_t index) const;
+    std::size_t text_length(std::size_t index) const;  // 0 past the end
+    void reset();
+    void set_top_index(std::size_t index);
+    std::size_t top_index() const;
+    std::uint64_t revision() const;  // changes whenever the contents or the top line change
+
+    // Copies of the lines from `first` on, for a front-end catching up.
+    std::vector<std::string> lines_from(std::size_t first) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::size_t top_ = 0;
+    std::uint64_t revision_ = 0;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,36 @@
+// Message boxes. The parts ask; the installed front-end (windows, or a test's script) answers.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform::ui {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Icon { None, Stop, Question, Exclamation, Information };
+enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct MessageBoxRequest {
+    bool owned_by_main_window = false;  // else a box without owner
+    std::string caption;                // system text
+    std::string text;                   // system text
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+};
+
+using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
+
+// Installs the front-end's handler; returns the one it replaces. Without a handler a box is
+// written to standard error and answered with its most cautious button (No, Cancel, OK).
+MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
+
+Answer message_box(const MessageBoxRequest& request);
+
+// A box raised by the dialog framework itself: owned by the main window, captioned with the
+// application's name.
+Answer framework_message_box(const std::string& text, Buttons buttons, Icon icon);
+
+void set_application_name(std::string name);
+std::string application_name();
+
+}  // namespace platform::ui

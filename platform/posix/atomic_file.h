@@ -1,0 +1,28 @@
+// Whole-file writes that never leave a half-written file: readers see the old bytes or the new.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace platform::posix {
+
+bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Reads a whole file; false when it cannot be read.
+bool read_file(const std::filesystem::path& file, std::string& bytes);
+
+// Holds an exclusive advisory lock on a lock file for its lifetime (machine-wide critical
+// sections between processes).
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& lock_file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace platform::posix

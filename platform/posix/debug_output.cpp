@@ -1,0 +1,137 @@
+// Each listener owns a FIFO in the machine's debug folder; a writer puts each line into every
+// FIFO it finds as one record (length, process, text) in one atomic write. A FIFO that nobody
+// reads any more belongs to a listener that died: the writer removes it. A listener that falls
+// so far behind that its FIFO is full loses lines rather than stalling the writer.
+#include "platform/debug_output.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/sim/machine.h"
+
+namespace platform::debug {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kHeader = 8;               // length and process id, little-endian
+constexpr std::size_t kMaxRecord = PIPE_BUF;     // writes up to this size are never interleaved
+constexpr int kFifoSize = 1024 * 1024;
+constexpr int kFullRetries = 20;                 // times 5 ms, before a line is dropped
+
+fs::path channel_dir() {
+    fs::path dir = sim::debug_dir(sim::machine_dir());
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+void put_u32(std::string& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t get_u32(const std::string& in, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    return v;
+}
+
+bool write_record(int fd, const std::string& record) {
+    for (int attempt = 0; attempt <= kFullRetries; ++attempt) {
+        ssize_t n = ::write(fd, record.data(), record.size());
+        if (n == static_cast<ssize_t>(record.size())) return true;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        usleep(5000);
+    }
+    return false;
+}
+
+}  // namespace
+
+struct Listener::Channel {
+    fs::path fifo;
+    int read_fd = -1;
+    int keep_open_fd = -1;  // our own writer end, so that the FIFO never reads as ended
+    std::string pending;
+    ~Channel() {
+        std::error_code ec;
+        fs::remove(fifo, ec);
+        if (keep_open_fd >= 0) close(keep_open_fd);
+        if (read_fd >= 0) close(read_fd);
+    }
+};
+
+void output(std::string_view text) {
+    fs::path dir = channel_dir();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) return;
+
+    text = text.substr(0, kMaxRecord - kHeader);
+    std::string record(kHeader, '\0');
+    put_u32(record, 0, static_cast<std::uint32_t>(text.size()));
+    put_u32(record, 4, static_cast<std::uint32_t>(getpid()));
+    record.append(text);
+
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        int fd = ::open(it->path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENXIO) fs::remove(it->path(), ec);  // nobody reads it any more
+            continue;
+        }
+        write_record(fd, record);
+        close(fd);
+    }
+}
+
+std::unique_ptr<Listener> Listener::start() {
+    static std::atomic<unsigned> counter{0};
+    auto channel = std::make_unique<Channel>();
+    fs::path dir = channel_dir();
+    std::string name = std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fs::path fifo = dir / name;
+    if (mkfifo(fifo.c_str(), 0600) != 0) return nullptr;
+    channel->fifo = fifo;
+    channel->read_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (channel->read_fd < 0) return nullptr;
+    channel->keep_open_fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (channel->keep_open_fd < 0) return nullptr;
+    fcntl(channel->read_fd, F_SETPIPE_SZ, kFifoSize);
+    return std::unique_ptr<Listener>(new Listener(std::move(channel)));
+}
+
+Listener::Listener(std::unique_ptr<Channel> channel) : channel_(std::move(channel)) {}
+
+Listener::~Listener() = default;
+
+std::optional<Line> Listener::next(std::uint32_t timeout_ms) {
+    auto& c = *channel_;
+    for (;;) {
+        if (c.pending.size() >= kHeader) {
+            std::size_t length = get_u32(c.pending, 0);
+            if (c.pending.size() >= kHeader + length) {
+                Line line{get_u32(c.pending, 4), c.pending.substr(kHeader, length)};
+                c.pending.erase(0, kHeader + length);
+                return line;
+            }
+        }
+        pollfd pfd{c.read_fd, POLLIN, 0};
+        int wait = timeout_ms == 0xFFFFFFFF ? -1 : static_cast<int>(timeout_ms);
+        if (poll(&pfd, 1, wait) <= 0) return std::nullopt;
+        char buffer[65536];
+        ssize_t got = ::read(c.read_fd, buffer, sizeof buffer);
+        if (got <= 0) return std::nullopt;
+        c.pending.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+}  // namespace platform::debug

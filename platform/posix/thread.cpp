@@ -1,0 +1,48 @@
+#include "platform/thread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+struct Thread::State {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    std::jthread thread;
+};
+
+Thread::Thread(std::function<void(std::stop_token)> body) : state_(std::make_shared<State>()) {
+    state_->thread = std::jthread([state = state_.get(), body = std::move(body)](std::stop_token st) {
+        body(st);
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->done_cv.notify_all();
+    });
+}
+
+Thread::~Thread() {
+    request_stop();
+    if (state_->thread.joinable()) state_->thread.join();
+}
+
+void Thread::request_stop() { state_->thread.request_stop(); }
+
+bool Thread::wait(std::uint32_t timeout_ms) {
+    std::unique_lock lock(state_->mutex);
+    auto done = [this] { return state_->done; };
+    if (timeout_ms == 0xFFFFFFFF) {
+        state_->done_cv.wait(lock, done);
+        return true;
+    }
+    return state_->done_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);
+}
+
+bool Thread::finished() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->done;
+}
+
+}  // namespace platform

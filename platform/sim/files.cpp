@@ -1,0 +1,133 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
+
+namespace platform::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+int open_locked(const fs::path& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    // No sharing: a file another writer has open cannot be opened.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+fs::path host_path(std::string_view path) {
+    std::string text = cp1252_to_utf8(path);
+    fs::path base;
+    if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+        base = sim::drive_dir(sim::machine_dir(), text[0]);
+        text.erase(0, 2);
+        while (!text.empty() && (text[0] == '\\' || text[0] == '/')) text.erase(0, 1);
+    }
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return base.empty() ? fs::path(text) : base / text;
+}
+
+Opened open_always(std::string_view path) {
+    fs::path host = host_path(path);
+    Opened opened;
+    int fd = open_locked(host, O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+        opened.already_existed = true;
+        fd = open_locked(host, 0);
+    }
+    if (fd < 0) return opened;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return opened;
+    }
+    opened.file.emplace(File(fd, host));
+    return opened;
+}
+
+File::File(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      replace_(other.replace_),
+      pending_(std::move(other.pending_)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        replace_ = other.replace_;
+        pending_ = std::move(other.pending_);
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void File::begin_replace() {
+    replace_ = true;
+    pending_.clear();
+}
+
+void File::begin_append() {
+    replace_ = false;
+    pending_.clear();
+}
+
+void File::write(std::string_view bytes) { pending_.append(bytes); }
+
+bool File::commit() {
+    std::string bytes = std::move(pending_);
+    pending_.clear();
+    if (fd_ < 0) return false;
+    if (replace_) {
+        if (!posix::write_file_atomically(path_, bytes)) return false;
+        // The name now holds a new file: hold that one, as the open handle would.
+        int fd = open_locked(path_, 0);
+        if (fd >= 0) {
+            close(fd_);
+            fd_ = fd;
+        }
+        replace_ = false;
+        return true;
+    }
+    off_t end = lseek(fd_, 0, SEEK_END);
+    if (end < 0) return false;
+    if (write_all(fd_, bytes) && fsync(fd_) == 0) return true;
+    int rolled_back = ftruncate(fd_, end);  // nothing of a failed append stays behind
+    (void)rolled_back;
+    return false;
+}
+
+}  // namespace platform::files

@@ -1,0 +1,101 @@
+#include "sim/hardware_state.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/sim/machine.h"
+
+namespace platform::sim {
+namespace {
+
+constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
+constexpr std::uint32_t kVersion = 1;
+
+void copy_text(char* out, std::size_t capacity, const std::string& text) {
+    std::memset(out, 0, capacity);
+    std::memcpy(out, text.data(), std::min(text.size(), capacity - 1));
+}
+
+}  // namespace
+
+bool HardwareMapping::create(const std::filesystem::path& machine, const Profile& profile) {
+    // Filled in a file of its own and published whole by rename: no process maps half a state.
+    std::string temp = (machine / ".hardware.XXXXXX").string();
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    void* map = MAP_FAILED;
+    if (ftruncate(fd, sizeof(HardwareState)) == 0)
+        map = mmap(nullptr, sizeof(HardwareState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    auto& fresh = *static_cast<HardwareState*>(map);
+    fresh.magic = kMagic;
+    fresh.version = kVersion;
+    fresh.size = sizeof(HardwareState);
+    fresh.processor_count = std::min(profile.processor.count, kMaxProcessors);
+    fresh.ac_power = profile.ac_power ? 1 : 0;
+    for (std::uint32_t i = 0; i < fresh.processor_count; ++i) {
+        ProcessorState& p = fresh.processors[i];
+        copy_text(p.vendor, sizeof p.vendor, profile.processor.vendor);
+        copy_text(p.brand, sizeof p.brand, profile.processor.brand);
+        p.family = profile.processor.family;
+        p.model = profile.processor.model;
+        p.stepping = profile.processor.stepping;
+        p.apic_id = i;
+    }
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    bool ok = pthread_mutex_init(&fresh.mutex, &attr) == 0;
+    pthread_mutexattr_destroy(&attr);
+    ok = munmap(map, sizeof(HardwareState)) == 0 && ok;
+    ok = fsync(fd) == 0 && ok;
+    close(fd);
+    if (ok && rename(temp.c_str(), state_file(machine).c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+std::unique_ptr<HardwareMapping> HardwareMapping::open(const std::filesystem::path& machine) {
+    int fd = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != sizeof(HardwareState)) {
+        close(fd);
+        return nullptr;
+    }
+    void* map = mmap(nullptr, sizeof(HardwareState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return nullptr;
+    auto* state = static_cast<HardwareState*>(map);
+    if (state->magic != kMagic || state->version != kVersion ||
+        state->size != sizeof(HardwareState)) {
+        munmap(map, sizeof(HardwareState));
+        return nullptr;
+    }
+    return std::unique_ptr<HardwareMapping>(new HardwareMapping(state, sizeof(HardwareState)));
+}
+
+HardwareMapping::~HardwareMapping() { munmap(state_, size_); }
+
+HardwareMapping::Lock::Lock(HardwareMapping& m) : m_(m) {
+    int rc = pthread_mutex_lock(&m_.state_->mutex);
+    if (rc == EOWNERDEAD) {
+        abandoned_ = true;
+        pthread_mutex_consistent(&m_.state_->mutex);
+    }
+}
+
+HardwareMapping::Lock::~Lock() { pthread_mutex_unlock(&m_.state_->mutex); }
+
+}  // namespace platform::sim

@@ -1,0 +1,170 @@
+#include "platform/sim/machine.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/registry.h"
+#include "platform/sim/status.h"
+#include "posix/atomic_file.h"
+#include "sim/hardware_state.h"
+#include "sim/hive.h"
+
+namespace platform::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_selected_mutex;
+fs::path g_selected;
+
+fs::path lock_file(const fs::path& machine) { return machine / "machine.lock"; }
+
+// The hives a freshly installed machine starts with.
+bool write_fresh_hives(const fs::path& machine) {
+    Hive hklm{"HKEY_LOCAL_MACHINE", {}};
+    hklm.root.create("HARDWARE");
+    hklm.root.create("SOFTWARE");
+    hklm.root.create("SYSTEM\\CurrentControlSet\\Services");
+    Hive hkcu{"HKEY_CURRENT_USER", {}};
+    hkcu.root.create("Software");
+    return posix::write_file_atomically(hive_file(machine, true), serialize_hive(hklm)) &&
+           posix::write_file_atomically(hive_file(machine, false), serialize_hive(hkcu));
+}
+
+// The machine keeps the profile it was booted from, headed by a line naming it.
+constexpr std::string_view kProfileHeader = "# booted from profile: ";
+
+std::string profile_copy_text(const Profile& profile) {
+    return std::string(kProfileHeader) + profile.name + "\n" + profile.source;
+}
+
+LoadedProfile load_machine_profile(const fs::path& machine) {
+    std::string text;
+    if (!posix::read_file(profile_copy(machine), text))
+        return {std::nullopt, profile_copy(machine).string() + ": cannot be read"};
+    std::string name = "profile";
+    if (text.starts_with(kProfileHeader)) {
+        auto end = text.find('\n');
+        name = text.substr(kProfileHeader.size(), end - kProfileHeader.size());
+        text.erase(0, end == std::string::npos ? text.size() : end + 1);
+    }
+    return parse_profile(text, name);
+}
+
+Result power_on_locked(const fs::path& machine) {
+    if (HardwareMapping::open(machine)) return {true, {}};
+    auto loaded = load_machine_profile(machine);
+    if (!loaded.profile) return {false, "machine profile: " + loaded.error};
+    if (!HardwareMapping::create(machine, *loaded.profile))
+        return {false, "cannot write the hardware state in " + machine.string()};
+    return {true, {}};
+}
+
+void power_off_locked(const fs::path& machine) {
+    std::error_code ec;
+    fs::remove(state_file(machine), ec);
+    fs::remove_all(objects_dir(machine), ec);
+    fs::remove_all(debug_dir(machine), ec);
+}
+
+}  // namespace
+
+fs::path default_machine_dir() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return fs::path(state) / "kelvo" / "machine";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".local" / "state" / "kelvo" / "machine";
+}
+
+fs::path machine_dir() {
+    {
+        std::lock_guard lock(g_selected_mutex);
+        if (!g_selected.empty()) return g_selected;
+    }
+    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) return fs::absolute(env);
+    return default_machine_dir();
+}
+
+void select_machine(const fs::path& dir) {
+    std::lock_guard lock(g_selected_mutex);
+    g_selected = dir.empty() ? dir : fs::absolute(dir);
+}
+
+fs::path hive_file(const fs::path& machine, bool local_machine) {
+    return machine / "registry" / (local_machine ? "HKLM.reg" : "HKCU.reg");
+}
+fs::path objects_dir(const fs::path& machine) { return machine / "objects"; }
+fs::path debug_dir(const fs::path& machine) { return machine / "debug"; }
+fs::path drive_dir(const fs::path& machine, char letter) {
+    char lower = static_cast<char>(letter | 0x20);
+    return machine / (std::string("drive_") + lower);
+}
+fs::path state_file(const fs::path& machine) { return machine / "hardware.state"; }
+fs::path profile_copy(const fs::path& machine) { return machine / "profile.toml"; }
+
+Result boot(const fs::path& machine, const Profile& profile) {
+    std::error_code ec;
+    fs::create_directories(machine, ec);
+    if (ec) return {false, "cannot create " + machine.string() + ": " + ec.message()};
+    posix::FileLock lock(lock_file(machine));
+    if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
+    power_off_locked(machine);
+    fs::remove_all(machine / "registry", ec);
+    fs::remove_all(drive_dir(machine, 'C'), ec);
+    fs::create_directories(machine / "registry", ec);
+    fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
+    if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
+    if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
+        !write_fresh_hives(machine))
+        return {false, "cannot write the machine's files in " + machine.string()};
+    return power_on_locked(machine);
+}
+
+Result power_on(const fs::path& machine) {
+    if (!is_booted(machine)) {
+        auto loaded = load_profile(kDefaultProfile);
+        if (!loaded.profile) return {false, loaded.error};
+        return boot(machine, *loaded.profile);
+    }
+    posix::FileLock lock(lock_file(machine));
+    if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
+    return power_on_locked(machine);
+}
+
+Result power_off(const fs::path& machine) {
+    if (!is_booted(machine)) return {false, "no machine in " + machine.string()};
+    posix::FileLock lock(lock_file(machine));
+    if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
+    power_off_locked(machine);
+    return {true, {}};
+}
+
+bool is_booted(const fs::path& machine) {
+    std::error_code ec;
+    return fs::exists(profile_copy(machine), ec);
+}
+
+bool is_powered(const fs::path& machine) { return HardwareMapping::open(machine) != nullptr; }
+
+MachineStatus read_status(const fs::path& machine) {
+    MachineStatus status;
+    status.dir = machine;
+    status.booted = is_booted(machine);
+    if (!status.booted) return status;
+    if (auto loaded = load_machine_profile(machine); loaded.profile)
+        status.profile = *loaded.profile;
+    auto hw = HardwareMapping::open(machine);
+    status.powered = hw != nullptr;
+    if (!hw) return status;
+    HardwareMapping::Lock lock(*hw);
+    const HardwareState& s = hw->state();
+    status.ac_power = s.ac_power != 0;
+    for (std::uint32_t i = 0; i < s.processor_count && i < kMaxProcessors; ++i) {
+        const ProcessorState& p = s.processors[i];
+        status.processors.push_back({i, p.vendor, p.brand, p.family, p.model, p.stepping,
+                                     p.apic_id});
+    }
+    return status;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,164 @@
+#include "platform/sim/profile.h"
+
+#include <initializer_list>
+#include <toml++/toml.h>
+
+#include "platform/os.h"
+#include "posix/atomic_file.h"
+
+namespace platform::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Collects the first error; every reader below stops adding once one is found.
+struct Reader {
+    std::string error;
+    bool ok() const { return error.empty(); }
+    void fail(const std::string& what) {
+        if (ok()) error = what;
+    }
+
+    void known_keys(const toml::table& table, const std::string& where,
+                    std::initializer_list<std::string_view> keys) {
+        for (const auto& [key, node] : table) {
+            bool known = false;
+            for (auto k : keys) known = known || key.str() == k;
+            if (!known) fail(where + "unknown key \"" + std::string(key.str()) + "\"");
+        }
+    }
+
+    template <class T>
+    void get(const toml::table& table, const std::string& where, std::string_view key, T& out) {
+        const toml::node* node = table.get(key);
+        if (!node) return;  // keeps its default
+        std::string name = where + std::string(key);
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (auto* v = node->as_string()) out = v->get();
+            else fail(name + " must be a string");
+        } else if constexpr (std::is_same_v<T, bool>) {
+            if (auto* v = node->as_boolean()) out = v->get();
+            else fail(name + " must be true or false");
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (node->is_integer() || node->is_floating_point()) out = *node->value<double>();
+            else fail(name + " must be a number");
+        } else {
+            auto* v = node->as_integer();
+            if (!v || v->get() < 0 || v->get() > 0xFFFFFFFFll) fail(name + " must be a whole number >= 0");
+            else out = static_cast<T>(v->get());
+        }
+    }
+
+    const toml::table* section(const toml::table& root, std::string_view key) {
+        const toml::node* node = root.get(key);
+        if (!node) return nullptr;
+        if (!node->is_table()) fail("[" + std::string(key) + "] must be a table");
+        return node->as_table();
+    }
+};
+
+void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
+    const std::string where = "processor.";
+    r.known_keys(t, where, {"vendor", "family", "model", "stepping", "count", "brand"});
+    r.get(t, where, "vendor", p.vendor);
+    r.get(t, where, "family", p.family);
+    r.get(t, where, "model", p.model);
+    r.get(t, where, "stepping", p.stepping);
+    r.get(t, where, "count", p.count);
+    r.get(t, where, "brand", p.brand);
+    if (p.vendor.size() != 12) r.fail("processor.vendor must be 12 characters");
+    if (p.count < 1 || p.count > 32) r.fail("processor.count must be 1 to 32");
+    if (p.brand.size() > 47) r.fail("processor.brand must be at most 47 characters");
+}
+
+void read_os(Reader& r, const toml::table& t, OsProfile& os) {
+    const std::string where = "os.";
+    r.known_keys(t, where, {"name", "major", "minor", "build", "platform_id", "service_pack"});
+    r.get(t, where, "name", os.name);
+    r.get(t, where, "major", os.major);
+    r.get(t, where, "minor", os.minor);
+    r.get(t, where, "build", os.build);
+    r.get(t, where, "platform_id", os.platform_id);
+    r.get(t, where, "service_pack", os.service_pack);
+}
+
+void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfile>& zones) {
+    const toml::array* list = node.as_array();
+    if (!list || !list->is_array_of_tables()) {
+        r.fail("thermal_zone must be a list of [[thermal_zone]] tables");
+        return;
+    }
+    for (const auto& item : *list) {
+        const auto& t = *item.as_table();
+        std::string where = "thermal_zone[" + std::to_string(zones.size()) + "].";
+        ThermalZoneProfile z;
+        r.known_keys(t, where, {"name", "ambient_c", "passive_c", "critical_c"});
+        r.get(t, where, "name", z.name);
+        r.get(t, where, "ambient_c", z.ambient_c);
+        r.get(t, where, "passive_c", z.passive_c);
+        r.get(t, where, "critical_c", z.critical_c);
+        if (z.name.empty()) r.fail(where + "name is required");
+        zones.push_back(z);
+    }
+    if (zones.size() > 11) r.fail("at most 11 thermal zones");
+}
+
+}  // namespace
+
+LoadedProfile parse_profile(const std::string& toml_text, const std::string& name) {
+    toml::table root;
+    try {
+        root = toml::parse(toml_text, name);
+    } catch (const toml::parse_error& e) {
+        const auto& where = e.source().begin;
+        return {std::nullopt, name + ":" + std::to_string(where.line) + ":" +
+                                  std::to_string(where.column) + ": " +
+                                  std::string(e.description())};
+    }
+    Reader r;
+    Profile p;
+    p.name = name;
+    p.source = toml_text;
+    r.known_keys(root, "", {"description", "processor", "os", "user", "power", "thermal_zone"});
+    r.get(root, "", "description", p.description);
+    if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
+    if (const auto* t = r.section(root, "os")) read_os(r, *t, p.os);
+    if (const auto* t = r.section(root, "user")) {
+        r.known_keys(*t, "user.", {"administrator"});
+        r.get(*t, "user.", "administrator", p.administrator);
+    }
+    if (const auto* t = r.section(root, "power")) {
+        std::string source = "ac";
+        r.known_keys(*t, "power.", {"source"});
+        r.get(*t, "power.", "source", source);
+        if (source != "ac" && source != "battery") r.fail("power.source must be \"ac\" or \"battery\"");
+        p.ac_power = source == "ac";
+    }
+    if (const auto* node = root.get("thermal_zone")) read_zones(r, *node, p.thermal_zones);
+    if (!r.ok()) return {std::nullopt, name + ": " + r.error};
+    return {p, {}};
+}
+
+LoadedProfile load_profile_file(const fs::path& file) {
+    std::string text;
+    if (!posix::read_file(file, text)) return {std::nullopt, file.string() + ": cannot be read"};
+    return parse_profile(text, file.stem().string());
+}
+
+std::vector<fs::path> profile_dirs() {
+    fs::path exe = os::executable_dir();
+    return {exe / "profiles", exe.parent_path() / "share" / "kelvo" / "profiles"};
+}
+
+LoadedProfile load_profile(const std::string& name_or_file) {
+    if (name_or_file.find('/') != std::string::npos || name_or_file.ends_with(".toml"))
+        return load_profile_file(name_or_file);
+    for (const auto& dir : profile_dirs()) {
+        fs::path file = dir / (name_or_file + ".toml");
+        std::error_code ec;
+        if (fs::exists(file, ec)) return load_profile_file(file);
+    }
+    return {std::nullopt, "no profile named \"" + name_or_file + "\""};
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,185 @@
+// The registry on the machine's hive files. Readers take the last saved hive (cached while the
+// file is unchanged); writers change the hive under the hive's lock and save it atomically, so
+// another process never reads a half-written hive.
+#include "platform/registry.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/debug_output.h"
+#include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
+#include "sim/hive.h"
+
+namespace platform::registry {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    bool operator==(const Stamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+struct Loaded {
+    std::shared_ptr<sim::Hive> hive;
+    bool damaged = false;
+};
+
+struct Cache {
+    fs::path file;
+    Stamp stamp;
+    Loaded loaded;
+};
+
+std::mutex g_mutex;  // this process's cache and writers
+Cache g_cache[2];
+
+fs::path file_of(Root root) {
+    return sim::hive_file(sim::machine_dir(), root == Root::LocalMachine);
+}
+
+Stamp stamp_of(const fs::path& file) {
+    struct stat st {};
+    Stamp s;
+    if (::stat(file.c_str(), &st) == 0) s = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return s;
+}
+
+// A damaged hive is read as far as it goes; each damage is reported once per file version.
+Loaded parse_file(Root root, const fs::path& file) {
+    std::string text;
+    auto hive = std::make_shared<sim::Hive>();
+    hive->root_name = std::string(root_name(root));
+    if (!posix::read_file(file, text)) return {hive, false};
+    auto parsed = sim::parse_hive(text, hive->root_name);
+    for (const auto& e : parsed.errors) {
+        std::string line = "kelvo-sim: registry " + file.string() + " " + e;
+        std::fprintf(stderr, "%s\n", line.c_str());
+        debug::output(line + "\r\n");
+    }
+    *hive = std::move(parsed.hive);
+    return {hive, !parsed.errors.empty()};
+}
+
+Loaded load_locked(Root root) {
+    Cache& c = g_cache[root == Root::LocalMachine ? 0 : 1];
+    fs::path file = file_of(root);
+    Stamp now = stamp_of(file);
+    if (!c.loaded.hive || c.file != file || !(c.stamp == now)) {
+        c.loaded = parse_file(root, file);
+        c.file = file;
+        c.stamp = now;
+    }
+    return c.loaded;
+}
+
+std::shared_ptr<const sim::Hive> load(Root root) {
+    std::lock_guard lock(g_mutex);
+    return load_locked(root).hive;
+}
+
+// Runs `change` on the saved hive and saves the result when `change` returns true.
+template <class F>
+bool modify(Root root, F change) {
+    std::lock_guard lock(g_mutex);
+    fs::path file = file_of(root);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    posix::FileLock file_lock(file.string() + ".lock");
+    if (!file_lock.held()) return false;
+    Loaded current = parse_file(root, file);  // the latest, whatever this process cached
+    sim::Hive& hive = *current.hive;
+    if (!change(hive)) return false;
+    if (current.damaged) {
+        // Keep what could not be read for the engineer before the hive is written anew.
+        fs::copy_file(file, file.string() + ".damaged", fs::copy_options::overwrite_existing, ec);
+    }
+    if (!posix::write_file_atomically(file, sim::serialize_hive(hive))) return false;
+    g_cache[root == Root::LocalMachine ? 0 : 1] = {};
+    return true;
+}
+
+}  // namespace
+
+std::optional<Key> open_key(Root root, std::string_view path) {
+    auto hive = load(root);
+    if (!hive->root.find(path)) return std::nullopt;
+    return Key(root, std::string(path));
+}
+
+std::optional<Key> create_key(Root root, std::string_view path) {
+    if (auto key = open_key(root, path)) return key;
+    modify(root, [&](sim::Hive& h) {
+        h.root.create(path);
+        return true;
+    });
+    return open_key(root, path);
+}
+
+bool delete_key(Root root, std::string_view path) {
+    return modify(root, [&](sim::Hive& h) { return h.root.remove(path); });
+}
+
+std::optional<Value> query_value(const Key& key, std::string_view name) {
+    auto hive = load(key.root());
+    const auto* k = hive->root.find(key.path());
+    if (!k) return std::nullopt;
+    const auto* v = k->value(name);
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+bool set_value(const Key& key, std::string_view name, std::uint32_t type, const Bytes& data) {
+    return modify(key.root(), [&](sim::Hive& h) {
+        auto* k = h.root.find(key.path());
+        if (!k) return false;
+        k->set(name, Value{type, data});
+        return true;
+    });
+}
+
+bool delete_value(const Key& key, std::string_view name) {
+    return modify(key.root(), [&](sim::Hive& h) {
+        auto* k = h.root.find(key.path());
+        return k && k->remove_value(name);
+    });
+}
+
+std::optional<std::string> enum_subkey(const Key& key, std::uint32_t index) {
+    auto hive = load(key.root());
+    const auto* k = hive->root.find(key.path());
+    if (!k || index >= k->subkeys.size()) return std::nullopt;
+    auto it = k->subkeys.begin();
+    std::advance(it, index);
+    return it->second->name;
+}
+
+std::vector<std::pair<std::string, Value>> enum_values(const Key& key) {
+    auto hive = load(key.root());
+    const auto* k = hive->root.find(key.path());
+    return k ? k->values : std::vector<std::pair<std::string, Value>>{};
+}
+
+std::optional<Root> parse_root(std::string_view name) {
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "HKLM" || upper == "HKEY_LOCAL_MACHINE") return Root::LocalMachine;
+    if (upper == "HKCU" || upper == "HKEY_CURRENT_USER") return Root::CurrentUser;
+    return std::nullopt;
+}
+
+std::string_view root_name(Root root) {
+    return root == Root::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+}  // namespace platform::registry

@@ -1,0 +1,57 @@
+#include "platform/ui/list_box.h"
+
+namespace platform::ui {
+
+std::size_t ListBoxModel::add(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+    ++revision_;
+    return lines_.size() - 1;
+}
+
+std::size_t ListBoxModel::count() const {
+    std::lock_guard lock(mutex_);
+    return lines_.size();
+}
+
+std::optional<std::string> ListBoxModel::text(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index >= lines_.size()) return std::nullopt;
+    return lines_[index];
+}
+
+std::size_t ListBoxModel::text_length(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return index < lines_.size() ? lines_[index].size() : 0;
+}
+
+void ListBoxModel::reset() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+    top_ = 0;
+    ++revision_;
+}
+
+void ListBoxModel::set_top_index(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    top_ = index < lines_.size() ? index : (lines_.empty() ? 0 : lines_.size() - 1);
+    ++revision_;
+}
+
+std::size_t ListBoxModel::top_index() const {
+    std::lock_guard lock(mutex_);
+    return top_;
+}
+
+std::uint64_t ListBoxModel::revision() const {
+    std::lock_guard lock(mutex_);
+    return revision_;
+}
+
+std::vector<std::string> ListBoxModel::lines_from(std::size_t first) const {
+    std::lock_guard lock(mutex_);
+    if (first >= lines_.size()) return {};
+    return {lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.end()};
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,58 @@
+#include "platform/ui/message_box.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/codepage.h"
+
+namespace platform::ui {
+namespace {
+
+std::mutex g_mutex;
+MessageBoxHandler g_handler;
+std::string g_application_name = "kelvo";
+
+Answer cautious_answer(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok: return Answer::Ok;
+        case Buttons::YesNo: return Answer::No;
+        case Buttons::AbortRetryIgnore: return Answer::Abort;
+        default: return Answer::Cancel;
+    }
+}
+
+}  // namespace
+
+MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
+    std::lock_guard lock(g_mutex);
+    std::swap(g_handler, handler);
+    return handler;
+}
+
+Answer message_box(const MessageBoxRequest& request) {
+    MessageBoxHandler handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_handler;
+    }
+    if (handler) return handler(request);
+    std::fprintf(stderr, "[%s] %s\n", cp1252_to_utf8(request.caption).c_str(),
+                 cp1252_to_utf8(request.text).c_str());
+    return cautious_answer(request.buttons);
+}
+
+Answer framework_message_box(const std::string& text, Buttons buttons, Icon icon) {
+    return message_box({true, application_name(), text, buttons, icon});
+}
+
+void set_application_name(std::string name) {
+    std::lock_guard lock(g_mutex);
+    g_application_name = std::move(name);
+}
+
+std::string application_name() {
+    std::lock_guard lock(g_mutex);
+    return g_application_name;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,89 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
+#include "support/temp_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace files = platform::files;
+using kelvo_test::MachineTest;
+
+std::string contents(const fs::path& p) {
+    std::string s;
+    EXPECT_TRUE(platform::posix::read_file(p, s)) << p;
+    return s;
+}
+
+using Files = MachineTest;
+
+TEST_F(Files, DrivePathsLieOnTheMachineAndOthersOnTheHost) {
+    auto c = platform::sim::drive_dir(machine_.dir(), 'C');
+    EXPECT_EQ(files::host_path("C:\\Results.txt"), c / "Results.txt");
+    EXPECT_EQ(files::host_path("c:\\logs\\KelvoLog.csv"), c / "logs/KelvoLog.csv");
+    EXPECT_EQ(files::host_path("/home/engineer\\Results.txt"), fs::path("/home/engineer/Results.txt"));
+    EXPECT_EQ(files::host_path("relative\\x.txt"), fs::path("relative/x.txt"));
+    EXPECT_EQ(files::host_path("/tmp/50\xB0.txt"), fs::path("/tmp/50\u00B0.txt"));
+}
+
+TEST_F(Files, OpenAlwaysTellsWhetherTheFileWasThere) {
+    auto first = files::open_always("C:\\out.txt");
+    ASSERT_TRUE(first.file);
+    EXPECT_FALSE(first.already_existed);
+    first.file.reset();
+    auto second = files::open_always("C:\\out.txt");
+    ASSERT_TRUE(second.file);
+    EXPECT_TRUE(second.already_existed);
+}
+
+TEST_F(Files, AFileHeldOpenCannotBeOpenedAgain) {
+    auto held = files::open_always("C:\\out.txt");
+    ASSERT_TRUE(held.file);
+    EXPECT_FALSE(files::open_always("C:\\out.txt").file);
+}
+
+TEST_F(Files, NothingCanBeOpenedWhereNoFileCanBe) {
+    EXPECT_FALSE(files::open_always("C:\\no such folder\\out.txt").file);
+    EXPECT_FALSE(files::open_always("C:\\").file);  // a folder
+}
+
+TEST_F(Files, ReplaceAndAppendTakeEffectWholeAtCommit) {
+    auto host = files::host_path("C:\\out.txt");
+    ASSERT_TRUE(platform::posix::write_file_atomically(host, "old line\r\n"));
+    {
+        auto f = files::open_always("C:\\out.txt");
+        ASSERT_TRUE(f.file);
+        f.file->begin_append();
+        f.file->write("one\r\n");
+        f.file->write("two\r\n");
+        EXPECT_EQ(contents(host), "old line\r\n");  // nothing shows before the commit
+        ASSERT_TRUE(f.file->commit());
+    }
+    EXPECT_EQ(contents(host), "old line\r\none\r\ntwo\r\n");
+    {
+        auto f = files::open_always("C:\\out.txt");
+        ASSERT_TRUE(f.file);
+        f.file->begin_replace();
+        f.file->write("new\r\n");
+        ASSERT_TRUE(f.file->commit());
+        EXPECT_FALSE(files::open_always("C:\\out.txt").file);  // still held after the commit
+    }
+    EXPECT_EQ(contents(host), "new\r\n");
+}
+
+TEST_F(Files, AnUncommittedWriteIsDropped) {
+    auto host = files::host_path("C:\\out.txt");
+    ASSERT_TRUE(platform::posix::write_file_atomically(host, "kept\r\n"));
+    {
+        auto f = files::open_always("C:\\out.txt");
+        ASSERT_TRUE(f.file);
+        f.file->begin_replace();
+        f.file->write("lost\r\n");
+    }
+    EXPECT_EQ(contents(host), "kept\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The platform's command line as users and lab scripts run it.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "support/run_program.h"
+
+namespace {
+
+using kelvo_test::RunResult;
+using kelvo_test::shell_quote;
+
+class KelvoSim : public ::testing::Test {
+protected:
+    RunResult sim(const std::vector<std::string>& args) {
+        std::string command = shell_quote(KELVO_SIM_PATH);
+        for (const auto& a : args) command += " " + shell_quote(a);
+        command += " --machine " + shell_quote(machine_.dir().string());
+        return kelvo_test::run_command(command);
+    }
+    kelvo_test::TempMachine machine_{false};
+};
+
+TEST_F(KelvoSim, BootThenStatusShowsTheDefaultNotebook) {
+    auto boot = sim({"boot"});
+    ASSERT_EQ(boot.exit_code, 0) << boot.err;
+    auto status = sim({"status"});
+    ASSERT_EQ(status.exit_code, 0) << status.err;
+    for (const char* line : {"profile: default", "power: on", "processors: 2",
+                             "cpu 0: GenuineOrvan family 6 model 14 stepping 8 apic 0",
+                             "cpu 1: GenuineOrvan family 6 model 14 stepping 8 apic 1",
+                             "thermal zones: 2", "power source: AC",
+                             "os: Windows XP Professional 5.1.2600 Service Pack 2"})
+        EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
+    auto json = sim({"status", "--json"});
+    ASSERT_EQ(json.exit_code, 0);
+    EXPECT_NE(json.out.find("\"processors\":[{\"index\":0,\"vendor\":\"GenuineOrvan\""), std::string::npos)
+        << json.out;
+}
+
+TEST_F(KelvoSim, OffThenStatusShowsAMachineThatIsOff) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    ASSERT_EQ(sim({"off"}).exit_code, 0);
+    auto status = sim({"status"});
+    ASSERT_EQ(status.exit_code, 0);
+    EXPECT_NE(status.out.find("power: off"), std::string::npos) << status.out;
+    EXPECT_EQ(status.out.find("processors:"), std::string::npos) << status.out;
+}
+
+TEST_F(KelvoSim, RegAddQueryDeleteLikeRegExe) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    const std::string key = "HKCU\\Software\\Orvan\\Kelvo";
+    ASSERT_EQ(sim({"reg", "add", key, "OutputFlags", "REG_DWORD", "0x113"}).exit_code, 0);
+    ASSERT_EQ(sim({"reg", "add", key, "OutputFile", "REG_SZ", "C:\\Results.txt"}).exit_code, 0);
+    ASSERT_EQ(sim({"reg", "add", key, "Raw", "REG_BINARY", "00ff"}).exit_code, 0);
+    auto one = sim({"reg", "query", key, "OutputFlags"});
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    EXPECT_EQ(one.out, "HKEY_CURRENT_USER\\Software\\Orvan\\Kelvo\n    OutputFlags    REG_DWORD    0x113\n");
+    auto all = sim({"reg", "query", "HKEY_CURRENT_USER\\Software\\Orvan"});
+    ASSERT_EQ(all.exit_code, 0);
+    EXPECT_EQ(all.out, "HKEY_CURRENT_USER\\Software\\Orvan\n\nHKEY_CURRENT_USER\\Software\\Orvan\\Kelvo\n");
+    auto values = sim({"reg", "query", key});
+    EXPECT_NE(values.out.find("    OutputFile    REG_SZ    C:\\Results.txt\n"), std::string::npos);
+    EXPECT_NE(values.out.find("    Raw    REG_BINARY    00FF\n"), std::string::npos);
+    ASSERT_EQ(sim({"reg", "delete", key, "Raw"}).exit_code, 0);
+    EXPECT_NE(sim({"reg", "query", key, "Raw"}).exit_code, 0);
+    ASSERT_EQ(sim({"reg", "delete", key}).exit_code, 0);
+    EXPECT_NE(sim({"reg", "query", key}).exit_code, 0);
+}
+
+TEST_F(KelvoSim, MistakesGiveAReasonAndAFailingStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+        bool booted;
+    } cases[] = {
+        {{"status"}, "no machine in", false},
+        {{"reg", "query", "HKCU\\Software"}, "no machine in", false},
+        {{"trace", "--seconds", "1"}, "no machine in", false},
+        {{"off"}, "no machine in", false},
+        {{"boot", "--profile", "no-such-profile"}, "no profile named", false},
+        {{"reg", "add", "HKCU\\Software\\X", "V", "REG_DWORD", "twelve"}, "must be a number", true},
+        {{"reg", "add", "HKCU\\Software\\X", "V", "REG_FANCY", "1"}, "unknown type", true},
+        {{"reg", "add", "HKCU\\Software\\X", "V"}, "needs TYPE and DATA", true},
+        {{"reg", "query", "HKCR\\Software"}, "must start with HKLM or HKCU", true},
+        {{"reg", "query", "HKCU\\No\\Such\\Key"}, "no key HKEY_CURRENT_USER\\No\\Such\\Key", true},
+    };
+    for (const auto& c : cases) {
+        if (c.booted) {
+            ASSERT_EQ(sim({"boot"}).exit_code, 0);
+        }
+        auto r = sim(c.args);
+        EXPECT_NE(r.exit_code, 0) << c.args.front();
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(KelvoSim, ABadProfileFileIsRefusedWithItsLine) {
+    auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-bad.toml");
+    {
+        std::ofstream(file) << "[processor]\ncount = 99\n";
+    }
+    auto r = sim({"boot", "--profile", file.string()});
+    std::filesystem::remove(file);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("processor.count must be 1 to 32"), std::string::npos) << r.err;
+}
+
+TEST_F(KelvoSim, TracePrintsTheDebuggerOutputAsItArrives) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    RunResult traced;
+    std::thread tracer([&] { traced = sim({"trace", "--seconds", "3"}); });
+    // Write until the tracer is listening; it hears every line from then on.
+    auto dir = platform::sim::debug_dir(machine_.dir());
+    for (int i = 0; i < 200 && (!std::filesystem::exists(dir) || std::filesystem::is_empty(dir)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    platform::debug::output("kelvo.exe: Temperature 50\xB0" "C\r\n");
+    tracer.join();
+    EXPECT_EQ(traced.exit_code, 0) << traced.err;
+    EXPECT_EQ(traced.out, "kelvo.exe: Temperature 50\u00B0C\n");
+}
+
+}  // namespace

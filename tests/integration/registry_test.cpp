@@ -1,0 +1,134 @@
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
+#include "support/temp_machine.h"
+
+namespace {
+
+namespace reg = platform::registry;
+namespace fs = std::filesystem;
+using kelvo_test::MachineTest;
+
+reg::Bytes dword(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+fs::path hkcu_file(const kelvo_test::TempMachine& m) { return platform::sim::hive_file(m.dir(), false); }
+
+using Registry = MachineTest;
+
+TEST_F(Registry, KeysMustBeCreatedBeforeTheyOpen) {
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo"));
+    auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(reg::open_key(reg::Root::CurrentUser, "SOFTWARE\\orvan\\KELVO"));
+    EXPECT_TRUE(reg::open_key(reg::Root::CurrentUser, "Software\\Orvan"));
+    EXPECT_FALSE(reg::open_key(reg::Root::LocalMachine, "Software\\Orvan\\Kelvo"));
+}
+
+TEST_F(Registry, ValuesKeepTheirTypeAndBytes) {
+    auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(reg::set_value(*key, "Flags", reg::kSz, {'a', 'b', 'c', 'd', 'e', 0}));
+    ASSERT_TRUE(reg::set_value(*key, "PollPeriod", reg::kDword, dword(1000)));
+    ASSERT_TRUE(reg::set_value(*key, "pollperiod", reg::kDword, dword(500)));  // same value
+    auto flags = reg::query_value(*key, "FLAGS");
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(flags->type, reg::kSz);
+    EXPECT_EQ(flags->data, (reg::Bytes{'a', 'b', 'c', 'd', 'e', 0}));
+    EXPECT_EQ(reg::query_value(*key, "PollPeriod")->data, dword(500));
+    EXPECT_EQ(reg::enum_values(*key).size(), 2u);
+    EXPECT_FALSE(reg::query_value(*key, "Missing"));
+    EXPECT_TRUE(reg::delete_value(*key, "Flags"));
+    EXPECT_FALSE(reg::delete_value(*key, "Flags"));
+    EXPECT_FALSE(reg::query_value(*key, "Flags"));
+}
+
+TEST_F(Registry, SubkeysEnumerateInNameOrder) {
+    for (const char* name : {"Zeta", "alpha", "Beta"})
+        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, std::string("HARDWARE\\ACPI\\") + name));
+    auto key = reg::open_key(reg::Root::LocalMachine, "HARDWARE\\ACPI");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(reg::enum_subkey(*key, 0), "alpha");
+    EXPECT_EQ(reg::enum_subkey(*key, 1), "Beta");
+    EXPECT_EQ(reg::enum_subkey(*key, 2), "Zeta");
+    EXPECT_FALSE(reg::enum_subkey(*key, 3));
+    EXPECT_TRUE(reg::delete_key(reg::Root::LocalMachine, "HARDWARE\\ACPI"));
+    EXPECT_FALSE(reg::open_key(reg::Root::LocalMachine, "HARDWARE\\ACPI\\alpha"));
+}
+
+TEST_F(Registry, AnEditByHandIsSeenAtOnce) {
+    auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
+    ASSERT_TRUE(key);
+    EXPECT_FALSE(reg::query_value(*key, "AmbientTemp"));
+    std::string text;
+    ASSERT_TRUE(platform::posix::read_file(hkcu_file(machine_), text));
+    text += "\n[HKEY_CURRENT_USER\\Software\\Orvan\\Kelvo]\n\"AmbientTemp\"=dword:00000019\n";
+    ASSERT_TRUE(platform::posix::write_file_atomically(hkcu_file(machine_), text));
+    auto ambient = reg::query_value(*key, "AmbientTemp");
+    ASSERT_TRUE(ambient);
+    EXPECT_EQ(ambient->data, dword(25));
+}
+
+TEST_F(Registry, ADamagedHiveIsReadAsFarAsItGoesAndKeptAsideBeforeAWrite) {
+    const std::string damaged =
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orvan\\Kelvo]\n\"Flags\"=dword:00000000\n"
+        "\"OutputFlags\"=dword:nonsense\n";
+    ASSERT_TRUE(platform::posix::write_file_atomically(hkcu_file(machine_), damaged));
+    auto key = reg::open_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(reg::query_value(*key, "Flags")->data, dword(0));
+    EXPECT_FALSE(reg::query_value(*key, "OutputFlags"));
+    ASSERT_TRUE(reg::set_value(*key, "PollPeriod", reg::kDword, dword(2000)));
+    std::string kept;
+    ASSERT_TRUE(platform::posix::read_file(hkcu_file(machine_).string() + ".damaged", kept));
+    EXPECT_EQ(kept, damaged);
+    EXPECT_TRUE(reg::query_value(*key, "Flags"));
+}
+
+TEST_F(Registry, SavesLeaveNoTemporaryFilesBehind) {
+    auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
+    ASSERT_TRUE(key);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(reg::set_value(*key, "PollPeriod", reg::kDword, dword(i)));
+    for (const auto& entry : fs::directory_iterator(hkcu_file(machine_).parent_path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(Registry, WritersInTwoProcessesLoseNoUpdate) {
+    ASSERT_TRUE(reg::create_key(reg::Root::CurrentUser, "Software\\Test"));
+    constexpr int kWrites = 40;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto key = reg::open_key(reg::Root::CurrentUser, "Software\\Test");
+        bool ok = key.has_value();
+        for (int i = 0; ok && i < kWrites; ++i)
+            ok = reg::set_value(*key, "child" + std::to_string(i), reg::kDword, dword(i));
+        _exit(ok ? 0 : 1);
+    }
+    auto key = reg::open_key(reg::Root::CurrentUser, "Software\\Test");
+    ASSERT_TRUE(key);
+    for (int i = 0; i < kWrites; ++i)
+        ASSERT_TRUE(reg::set_value(*key, "parent" + std::to_string(i), reg::kDword, dword(i)));
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(reg::enum_values(*key).size(), 2u * kWrites);
+}
+
+TEST(RegistryRoots, NamesOfTheRoots) {
+    EXPECT_EQ(reg::parse_root("hkcu"), reg::Root::CurrentUser);
+    EXPECT_EQ(reg::parse_root("HKEY_LOCAL_MACHINE"), reg::Root::LocalMachine);
+    EXPECT_FALSE(reg::parse_root("HKCR"));
+    EXPECT_EQ(reg::root_name(reg::Root::CurrentUser), "HKEY_CURRENT_USER");
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// A part test: a fresh machine, the tool's globals at their start-up state, a main dialog for
+// the results pane, scripted message boxes and a listener on the debugger output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/main_dlg.h"
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "platform/debug_output.h"
+#include "support/scripted_boxes.h"
+#include "support/temp_machine.h"
+
+namespace kelvo_test {
+
+class PartTest : public ::testing::Test {
+protected:
+    PartTest() {
+        ResetSharedState();
+        g_MainDlg = &dialog_;
+        SetDefaultSettings(&g_Settings);
+        debug_ = platform::debug::Listener::start();
+    }
+    ~PartTest() override { ResetSharedState(); }
+
+    // The debugger lines written so far: a line is queued before its write returns.
+    std::vector<std::string> traced() {
+        std::vector<std::string> lines;
+        while (auto line = debug_->next(0)) lines.push_back(line->text);
+        return lines;
+    }
+    std::vector<std::string> pane() { return dialog_.ResultsList()->lines_from(0); }
+
+    TempMachine machine_;
+    CMainDlg dialog_;
+    ScriptedBoxes boxes_;
+    std::unique_ptr<platform::debug::Listener> debug_;
+};
+
+}  // namespace kelvo_test

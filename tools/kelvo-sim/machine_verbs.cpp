@@ -1,0 +1,116 @@
+// boot, off and status.
+#include <cstdio>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/status.h"
+#include "verbs.h"
+
+namespace kelvo_sim {
+namespace {
+
+namespace sim = platform::sim;
+
+std::string json_string(const std::string& utf8) {
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void print_text(const sim::MachineStatus& s) {
+    const auto& p = s.profile;
+    std::printf("machine: %s\n", s.dir.c_str());
+    std::printf("profile: %s%s%s\n", p.name.c_str(), p.description.empty() ? "" : " - ",
+                p.description.c_str());
+    std::printf("power: %s\n", s.powered ? "on" : "off");
+    std::printf("os: %s %u.%u.%u %s\n", p.os.name.c_str(), p.os.major, p.os.minor, p.os.build,
+                p.os.service_pack.c_str());
+    std::printf("user: %s\n", p.administrator ? "administrator" : "standard user");
+    if (!s.powered) return;
+    std::printf("power source: %s\n", s.ac_power ? "AC" : "battery");
+    std::printf("processors: %zu\n", s.processors.size());
+    for (const auto& cpu : s.processors)
+        std::printf("cpu %u: %s family %u model %u stepping %u apic %u%s%s\n", cpu.index,
+                    cpu.vendor.c_str(), cpu.family, cpu.model, cpu.stepping, cpu.apic_id,
+                    cpu.brand.empty() ? "" : " - ", cpu.brand.c_str());
+    std::printf("thermal zones: %zu\n", p.thermal_zones.size());
+    for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {
+        const auto& z = p.thermal_zones[i];
+        std::printf("zone %zu: %s passive %.1f C critical %.1f C\n", i, z.name.c_str(),
+                    z.passive_c, z.critical_c);
+    }
+}
+
+void print_json(const sim::MachineStatus& s) {
+    const auto& p = s.profile;
+    std::printf("{\"machine\":%s,\"booted\":true,\"profile\":%s,\"description\":%s,"
+                "\"powered\":%s,\"os\":{\"name\":%s,\"major\":%u,\"minor\":%u,\"build\":%u,"
+                "\"service_pack\":%s},\"administrator\":%s",
+                json_string(s.dir.string()).c_str(), json_string(p.name).c_str(),
+                json_string(p.description).c_str(), s.powered ? "true" : "false",
+                json_string(p.os.name).c_str(), p.os.major, p.os.minor, p.os.build,
+                json_string(p.os.service_pack).c_str(), p.administrator ? "true" : "false");
+    if (s.powered) {
+        std::printf(",\"ac_power\":%s,\"processors\":[", s.ac_power ? "true" : "false");
+        for (std::size_t i = 0; i < s.processors.size(); ++i) {
+            const auto& cpu = s.processors[i];
+            std::printf("%s{\"index\":%u,\"vendor\":%s,\"family\":%u,\"model\":%u,"
+                        "\"stepping\":%u,\"apic_id\":%u,\"brand\":%s}",
+                        i ? "," : "", cpu.index, json_string(cpu.vendor).c_str(), cpu.family,
+                        cpu.model, cpu.stepping, cpu.apic_id, json_string(cpu.brand).c_str());
+        }
+        std::printf("],\"thermal_zones\":[");
+        for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {
+            const auto& z = p.thermal_zones[i];
+            std::printf("%s{\"name\":%s,\"passive_c\":%g,\"critical_c\":%g}", i ? "," : "",
+                        json_string(z.name).c_str(), z.passive_c, z.critical_c);
+        }
+        std::printf("]");
+    }
+    std::printf("}\n");
+}
+
+}  // namespace
+
+int fail(const std::string& reason) {
+    std::fprintf(stderr, "kelvo-sim: %s\n", reason.c_str());
+    return 1;
+}
+
+int boot(const std::filesystem::path& machine, const std::string& profile) {
+    auto loaded = sim::load_profile(profile);
+    if (!loaded.profile) return fail("bad profile: " + loaded.error);
+    auto result = sim::boot(machine, *loaded.profile);
+    if (!result.ok) return fail(result.error);
+    std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());
+    return 0;
+}
+
+int off(const std::filesystem::path& machine) {
+    auto result = sim::power_off(machine);
+    if (!result.ok) return fail(result.error);
+    std::printf("%s is off\n", machine.c_str());
+    return 0;
+}
+
+int status(const std::filesystem::path& machine, bool json) {
+    auto s = sim::read_status(machine);
+    if (!s.booted) return fail("no machine in " + machine.string() + " (boot it first)");
+    if (json) print_json(s);
+    else print_text(s);
+    return 0;
+}
+
+}  // namespace kelvo_sim

@@ -1,0 +1,55 @@
+// kelvo-sim: the command line of the simulated validation platform.
+#include <CLI/CLI.hpp>
+
+#include "platform/sim/machine.h"
+#include "verbs.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"kelvo-sim: the simulated validation platform that kelvo runs on"};
+    app.require_subcommand(1);
+    std::string machine_option;
+    app.add_option("--machine", machine_option,
+                   "machine directory (default: $KELVO_MACHINE, else the per-user machine)");
+
+    std::string profile = platform::sim::kDefaultProfile;
+    auto* boot = app.add_subcommand("boot", "create or reset the machine from a profile");
+    boot->add_option("--profile", profile, "profile NAME (shipped) or FILE (.toml)");
+
+    auto* off = app.add_subcommand("off", "power the machine off");
+
+    bool json = false;
+    auto* status = app.add_subcommand("status", "what the machine is and holds");
+    status->add_flag("--json", json, "one JSON object");
+
+    std::optional<double> seconds;
+    auto* trace = app.add_subcommand("trace", "print the debugger output as it arrives");
+    trace->add_option("--seconds", seconds, "stop after this many seconds")->check(CLI::PositiveNumber);
+
+    kelvo_sim::RegArgs reg_args;
+    auto* reg = app.add_subcommand("reg", "query, add or delete registry keys and values");
+    reg->add_option("action", reg_args.action, "query, add or delete")
+        ->required()
+        ->check(CLI::IsMember({"query", "add", "delete"}));
+    reg->add_option("key", reg_args.key, "HKLM\\... or HKCU\\...")->required();
+    reg->add_option("value", reg_args.value, "value name (\"\" for the default value)");
+    reg->add_option("type", reg_args.type, "REG_DWORD, REG_SZ, REG_BINARY, ...");
+    reg->add_option("data", reg_args.data, "number, text or hex digits");
+
+    for (auto* sub : {boot, off, status, trace, reg})
+        sub->add_option("--machine", machine_option, "machine directory");
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (!machine_option.empty()) platform::sim::select_machine(machine_option);
+    auto machine = platform::sim::machine_dir();
+
+    if (*boot) return kelvo_sim::boot(machine, profile);
+    if (*off) return kelvo_sim::off(machine);
+    if (*status) return kelvo_sim::status(machine, json);
+    if (*trace) {
+        if (!platform::sim::is_booted(machine))
+            return kelvo_sim::fail("no machine in " + machine.string() + " (boot it first)");
+        return kelvo_sim::trace(seconds);
+    }
+    return kelvo_sim::reg(machine, reg_args);
+}

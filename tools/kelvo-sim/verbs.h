@@ -1,0 +1,28 @@
+// The verbs of the platform's command line. Each prints plain lines and returns the exit
+// status: 0 on success, non-zero after a one-line reason on standard error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kelvo_sim {
+
+int boot(const std::filesystem::path& machine, const std::string& profile);
+int off(const std::filesystem::path& machine);
+int status(const std::filesystem::path& machine, bool json);
+int trace(std::optional<double> seconds);  // on the machine selected for the process
+
+struct RegArgs {
+    std::string action;  // query, add, delete
+    std::string key;     // with its root: HKCU\Software\...
+    std::optional<std::string> value;
+    std::optional<std::string> type;
+    std::optional<std::string> data;
+};
+int reg(const std::filesystem::path& machine, const RegArgs& args);
+
+int fail(const std::string& reason);  // prints "kelvo-sim: reason", returns 1
+
+}  // namespace kelvo_sim
