@@ -1,5 +1,8 @@
 #include "platform/ui/list_box.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace platform::ui {
 
 std::size_t ListBoxModel::add(std::string_view line) {
@@ -7,6 +10,21 @@ std::size_t ListBoxModel::add(std::string_view line) {
     lines_.emplace_back(line);
     ++revision_;
     return lines_.size() - 1;
+}
+
+std::size_t ListBoxModel::insert_sorted(std::string_view line) {
+    auto lower = [](std::string_view a, std::string_view b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    std::lock_guard lock(mutex_);
+    auto at = std::upper_bound(lines_.begin(), lines_.end(), line,
+                               [&](std::string_view l, const std::string& e) { return lower(l, e); });
+    auto index = static_cast<std::size_t>(at - lines_.begin());
+    lines_.emplace(at, line);
+    ++revision_;
+    return index;
 }
 
 std::size_t ListBoxModel::count() const {

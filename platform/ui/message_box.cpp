@@ -1,15 +1,18 @@
 #include "platform/ui/message_box.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/codepage.h"
+#include "platform/ui/front_end.h"
 
 namespace platform::ui {
 namespace {
 
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
+std::atomic<FrontEnd*> g_front_end{nullptr};
 std::string g_application_name = "kelvo";
 
 Answer cautious_answer(Buttons buttons) {
@@ -22,6 +25,9 @@ Answer cautious_answer(Buttons buttons) {
 }
 
 }  // namespace
+
+void set_front_end(FrontEnd* front_end) { g_front_end = front_end; }
+FrontEnd* front_end() { return g_front_end; }
 
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
     std::lock_guard lock(g_mutex);
@@ -36,6 +42,7 @@ Answer message_box(const MessageBoxRequest& request) {
         handler = g_handler;
     }
     if (handler) return handler(request);
+    if (FrontEnd* fe = front_end()) return fe->message_box(request);
     std::fprintf(stderr, "[%s] %s\n", cp1252_to_utf8(request.caption).c_str(),
                  cp1252_to_utf8(request.text).c_str());
     return cautious_answer(request.buttons);

@@ -14,7 +14,8 @@ namespace platform::ui {
 
 class ListBoxModel {
 public:
-    std::size_t add(std::string_view line);  // at the end; returns its index
+    std::size_t add(std::string_view line);            // at the end; returns its index
+    std::size_t insert_sorted(std::string_view line);  // in order, ignoring case
     std::size_t count() const;
     std::optional<std::string> text(std::size_t index) const;
     std::size_t text_length(std::size_t index) const;  // 0 past the end

@@ -20,8 +20,9 @@ struct MessageBoxRequest {
 
 using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 
-// Installs the front-end's handler; returns the one it replaces. Without a handler a box is
-// written to standard error and answered with its most cautious button (No, Cancel, OK).
+// Installs a handler that answers every box instead of the front-end (a test's script);
+// returns the one it replaces. With neither a handler nor a front-end a box is written to
+// standard error and answered with its most cautious button (No, Cancel, OK).
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 
 Answer message_box(const MessageBoxRequest& request);

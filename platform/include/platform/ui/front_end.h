@@ -1,0 +1,41 @@
+// The front-end that shows dialogs and message boxes: the Qt windows, or the headless one.
+// Everything here is called on the GUI thread, except post(), which any thread may call.
+#pragma once
+
+#include <functional>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
+
+namespace platform::ui {
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // Creates the dialog's window, sends InitDialog, runs until the dialog ends or a quit is
+    // posted, then destroys the window (sending Destroy). Returns the dialog's result, or -1
+    // when a quit ended the loop.
+    virtual int run_modal(Dialog& dialog) = 0;
+
+    // Shows a dialog that lives beside the others; `destroy_modeless` removes its window
+    // (sending Destroy).
+    virtual void show_modeless(Dialog& dialog) = 0;
+    virtual void destroy_modeless(Dialog& dialog) = 0;
+
+    virtual Answer message_box(const MessageBoxRequest& request) = 0;
+
+    // Runs `task` on the GUI thread soon; never waits for it.
+    virtual void post(std::function<void()> task) = 0;
+
+    // Ends every modal loop; the program then exits with `code`.
+    virtual void post_quit(int code) = 0;
+    virtual bool quit_posted() const = 0;
+    virtual int quit_code() const = 0;
+};
+
+// The front-end in use; message boxes go to it once it is installed.
+void set_front_end(FrontEnd* front_end);
+FrontEnd* front_end();
+
+}  // namespace platform::ui

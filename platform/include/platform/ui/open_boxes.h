@@ -1,0 +1,31 @@
+// Message boxes open in this process, so that another process can read and answer them
+// (`kelvo-sim ui box`). The front-end registers each box while it is shown.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/message_box.h"
+
+namespace platform::ui {
+
+struct OpenBox {
+    std::uint64_t id = 0;
+    MessageBoxRequest request;
+};
+
+// `answer` is called on any thread; it must close the box with that answer without waiting.
+std::uint64_t register_open_box(const MessageBoxRequest& request, std::function<void(Answer)> answer);
+void unregister_open_box(std::uint64_t id);
+
+std::vector<OpenBox> open_boxes();  // oldest first
+bool answer_open_box(std::uint64_t id, Answer answer);
+
+// The buttons a box of this kind shows, in order ("OK", "Cancel", "Yes", "No", ...).
+std::vector<Answer> answers_of(Buttons buttons);
+const char* answer_name(Answer answer);  // "OK", "Cancel", "Yes", "No", "Retry", "Abort", "Ignore"
+std::optional<Answer> parse_answer(const std::string& name);  // any case
+
+}  // namespace platform::ui

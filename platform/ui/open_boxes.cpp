@@ -1,0 +1,1 @@
+// Open message boxes: written with the machine-wide window registry.

@@ -1,0 +1,1 @@
+// The ui server: written with the machine-wide window registry.
