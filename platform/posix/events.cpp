@@ -35,7 +35,9 @@ bool lock(EventState& state) {
     return result == 0;
 }
 
-void unlock(EventState& state) { pthread_mutex_unlock(&state.lock); }
+void unlock(EventState& state) {
+    pthread_mutex_unlock(&state.lock);
+}
 
 std::atomic_ref<std::uint32_t> generation(EventState& state) {
     return std::atomic_ref<std::uint32_t>(state.generation);
@@ -44,8 +46,8 @@ std::atomic_ref<std::uint32_t> generation(EventState& state) {
 // Sleeps while the generation is still `seen`, at most until `deadline` (CLOCK_MONOTONIC; null
 // for ever). False once the deadline has passed.
 bool sleep_while(EventState& state, std::uint32_t seen, const timespec* deadline) {
-    long result = syscall(SYS_futex, &state.generation, FUTEX_WAIT_BITSET, seen, deadline,
-                          nullptr, FUTEX_BITSET_MATCH_ANY);
+    long result = syscall(SYS_futex, &state.generation, FUTEX_WAIT_BITSET, seen, deadline, nullptr,
+                          FUTEX_BITSET_MATCH_ANY);
     return result == 0 || errno != ETIMEDOUT;
 }
 

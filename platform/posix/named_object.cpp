@@ -73,9 +73,12 @@ constexpr std::array<ObjectKind, 3> kKinds = {ObjectKind::Event, ObjectKind::Mut
 
 const char* kind_name(ObjectKind kind) {
     switch (kind) {
-        case ObjectKind::Event: return "event";
-        case ObjectKind::Mutex: return "mutex";
-        case ObjectKind::Section: return "section";
+        case ObjectKind::Event:
+            return "event";
+        case ObjectKind::Mutex:
+            return "mutex";
+        case ObjectKind::Section:
+            return "section";
     }
     return "object";
 }
@@ -314,8 +317,8 @@ Mapping* attach(int fd, const fs::path& file, std::size_t size) {
         ::close(fd);
         return nullptr;
     }
-    auto* mapping = new Mapping{file, fd, st.st_dev, st.st_ino, static_cast<std::byte*>(base),
-                                size, 1, 0};
+    auto* mapping =
+        new Mapping{file, fd, st.st_dev, st.st_ino, static_cast<std::byte*>(base), size, 1, 0};
     reg.mappings.push_back(mapping);
     return mapping;
 }
@@ -391,8 +394,7 @@ int open_live(const fs::path& file, ObjectKind kind, std::string_view name, std:
     if (fd < 0) return -1;
     auto existing = read_header(fd);
     bool live = existing && well_formed(*existing, kind, fd) &&
-                (kind == ObjectKind::Section || existing->payload_size == size) &&
-                prune(*existing);
+                (kind == ObjectKind::Section || existing->payload_size == size) && prune(*existing);
     if (live && !has_name(*existing, name)) {
         ::close(fd);
         return -2;
@@ -494,7 +496,9 @@ NamedObject::~NamedObject() {
     posix::detach(mapping_);
 }
 
-std::span<std::byte> NamedObject::payload() const { return {mapping_->base, mapping_->size}; }
+std::span<std::byte> NamedObject::payload() const {
+    return {mapping_->base, mapping_->size};
+}
 
 void NamedObject::pin() {
     std::lock_guard lock(posix::registry().mutex);

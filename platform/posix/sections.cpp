@@ -30,7 +30,9 @@ Section& Section::operator=(Section&& other) noexcept {
     return *this;
 }
 
-std::span<std::uint8_t> Section::bytes() const { return bytes_; }
+std::span<std::uint8_t> Section::bytes() const {
+    return bytes_;
+}
 
 CreatedSection create_section(std::string_view name, std::size_t size) {
     // A new section's file grows from empty, so its bytes start zeroed: nothing to prepare.

@@ -29,10 +29,18 @@ namespace platform {
 // Readable results in failure messages.
 static void PrintTo(WaitResult result, std::ostream* out) {
     switch (result) {
-        case WaitResult::Signaled: *out << "Signaled"; return;
-        case WaitResult::Abandoned: *out << "Abandoned"; return;
-        case WaitResult::Timeout: *out << "Timeout"; return;
-        case WaitResult::Failed: *out << "Failed"; return;
+        case WaitResult::Signaled:
+            *out << "Signaled";
+            return;
+        case WaitResult::Abandoned:
+            *out << "Abandoned";
+            return;
+        case WaitResult::Timeout:
+            *out << "Timeout";
+            return;
+        case WaitResult::Failed:
+            *out << "Failed";
+            return;
     }
     *out << "WaitResult(" << static_cast<int>(result) << ")";
 }
@@ -46,7 +54,8 @@ using platform::WaitResult;
 // A bound on waits that must succeed, so that a broken object fails a test instead of hanging.
 constexpr std::uint32_t kBound = 10000;
 
-// A forked process running `body`, whose result becomes the exit status. A child still
+// A forked process running `body`, whose result becomes the exit status. A body that must end
+// holding a handle calls _exit itself: returning would close the handle first. A child still
 // running when the test ends is killed.
 class Child {
 public:
@@ -74,6 +83,19 @@ public:
         }
         if (pid_ > 0) kill_now();
         return -1;
+    }
+
+    // Waits until the child has ended but leaves it unreaped: a zombie still listed in /proc.
+    bool await_zombie(std::uint32_t bound_ms = kBound) const {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+        while (std::chrono::steady_clock::now() < give_up) {
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+                return false;
+            if (info.si_pid == pid_) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     void kill_now() {
@@ -146,6 +168,10 @@ struct KindCase {
     Opened (*open)(std::string_view name);
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 const KindCase kKinds[] = {{"Event", open_event}, {"Mutex", open_mutex}, {"Section", open_section}};
 
 class NamedObjectKindTest : public NamedObjectTest, public ::testing::WithParamInterface<KindCase> {
@@ -179,11 +205,11 @@ TEST_P(NamedObjectKindTest, IsNewAgainOnceEveryHandleIsClosed) {
 TEST_P(NamedObjectKindTest, IsNewAgainOnceEveryHolderProcessDied) {
     Channel ready, go;
     auto open_fn = GetParam().open;
-    Child child([&] {
-        auto held = open_fn("Orphan");  // never closed: the child just ends
+    Child child([&]() -> int {
+        auto held = open_fn("Orphan");
         if (!held.handle || !ready.send()) return 1;
         go.receive();
-        return 0;
+        ::_exit(0);  // ends holding it
     });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(ready.receive());
@@ -200,13 +226,26 @@ TEST_P(NamedObjectKindTest, IsNewAgainOnceEveryHolderProcessDied) {
     EXPECT_FALSE(after.already_existed);
 }
 
+TEST_P(NamedObjectKindTest, HolderThatEndedButIsNotYetReapedCountsAsGone) {
+    auto open_fn = GetParam().open;
+    Child child([&]() -> int {
+        auto held = open_fn("Zombie");
+        ::_exit(held.handle ? 0 : 1);  // ends holding it
+    });
+    ASSERT_TRUE(child.await_zombie());
+    auto after = open("Zombie");
+    ASSERT_TRUE(after.handle);
+    EXPECT_FALSE(after.already_existed);
+    EXPECT_EQ(child.join(), 0);
+}
+
 TEST_P(NamedObjectKindTest, LivesOnThroughAHolderWhenAnotherDies) {
     auto mine = open("Survivor");
     ASSERT_TRUE(mine.handle);
     auto open_fn = GetParam().open;
-    Child child([&] {
+    Child child([&]() -> int {
         auto theirs = open_fn("Survivor");
-        return theirs.handle && theirs.already_existed ? 0 : 1;
+        ::_exit(theirs.handle && theirs.already_existed ? 0 : 1);  // ends holding it
     });
     ASSERT_EQ(child.join(), 0);
     auto again = open("Survivor");
@@ -300,6 +339,10 @@ struct KindPair {
     KindCase first, second;
 };
 
+void PrintTo(const KindPair& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class NamedObjectKindClashTest : public NamedObjectTest,
                                  public ::testing::WithParamInterface<KindPair> {};
 
@@ -327,6 +370,10 @@ struct NamePair {
     const char* label;
     std::string a, b;
 };
+
+void PrintTo(const NamePair& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class NamedObjectNameTest : public NamedObjectTest,
                             public ::testing::WithParamInterface<NamePair> {};
@@ -379,6 +426,10 @@ struct ResetCase {
     std::vector<WaitResult> at_start;   // successive wait(0) right after creation
     std::vector<WaitResult> after_set;  // successive wait(0) after one set()
 };
+
+void PrintTo(const ResetCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class NamedObjectEventResetTest : public NamedObjectTest,
                                   public ::testing::WithParamInterface<ResetCase> {};
@@ -567,7 +618,8 @@ TEST_F(NamedObjectTest, MutexReleaseByANonOwnerFails) {
     EXPECT_FALSE(on_other_thread([&] { return mutex.release(); }));
     EXPECT_EQ(on_other_thread([&] { return mutex.wait(20); }), WaitResult::Timeout);
     EXPECT_TRUE(mutex.release());
-    EXPECT_TRUE(on_other_thread([&] { return mutex.wait(0) == WaitResult::Signaled && mutex.release(); }));
+    EXPECT_TRUE(
+        on_other_thread([&] { return mutex.wait(0) == WaitResult::Signaled && mutex.release(); }));
 }
 
 TEST_F(NamedObjectTest, MutexInitiallyOwnedOnlyByItsCreator) {
@@ -588,9 +640,9 @@ TEST_F(NamedObjectTest, MutexInitiallyOwnedOnlyByItsCreator) {
 TEST_F(NamedObjectTest, MutexOfADeadOwnerProcessIsAbandoned) {
     auto created = platform::create_mutex("Abandoned", false);
     ASSERT_TRUE(created.mutex);
-    Child owner([] {
+    Child owner([]() -> int {
         auto theirs = platform::create_mutex("Abandoned", false);
-        return theirs.mutex && theirs.mutex->wait(0) == WaitResult::Signaled ? 0 : 1;
+        ::_exit(theirs.mutex && theirs.mutex->wait(0) == WaitResult::Signaled ? 0 : 1);
     });  // ends owning it
     ASSERT_EQ(owner.join(), 0);
     EXPECT_EQ(created.mutex->wait(0), WaitResult::Abandoned);
@@ -603,12 +655,12 @@ TEST_F(NamedObjectTest, MutexWaiterIsWokenWhenTheOwnerProcessDies) {
     auto created = platform::create_mutex("Dying", false);
     ASSERT_TRUE(created.mutex);
     Channel ready;
-    Child owner([&] {
+    Child owner([&]() -> int {
         auto theirs = platform::create_mutex("Dying", false);
         if (!theirs.mutex || theirs.mutex->wait(0) != WaitResult::Signaled) return 1;
         if (!ready.send()) return 2;
         ::usleep(50000);  // most likely the parent waits by now
-        return 0;
+        ::_exit(0);       // ends owning it
     });
     ASSERT_TRUE(ready.receive());
     EXPECT_EQ(created.mutex->wait(kBound), WaitResult::Abandoned);
@@ -664,9 +716,7 @@ TEST_F(NamedObjectTest, MutexSerialisesTwoThreads) {
             if (!mine.mutex->release()) ++failures;
         }
     };
-    {
-        std::jthread a(worker), b(worker);
-    }
+    { std::jthread a(worker), b(worker); }
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(counter, 2 * kRounds);
 }
@@ -728,12 +778,12 @@ TEST_F(NamedObjectTest, SectionIsZeroFilledAgainOnceEveryHolderIsGone) {
         ASSERT_TRUE(created.section);
         std::fill(created.section->bytes().begin(), created.section->bytes().end(), 0xFF);
     }
-    Child writer([] {
+    Child writer([]() -> int {
         auto theirs = platform::create_section("Again", 64);
         if (!theirs.section || theirs.already_existed || !all_zero(theirs.section->bytes()))
             return 1;
         std::fill(theirs.section->bytes().begin(), theirs.section->bytes().end(), 0xEE);
-        return 0;  // dies holding it
+        ::_exit(0);  // ends holding it
     });
     ASSERT_EQ(writer.join(), 0);
     auto fresh = platform::create_section("Again", 64);
