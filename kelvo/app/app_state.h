@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 class CMainDlg;
 
@@ -10,5 +11,9 @@ inline constexpr std::uint32_t MaxProcessors = 32;
 
 extern CMainDlg* g_MainDlg;
 extern std::uint32_t g_ProcessorCount;
+
+// The help file: the executable's path with the extension ".HLP".
+std::filesystem::path HelpFilePath();
+void SetHelpFilePath(std::filesystem::path path);  // for tests
 
 void ResetAppState();

@@ -1,33 +1,37 @@
-// kelvo: the monitoring program. Until the main window is built, it powers on its machine,
-// loads its settings and reports them on the console.
+// kelvo: the monitoring program, on the machine named by KELVO_MACHINE (else the user's own).
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/results.h"
-#include "app/settings.h"
+#include "app/monitor_app.h"
 #include "app/shared_state.h"
-#include "app/text_format.h"
-#include "platform/codepage.h"
+#include "platform/os.h"
 #include "platform/sim/machine.h"
+#include "platform/ui/qt_front_end.h"
+#include "platform/ui/window_registry.h"
+#include "platform/version_info.h"
+#include "res/resources.h"
 
-int main() {
+PLATFORM_VERSION_INFO(
+    "\\VarFileInfo\\Translation=040904b0\n"
+    "\\StringFileInfo\\040904b0\\CompanyName=Orvan\n"
+    "\\StringFileInfo\\040904b0\\FileDescription=Orvan® Kelvo\n"
+    "\\StringFileInfo\\040904b0\\FileVersion=2, 5, 2006, 420\n"
+    "\\StringFileInfo\\040904b0\\ProductVersion=2, 5, 2006, 420\n");
+
+int main(int argc, char** argv) {
+    // Log-out, Ctrl-C and a closed terminal close the window the way its close box does.
+    platform::os::on_terminate_request([] { RequestMainWindowClose(); });
     auto machine = platform::sim::machine_dir();
     if (auto on = platform::sim::power_on(machine); !on.ok) {
         std::fprintf(stderr, "kelvo: %s\n", on.error.c_str());
         return 1;
     }
     ResetSharedState();
-    CMainDlg dialog;
-    g_MainDlg = &dialog;
-    SetDefaultSettings(&g_Settings);
-    LoadSettings(&g_Settings);
-    AppendResult(1, FormatText("Machine: %s", machine.string().c_str()));
-    AppendResult(1, FormatText("Results file: %s", g_Settings.OutputFile));
-    AppendResult(1, FormatText("Log file: %s", g_Settings.LogFile));
-    AppendResult(1, FormatText("Polling period: %u ms", g_Settings.PollPeriod));
-    for (const auto& line : dialog.ResultsList()->lines_from(0))
-        std::printf("%s\n", platform::cp1252_to_utf8(line).c_str());
-    g_MainDlg = nullptr;
-    return 0;
+    InstallResources();
+    platform::ui::QtFrontEnd front_end(argc, argv);
+    platform::ui::set_front_end(&front_end);
+    platform::ui::start_ui_server();
+    int status = RunMonitorApp();
+    platform::ui::stop_ui_server();
+    platform::ui::set_front_end(nullptr);
+    return status;
 }

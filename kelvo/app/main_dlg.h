@@ -1,12 +1,50 @@
-// The main dialog of the tool.
+// The main dialog of the tool (template 102): its controls, menu and message routing.
 #pragma once
 
-#include "platform/ui/list_box.h"
+#include <atomic>
+#include <optional>
 
-class CMainDlg {
+#include "app/app_state.h"
+#include "platform/ui/dialog.h"
+
+class CMainDlg : public platform::ui::Dialog {
 public:
-    platform::ui::ListBoxModel* ResultsList() { return &m_ResultsList; }  // list box 1001
+    CMainDlg();
+
+    platform::ui::ListBoxModel* ResultsList();  // the list box 1001
+
+    // Per-processor Thermal Monitor activity, written by the monitor and test threads.
+    std::atomic<int> m_ThermalMonitorActive[MaxProcessors];
+    std::atomic<bool> m_WorkloadHasRun{false};
+
+    // The handler of button 1005: the monitor or the workload test, by mode.
+    void OnStartStop();
 
 private:
-    platform::ui::ListBoxModel m_ResultsList;
+    bool OnInitDialog();
+    void OnDestroy();
+    void Abandon();
+    void OnSysCommand(const platform::ui::Message& message);
+    void OnPaint();
+    void OnExit(int result);
+    void OnAbout();
+    void OnHelpContents();
+    void OnHelpInfo(const platform::ui::Message& message);
+    void OnAdvancedPreferences();
+    void OnThermalZoneInfo();
+    void OnCtlColor(const platform::ui::Message& message);
+
+    std::optional<platform::ui::FontSpec> m_BigFont;  // the big readouts' font
+    bool m_OspmCaptured = false;  // start-up reached the capture of the OSPM configurations
 };
+
+// Where the icon of a minimised window is painted: centred in the client area.
+struct IconPosition {
+    int x, y;
+};
+IconPosition MinimisedIconPosition(int client_width, int client_height, int icon_width,
+                                   int icon_height);
+
+// The executable's version as the About box shows it, from its FileVersion text
+// ("2, 5, 2006, 427" gives "2.05.2006.0427"); nullopt when the text does not hold four numbers.
+std::optional<std::string> FormatFileVersion(const std::string& file_version);

@@ -1,6 +1,7 @@
 #include "app/shared_state.h"
 
 #include "app/app_state.h"
+#include "app/part_entries.h"
 #include "app/settings.h"
 #include "hw/hw_state.h"
 #include "ospm/ospm_state.h"
@@ -9,6 +10,7 @@
 
 void ResetSharedState() {
     ResetAppState();
+    ResetPartEntries();
     ResetSettingsState();
     ResetHwState();
     ResetSensingState();

@@ -1,8 +1,11 @@
 #include "platform/os.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
+#include <thread>
 
 #include "platform/codepage.h"
 
@@ -20,10 +23,37 @@ std::optional<std::string> current_directory(std::size_t capacity) {
 
 namespace platform::os {
 
-std::filesystem::path executable_dir() {
+std::filesystem::path executable_path() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    return ec ? std::filesystem::path() : exe;
 }
+
+std::filesystem::path executable_dir() {
+    auto exe = executable_path();
+    std::error_code ec;
+    return exe.empty() ? std::filesystem::current_path(ec) : exe.parent_path();
+}
+
+void on_terminate_request(std::function<void()> request) {
+    // The signals are taken from every thread and waited for by one of ours, so the request
+    // runs as ordinary code rather than inside a signal handler.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set, request = std::move(request)] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) == 0) request();
+        }
+    }).detach();
+}
+
+}  // namespace platform::os
+
+namespace platform::os {
+
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(getpid()); }
 
 }  // namespace platform::os

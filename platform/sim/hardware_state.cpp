@@ -43,6 +43,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     fresh.size = sizeof(HardwareState);
     fresh.processor_count = std::min(profile.processor.count, kMaxProcessors);
     fresh.ac_power = profile.ac_power ? 1 : 0;
+    fresh.administrator = profile.administrator ? 1 : 0;
     for (std::uint32_t i = 0; i < fresh.processor_count; ++i) {
         ProcessorState& p = fresh.processors[i];
         copy_text(p.vendor, sizeof p.vendor, profile.processor.vendor);

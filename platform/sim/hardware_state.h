@@ -29,6 +29,7 @@ struct HardwareState {
     pthread_mutex_t mutex;
     std::uint32_t processor_count;
     std::uint32_t ac_power;
+    std::uint32_t administrator;  // the user of the machine is an administrator
     ProcessorState processors[kMaxProcessors];
 };
 

@@ -336,7 +336,10 @@ bool Dialog::dispatch(const Message& message) {
 }
 
 void Dialog::send(const Message& message) {
-    if (dispatch(message)) return;
+    if (!dispatch(message)) default_handling(message);
+}
+
+void Dialog::default_handling(const Message& message) {
     if (message.kind == MessageKind::Command && (message.id == kIdOk || message.id == kIdCancel))
         end_dialog(message.id);
     else if (message.kind == MessageKind::SysCommand && (message.param & 0xFFF0) == kScClose)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,5 +21,22 @@ namespace platform::os {
 // The directory of the running executable (host path): programs, modules and driver images
 // are looked for there, never in the current directory.
 std::filesystem::path executable_dir();
+
+}  // namespace platform::os
+
+namespace platform::os {
+
+// The full path of the running executable (host path).
+std::filesystem::path executable_path();
+
+// Calls `request` on a thread of its own when the process is asked to terminate (SIGTERM,
+// SIGINT, SIGHUP: log-out, Ctrl-C, a closed terminal). Call before any other thread starts.
+void on_terminate_request(std::function<void()> request);
+
+}  // namespace platform::os
+
+namespace platform::os {
+
+std::uint32_t current_process_id();
 
 }  // namespace platform::os

@@ -155,6 +155,7 @@ public:
     // Dispatches with the framework's defaults for what no entry handles: OK and Cancel end
     // the dialog, the close system command is Cancel.
     void send(const Message& message);
+    void default_handling(const Message& message);  // what the framework does unrouted
     ControlColour colour_of(int id);  // the CtlColor route's choice for a control
 
     // --- timers ---

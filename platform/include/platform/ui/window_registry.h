@@ -14,6 +14,7 @@ class Dialog;
 struct WindowInfo {
     std::string id;  // "<pid>-<serial>", unique on the machine
     std::uint32_t pid = 0;
+    std::uint64_t serial = 0;  // the dialog's serial in its process
     int template_id = 0;
     std::string title;  // system text
     bool minimized = false;

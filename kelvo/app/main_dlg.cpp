@@ -1,0 +1,170 @@
+// The main window's routing table and the handlers that belong to the shell.
+#include "app/main_dlg.h"
+
+#include <cstdio>
+
+#include "app/about_dlg.h"
+#include "app/part_entries.h"
+#include "app/results.h"
+#include "app/settings.h"
+#include "app/text_format.h"
+#include "platform/help.h"
+#include "platform/os.h"
+#include "platform/ui/front_end.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_registry.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "sensing/sensing_state.h"
+#include "testing/testing_state.h"
+
+namespace {
+
+using namespace platform::ui;
+
+constexpr const char* ToolCaption = "Orvan® Kelvo";
+constexpr const char* ThermalZoneInfoTitle = "KELVO - Thermal Zone Info";
+constexpr Rgb Red{255, 0, 0}, Green{0, 255, 0}, Cyan{0, 200, 200}, White{255, 255, 255};
+
+}  // namespace
+
+CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
+    for (auto& active : m_ThermalMonitorActive) active = 0;
+    auto command = [this](int id, std::function<void()> f) {
+        route(MessageKind::Command, id, [f = std::move(f)](const Message&) { f(); });
+    };
+    route(MessageKind::InitDialog, -1, [this](const Message&) { OnInitDialog(); });
+    // The routing table, in order.
+    route(MessageKind::SysCommand, -1, [this](const Message& m) { OnSysCommand(m); });
+    route(MessageKind::Paint, -1, [this](const Message&) { OnPaint(); });
+    route(MessageKind::QueryDragIcon, -1, [](const Message&) {});  // the template's icon
+    command(ID_OSPM_SETTINGS, [] { Parts().OnOspmSettings(); });
+    command(ID_OUTPUT_PREFERENCES, [] { Parts().OnOutputPreferences(); });
+    command(ID_ADVANCED_PREFERENCES, [this] { OnAdvancedPreferences(); });
+    command(ID_THERMAL_ZONE_INFO, [this] { OnThermalZoneInfo(); });
+    command(IDC_CPU0_WORKLOAD, [] { Parts().WorkloadStartStop(0); });
+    command(IDC_CPU0_THROTTLE, [] { Parts().ThrottleStartStop(0); });
+    command(ID_HELP_ABOUT, [this] { OnAbout(); });
+    command(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
+    command(ID_FILE_EXIT, [this] { OnExit(kIdOk); });
+    command(IDC_OUTPUT_RESULTS, [] { OutputResults(&g_Settings); });
+    command(ID_OUTPUT_RESULTS, [] { OutputResults(&g_Settings); });
+    command(ID_CLEAR_RESULTS, [] { ClearResults(); });
+    route(MessageKind::Destroy, -1, [this](const Message&) { OnDestroy(); });
+    command(ID_SHOW_OSPM_SETTINGS, [] { Parts().ShowAllOspmSettings(); });
+    command(IDC_CPU1_WORKLOAD, [] { Parts().WorkloadStartStop(1); });
+    command(IDC_CPU1_THROTTLE, [] { Parts().ThrottleStartStop(1); });
+    route(MessageKind::CtlColor, -1, [this](const Message& m) { OnCtlColor(m); });
+    command(ID_DTS_INFO, [] { Parts().OnDtsInfo(); });
+    command(IDC_START_STOP, [this] { OnStartStop(); });
+    command(IDC_START_LOGGING, [] { Parts().StartStopLogging(); });
+    route(MessageKind::Help, -1, [this](const Message& m) { OnHelpInfo(m); });
+    // Escape, the close box and the system menu's Close end the dialog like Exit.
+    command(kIdCancel, [this] { OnExit(kIdCancel); });
+}
+
+ListBoxModel* CMainDlg::ResultsList() { return list(IDC_RESULTS); }
+
+void CMainDlg::OnStartStop() {
+    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) Parts().StartStopMonitor();
+    else Parts().StartStopTest();
+}
+
+void CMainDlg::OnSysCommand(const Message& message) {
+    set_title(ToolCaption);  // the monitor writes readings into the title while minimised
+    if ((message.param & 0xFFF0) == IDM_ABOUTBOX) OnAbout();
+    else default_handling(message);
+}
+
+IconPosition MinimisedIconPosition(int client_width, int client_height, int icon_width,
+                                   int icon_height) {
+    return {(client_width - icon_width + 1) / 2, (client_height - icon_height + 1) / 2};
+}
+
+void CMainDlg::OnPaint() {
+    // The front-end draws the minimised window's icon from the template at
+    // MinimisedIconPosition; a shown window is painted by the framework.
+}
+
+void CMainDlg::OnExit(int result) {
+    end_dialog(result);
+    if (g_Running) OnStartStop();  // a running operation stops before the window goes
+}
+
+void CMainDlg::OnAbout() {
+    CAboutDlg about;
+    if (auto* fe = front_end()) fe->run_modal(about);
+}
+
+void CMainDlg::OnHelpContents() {
+    if (!platform::help::show_contents(HelpFilePath()))
+        framework_message_box("Failed to launch help.", Buttons::Ok, Icon::None);
+}
+
+void CMainDlg::OnHelpInfo(const Message& message) {
+    if (message.param == kHelpFromWindow) OnHelpContents();
+}
+
+void CMainDlg::OnAdvancedPreferences() {
+    if (g_Running) {
+        auto answer = message_box(
+            {true, ToolCaption,
+             "To view this dialog, the currently running operation must halt.\r\nPress OK to "
+             "halt the operation and view the dialog box\r\nor Cancel to continue",
+             Buttons::OkCancel, Icon::None});
+        if (answer != Answer::Ok) return;
+        OnStartStop();
+    }
+    Parts().RunAdvancedPreferences();
+    Parts().UpdateStartButtonLabel();
+    Parts().ThrottleDialogProc();
+    Parts().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
+}
+
+void CMainDlg::OnThermalZoneInfo() {
+    for (const auto& window : list_windows()) {
+        if (window.title != ThermalZoneInfoTitle) continue;
+        Dialog* existing = window.pid == platform::os::current_process_id() ? find_local_dialog(window.serial) : nullptr;
+        if (existing) {
+            existing->show_window(ShowCommand::Restore);
+            existing->set_foreground();
+        } else {
+            restore_and_retitle(window, window.title);
+        }
+        return;
+    }
+    Parts().CreateThermalZoneDlg(*this);
+}
+
+void CMainDlg::OnCtlColor(const Message& message) {
+    ControlColour& colour = *message.colour;
+    auto opaque = [&](Rgb rgb) { colour = {rgb, false}; };
+    bool dual = Parts().DualCore();
+    switch (message.id) {
+        case IDC_CPU0_TM:
+            opaque(m_ThermalMonitorActive[0] ? Red : Green);
+            set_text(IDC_CPU0_TM, m_ThermalMonitorActive[0] ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+            break;
+        case IDC_CPU1_TM:
+            if (dual) opaque(m_ThermalMonitorActive[1] ? Red : Green);
+            break;
+        case IDC_CPU0_FREQ:
+            colour = g_DutyValue[0] ? ControlColour{Cyan, false} : ControlColour{White, true};
+            break;
+        case IDC_CPU1_FREQ:
+            if (dual) colour = g_DutyValue[1] ? ControlColour{Cyan, false} : ControlColour{White, true};
+            break;
+        case IDC_MONITOR_SECTION:
+        case IDC_CONTROL_SECTION:
+            opaque(White);
+            break;
+        default:
+            break;
+    }
+}
+
+std::optional<std::string> FormatFileVersion(const std::string& file_version) {
+    int a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(file_version.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d) != 4) return std::nullopt;
+    return FormatText("%d.%02d.%04d.%04d", a, b, c, d);
+}

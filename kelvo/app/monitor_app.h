@@ -1,0 +1,9 @@
+// The application: one instance per machine, running the main dialog modally.
+#pragma once
+
+// Runs the tool on the installed front-end; returns the process's exit status (1 after an
+// abandoned start-up). A second instance brings the first one forward and returns 0.
+int RunMonitorApp();
+
+// Asks the main window, from any thread, to close as its close box would.
+void RequestMainWindowClose();

@@ -1,0 +1,70 @@
+// The entries through which the shell calls the other parts of the tool during start-up,
+// teardown and from the main window's commands. Each holds the owning part's operation; an
+// entry whose part is not built yet answers as a supported platform with nothing to report
+// would. Tests replace entries to watch the order of calls and to make a step fail.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class CMainDlg;
+
+struct PartEntries {
+    // Start-up, in the order the main dialog calls them.
+    std::function<bool()> IsUserAnAdmin;
+    std::function<int()> SetupSupportDriver;                      // 1: the driver is running
+    std::function<int(std::uint32_t* version)> QueryDriverVersion;  // 1: read
+    std::function<std::uint32_t()> PerformProcessorCheck;          // 0: a supported processor
+    std::function<void()> SelectWorkloadProgram;
+    std::function<bool()> ProcessorApiLoaded;
+    std::function<int()> InitPollexPointers;                       // 1: library and exports bound
+    std::function<std::uint32_t(std::uint32_t* count)> GetProcessorCount;  // 0: counted
+    std::function<bool()> ProcessorIsMobile;
+    std::function<std::uint32_t(std::uint32_t* context)> BurnixInit;  // 0: ready
+    std::function<void()> BuildWorkloadLevelTable;
+    std::function<void(CMainDlg&)> ShowProcessorModel;             // controls 1030 and 1021
+    std::function<void()> OpenLogPort;
+    std::function<void()> ReportToolVersion;
+    std::function<void()> ReportProcessorName;
+    std::function<std::uint32_t()> ReportOsVersion;                 // the OS classification
+    std::function<int()> EnumerateClockModulation;                  // 1: found
+    std::function<void(std::uint32_t version)> ReportDriverVersion;
+    std::function<void()> ReportPowerSource;
+    std::function<void()> CaptureOspmConfigurations;
+    std::function<std::uint32_t()> DefaultMaxFrequency;             // MHz, for control 1022
+    std::function<int()> DetermineTjMax;                            // 1: g_TjMax settled
+    std::function<void()> ShowInitialReadings;
+    std::function<void()> UpdateStartButtonLabel;
+    std::function<void()> ThrottleDialogProc;
+
+    // Teardown.
+    std::function<bool()> BurnixStopBound;
+    std::function<void(std::uint32_t processor)> BurnixStop;
+    std::function<bool()> BurnixExitBound;
+    std::function<void()> BurnixExit;
+    std::function<void()> CloseLogPort;
+    std::function<void()> ApplyDefaultOspmSettings;
+    std::function<void(std::uint32_t processor)> DisengageThrottle;
+    std::function<void()> ReleaseProcessorApi;
+    std::function<void()> ReleaseSupportDriver;  // close its device, stop and delete the service
+    std::function<void()> ReleaseMonitorZoneBuffer;
+
+    // Commands of the main window that belong to other parts.
+    std::function<void()> StartStopMonitor;
+    std::function<void()> StartStopTest;
+    std::function<void()> StartStopLogging;
+    std::function<void(std::uint32_t processor)> WorkloadStartStop;
+    std::function<void(std::uint32_t processor)> ThrottleStartStop;
+    std::function<void(std::uint32_t test_flags)> SetupTestProgress;
+    std::function<void()> OnOspmSettings;
+    std::function<void()> ShowAllOspmSettings;
+    std::function<void()> OnOutputPreferences;
+    std::function<void()> RunAdvancedPreferences;
+    std::function<void()> OnDtsInfo;
+    std::function<void(CMainDlg&)> CreateThermalZoneDlg;
+    std::function<bool()> DualCore;  // the second core's fields are in use
+};
+
+PartEntries DefaultPartEntries();
+PartEntries& Parts();          // the entries in use
+void ResetPartEntries();       // back to the defaults

@@ -1,0 +1,77 @@
+// Identifiers of the tool's resources: dialogs, controls, menu commands, strings, pictures.
+#pragma once
+
+// Dialog templates.
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_MAIN = 102;
+
+// Menus, strings, pictures.
+inline constexpr int IDR_MAINMENU = 102;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr int IDI_MAINICON = 103;
+inline constexpr int IDB_LOGO = 138;
+
+// Main window controls.
+inline constexpr int IDC_OUTPUT_RESULTS = 1000;
+inline constexpr int IDC_RESULTS = 1001;
+inline constexpr int IDC_CPU1_THROTTLE = 1002;
+inline constexpr int IDC_CPU1_TEMP = 1004;
+inline constexpr int IDC_START_STOP = 1005;
+inline constexpr int IDC_CPU0_WORKLOAD = 1006;
+inline constexpr int IDC_CPU1_WORKLOAD = 1007;
+inline constexpr int IDC_CPU1_THROTTLE_LEVEL = 1012;
+inline constexpr int IDC_START_LOGGING = 1013;
+inline constexpr int IDC_CPU0_TEMP = 1014;
+inline constexpr int IDC_CPU0_LEVEL_LABEL = 1015;
+inline constexpr int IDC_CPU1_LEVEL_LABEL = 1017;
+inline constexpr int IDC_CPU0_THROTTLE_LABEL = 1018;
+inline constexpr int IDC_CPU1_THROTTLE_LABEL = 1019;
+inline constexpr int IDC_CPUID_MODEL = 1021;
+inline constexpr int IDC_MAX_FREQUENCY = 1022;
+inline constexpr int IDC_CPU0_TEMP_LABEL = 1024;
+inline constexpr int IDC_CPU0_FREQ_LABEL = 1025;
+inline constexpr int IDC_CPU1_TEMP_LABEL = 1026;
+inline constexpr int IDC_CPU1_FREQ_LABEL = 1027;
+inline constexpr int IDC_CPU1_LEVEL = 1029;
+inline constexpr int IDC_PROCESSOR_NAME = 1030;
+inline constexpr int IDC_CPU0_FREQ = 1031;
+inline constexpr int IDC_CPU1_FREQ = 1032;
+inline constexpr int IDC_MONITOR_SECTION = 1033;
+inline constexpr int IDC_ZONE_TEMP = 1034;
+inline constexpr int IDC_CONTROL_SECTION = 1035;
+inline constexpr int IDC_TEST_PROGRESS_LABEL = 1036;
+inline constexpr int IDC_TEST_PROGRESS_LOW = 1037;
+inline constexpr int IDC_TEST_MODE_GROUP = 1038;
+inline constexpr int IDC_TEST_PROGRESS_HIGH = 1039;
+inline constexpr int IDC_CPU0_CONTROL_GROUP = 1040;
+inline constexpr int IDC_CPU1_CONTROL_GROUP = 1041;
+inline constexpr int IDC_CPU0_LEVEL = 1043;
+inline constexpr int IDC_CPU0_THROTTLE_LEVEL = 1044;
+inline constexpr int IDC_CPU0_CSTATE = 1046;
+inline constexpr int IDC_CPU1_CSTATE = 1047;
+inline constexpr int IDC_CPU0_TM = 1061;
+inline constexpr int IDC_CPU0_CSTATE_LABEL = 1062;
+inline constexpr int IDC_CPU1_CSTATE_LABEL = 1063;
+inline constexpr int IDC_CPU1_TM = 1064;
+inline constexpr int IDC_TEST_PROGRESS = 1081;
+inline constexpr int IDC_CPU0_THROTTLE = 1088;
+
+// About box.
+inline constexpr int IDC_VERSION = 1009;
+
+// Menu commands.
+inline constexpr int ID_FILE_EXIT = 40001;
+inline constexpr int ID_HELP_ABOUT = 40008;
+inline constexpr int ID_OUTPUT_RESULTS = 40009;
+inline constexpr int ID_OUTPUT_PREFERENCES = 40011;
+inline constexpr int ID_SHOW_OSPM_SETTINGS = 40014;
+inline constexpr int ID_THERMAL_ZONE_INFO = 40015;
+inline constexpr int ID_ADVANCED_PREFERENCES = 40020;
+inline constexpr int ID_CLEAR_RESULTS = 40024;
+inline constexpr int ID_USE_POLLEX_LIBRARY = 40025;
+inline constexpr int ID_OSPM_SETTINGS = 40026;
+inline constexpr int ID_HELP_CONTENTS = 40027;
+inline constexpr int ID_DTS_INFO = 32771;
+
+// System menu command of the About entry.
+inline constexpr int IDM_ABOUTBOX = 0x0010;

@@ -1,0 +1,13 @@
+// The tool's resources: dialog templates, the menu, strings and pictures.
+#pragma once
+
+#include "platform/ui/templates.h"
+
+const platform::ui::DialogTemplate& MainDialogTemplate();   // 102
+const platform::ui::DialogTemplate& AboutDialogTemplate();  // 100
+const platform::ui::MenuTemplate* FindMenuResource(int id);
+std::string LoadStringResource(int id);
+const platform::ui::Picture* FindPictureResource(int id);
+
+// Makes the menus, strings and pictures known to the dialog framework.
+void InstallResources();

@@ -1,0 +1,54 @@
+#include "platform/help.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern char** environ;
+
+namespace platform::help {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The viewer as the shell would find it; empty when there is none.
+fs::path find_program(const std::string& name) {
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? fs::path(name) : fs::path();
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+        auto cut = dirs.find(':');
+        fs::path candidate = fs::path(std::string(dirs.substr(0, cut))) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        dirs.remove_prefix(cut == std::string_view::npos ? dirs.size() : cut + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool show_contents(const fs::path& help_file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(help_file, ec)) return false;
+    const char* chosen = std::getenv("KELVO_HELP_VIEWER");
+    fs::path viewer = find_program(chosen && *chosen ? chosen : "xdg-open");
+    if (viewer.empty()) return false;
+    // The viewer is the user's program and may outlive us: a short-lived shell starts it in
+    // the background, so that it belongs to no process of ours.
+    std::string shell = "/bin/sh", script = "\"$0\" \"$1\" </dev/null >/dev/null 2>&1 &";
+    std::string program = viewer.string(), file = help_file.string();
+    char* argv[] = {shell.data(), const_cast<char*>("-c"), script.data(), program.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace platform::help
