@@ -26,6 +26,17 @@ void StopBox(const std::string& text) {
 
 }  // namespace
 
+const char* ModelCodeText(std::uint32_t model) {
+    switch (model) {
+        case 6: return "66Xh";
+        case 9: return "69Xh";
+        case 13: return "6DXh";
+        case 14: return "6EXh";
+        case 15: return "6FXh";
+        default: return "Unknown";
+    }
+}
+
 void CMainDlg::Abandon() {
     if (auto* fe = front_end()) fe->post_quit(1);
 }
@@ -94,7 +105,10 @@ bool CMainDlg::OnInitDialog() {
         return false;
     }
     parts.BuildWorkloadLevelTable();                         // 21
-    parts.ShowProcessorModel(*this);                         // 22
+    if (auto model = parts.SavrinModel()) {                  // 22
+        set_text(IDC_PROCESSOR_NAME, "Savrin M");
+        set_text(IDC_CPUID_MODEL, ModelCodeText(*model));
+    }
     if (ReadFlags(g_Settings.OutputFlags) & ParallelPortOutput) parts.OpenLogPort();  // 23
     parts.ReportToolVersion();                               // 24
     parts.ReportProcessorName();

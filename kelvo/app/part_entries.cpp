@@ -24,7 +24,7 @@ PartEntries DefaultPartEntries() {
     p.ProcessorIsMobile = [] { return false; };
     p.BurnixInit = [](std::uint32_t*) { return 0u; };
     p.BuildWorkloadLevelTable = [] {};
-    p.ShowProcessorModel = [](CMainDlg&) {};
+    p.SavrinModel = [] { return std::optional<std::uint32_t>(); };
     p.OpenLogPort = [] {};
     p.ReportToolVersion = [] {};
     p.ReportProcessorName = [] {};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CMainDlg;
 
@@ -22,7 +23,7 @@ struct PartEntries {
     std::function<bool()> ProcessorIsMobile;
     std::function<std::uint32_t(std::uint32_t* context)> BurnixInit;  // 0: ready
     std::function<void()> BuildWorkloadLevelTable;
-    std::function<void(CMainDlg&)> ShowProcessorModel;             // controls 1030 and 1021
+    std::function<std::optional<std::uint32_t>()> SavrinModel;      // the CPUID model of a Savrin M
     std::function<void()> OpenLogPort;
     std::function<void()> ReportToolVersion;
     std::function<void()> ReportProcessorName;

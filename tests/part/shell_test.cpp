@@ -37,7 +37,7 @@ using ::testing::Not;
 const std::vector<std::string> kStartup = {
     "IsUserAnAdmin", "SetupSupportDriver", "QueryDriverVersion", "PerformProcessorCheck",
     "SelectWorkloadProgram", "ProcessorApiLoaded", "GetProcessorCount", "ProcessorIsMobile",
-    "BurnixInit", "BuildWorkloadLevelTable", "ShowProcessorModel", "ReportToolVersion",
+    "BurnixInit", "BuildWorkloadLevelTable", "SavrinModel", "ReportToolVersion",
     "ReportProcessorName", "ReportOsVersion", "EnumerateClockModulation", "ReportDriverVersion",
     "ReportPowerSource", "CaptureOspmConfigurations", "DefaultMaxFrequency", "DetermineTjMax",
     "ShowInitialReadings", "UpdateStartButtonLabel", "ThrottleDialogProc"};
@@ -270,9 +270,9 @@ TEST_F(Shell, TheTeardownStopsEveryWorkloadAndReleasesModulationPerProcessor) {
 
 TEST_F(Shell, OnTheClassifiedSystemTheCStatesShowDashes) {
     Parts().ReportOsVersion = [] { return 32u; };
-    Parts().ShowProcessorModel = [](CMainDlg& d) {
-        d.set_text(IDC_CPU0_CSTATE, "C1");
-        d.set_text(IDC_CPU1_CSTATE, "C2");
+    Parts().ReportProcessorName = [] {
+        g_MainDlg->set_text(IDC_CPU0_CSTATE, "C1");
+        g_MainDlg->set_text(IDC_CPU1_CSTATE, "C2");
     };
     Run({Exit});
     EXPECT_EQ(dialog_->text(IDC_CPU0_CSTATE), "--");
@@ -438,6 +438,25 @@ TEST_F(Shell, TheAboutBoxShowsTheExecutablesVersion) {
          Exit});
     EXPECT_THAT(versions, ElementsAre("2.05.2006.0427", "2.05.2006.0427"));
     EXPECT_THAT(front_end_.unexpected_modals(), IsEmpty());
+}
+
+TEST_F(Shell, ASavrinMShowsItsNameAndModelCode) {
+    Parts().SavrinModel = [] { return std::optional<std::uint32_t>(14); };
+    Run({Exit});
+    EXPECT_EQ(dialog_->text(IDC_PROCESSOR_NAME), "Savrin M");
+    EXPECT_EQ(dialog_->text(IDC_CPUID_MODEL), "6EXh");
+}
+
+TEST_F(Shell, AnotherProcessorKeepsTheDashes) {
+    Run({Exit});
+    EXPECT_EQ(dialog_->text(IDC_PROCESSOR_NAME), "---");
+    EXPECT_EQ(dialog_->text(IDC_CPUID_MODEL), "---");
+}
+
+TEST(ModelCode, EachKnownModelHasItsCode) {
+    const std::pair<std::uint32_t, std::string> cases[] = {
+        {6, "66Xh"}, {9, "69Xh"}, {13, "6DXh"}, {14, "6EXh"}, {15, "6FXh"}, {7, "Unknown"}, {0, "Unknown"}};
+    for (const auto& [model, text] : cases) EXPECT_EQ(ModelCodeText(model), text) << model;
 }
 
 TEST(FileVersion, FourNumbersAreShownWithTheirWidths) {

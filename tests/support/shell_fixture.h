@@ -33,7 +33,7 @@ inline void RecordCalls(PartEntries& p, std::vector<std::string>& log) {
     KELVO_RECORD(ProcessorIsMobile)
     KELVO_RECORD(BurnixInit)
     KELVO_RECORD(BuildWorkloadLevelTable)
-    KELVO_RECORD(ShowProcessorModel)
+    KELVO_RECORD(SavrinModel)
     KELVO_RECORD(OpenLogPort)
     KELVO_RECORD(ReportToolVersion)
     KELVO_RECORD(ReportProcessorName)
