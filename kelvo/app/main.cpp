@@ -7,15 +7,8 @@
 #include "platform/sim/machine.h"
 #include "platform/ui/qt_front_end.h"
 #include "platform/ui/window_registry.h"
-#include "platform/version_info.h"
 #include "res/resources.h"
 
-PLATFORM_VERSION_INFO(
-    "\\VarFileInfo\\Translation=040904b0\n"
-    "\\StringFileInfo\\040904b0\\CompanyName=Orvan\n"
-    "\\StringFileInfo\\040904b0\\FileDescription=Orvan® Kelvo\n"
-    "\\StringFileInfo\\040904b0\\FileVersion=2, 5, 2006, 420\n"
-    "\\StringFileInfo\\040904b0\\ProductVersion=2, 5, 2006, 420\n");
 
 int main(int argc, char** argv) {
     // Log-out, Ctrl-C and a closed terminal close the window the way its close box does.

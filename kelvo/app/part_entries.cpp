@@ -1,5 +1,11 @@
 #include "app/part_entries.h"
 
+#include "app/results.h"
+#include "app/text_format.h"
+#include "hw/processor_check.h"
+#include "hw/support_driver.h"
+#include "hw/support_protocol.h"
+#include "hw/workload_select.h"
 #include "platform/admin.h"
 
 namespace {
@@ -11,26 +17,28 @@ PartEntries g_Parts = DefaultPartEntries();
 PartEntries DefaultPartEntries() {
     PartEntries p;
     p.IsUserAnAdmin = [] { return platform::admin::user_is_admin(); };
-    p.SetupSupportDriver = [] { return 1; };
-    p.QueryDriverVersion = [](std::uint32_t* version) {
-        *version = 0;
-        return 1;
-    };
-    p.PerformProcessorCheck = [] { return 0u; };
-    p.SelectWorkloadProgram = [] {};
+    p.SetupSupportDriver = [] { return SetupSupportDriver(); };
+    p.QueryDriverVersion = [](std::uint32_t* version) { return QueryDriverVersion(version); };
+    p.PerformProcessorCheck = [] { return PerformProcessorCheck(&g_ProcessorInfo); };
+    p.SelectWorkloadProgram = [] { SelectWorkloadProgram(&g_ProcessorInfo); };
     p.ProcessorApiLoaded = [] { return true; };
     p.InitPollexPointers = [] { return 1; };
     p.GetProcessorCount = [](std::uint32_t*) { return 0u; };
-    p.ProcessorIsMobile = [] { return false; };
+    p.ProcessorIsMobile = [] { return g_ProcessorInfo.Mobile != 0; };
     p.BurnixInit = [](std::uint32_t*) { return 0u; };
     p.BuildWorkloadLevelTable = [] {};
-    p.SavrinModel = [] { return std::optional<std::uint32_t>(); };
+    p.SavrinModel = [] {
+        return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;
+    };
     p.OpenLogPort = [] {};
     p.ReportToolVersion = [] {};
     p.ReportProcessorName = [] {};
     p.ReportOsVersion = [] { return 8u; };  // a supported system until the OS report is built
     p.EnumerateClockModulation = [] { return 1; };
-    p.ReportDriverVersion = [](std::uint32_t) {};
+    // Traced until the system information report shows it.
+    p.ReportDriverVersion = [](std::uint32_t v) {
+        TraceMessage(FormatText("Driver Version: v%x.%x", v >> 16, v & 0xFFFF));
+    };
     p.ReportPowerSource = [] {};
     p.CaptureOspmConfigurations = [] {};
     p.DefaultMaxFrequency = [] { return 0u; };
@@ -46,7 +54,7 @@ PartEntries DefaultPartEntries() {
     p.ApplyDefaultOspmSettings = [] {};
     p.DisengageThrottle = [](std::uint32_t) {};
     p.ReleaseProcessorApi = [] {};
-    p.ReleaseSupportDriver = [] {};
+    p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
     p.ReleaseMonitorZoneBuffer = [] {};
     p.StartStopMonitor = [] {};
     p.StartStopTest = [] {};
@@ -60,7 +68,7 @@ PartEntries DefaultPartEntries() {
     p.RunAdvancedPreferences = [] {};
     p.OnDtsInfo = [] {};
     p.CreateThermalZoneDlg = [](CMainDlg&) {};
-    p.DualCore = [] { return false; };
+    p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
     return p;
 }
 

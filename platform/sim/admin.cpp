@@ -6,7 +6,7 @@
 namespace platform::admin {
 
 bool user_is_admin() {
-    auto hw = sim::HardwareMapping::open(sim::machine_dir());
+    auto hw = sim::current_hardware();
     if (!hw) return false;
     sim::HardwareMapping::Lock lock(*hw);
     return hw->state().administrator != 0;

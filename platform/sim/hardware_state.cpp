@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -44,15 +45,32 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     fresh.processor_count = std::min(profile.processor.count, kMaxProcessors);
     fresh.ac_power = profile.ac_power ? 1 : 0;
     fresh.administrator = profile.administrator ? 1 : 0;
+    const ProcessorProfile& cpu = profile.processor;
     for (std::uint32_t i = 0; i < fresh.processor_count; ++i) {
         ProcessorState& p = fresh.processors[i];
-        copy_text(p.vendor, sizeof p.vendor, profile.processor.vendor);
-        copy_text(p.brand, sizeof p.brand, profile.processor.brand);
-        p.family = profile.processor.family;
-        p.model = profile.processor.model;
-        p.stepping = profile.processor.stepping;
+        copy_text(p.vendor, sizeof p.vendor, cpu.vendor);
+        copy_text(p.brand, sizeof p.brand, cpu.brand);
+        p.family = cpu.family;
+        p.model = cpu.model;
+        p.stepping = cpu.stepping;
+        p.type = cpu.type;
         p.apic_id = i;
+        p.max_leaf = cpu.max_leaf;
+        p.features_edx = cpu.features_edx;
+        p.features_ecx = cpu.features_ecx;
+        p.logical_per_package = cpu.logical_per_package;
+        p.cores_per_package = cpu.cores_per_package;
+        p.cpuid_available = cpu.cpuid_available ? 1 : 0;
+        p.msr_platform_id = cpu.tjmax_85 ? 1ull << 62 : 0;  // bit 30 of the upper half
+        p.msr_misc_enable = 1u << 3;  // Thermal Monitor enabled
+        p.msr_thermal_flags = profile.thermal.out_of_range ? 0x10 : 0;
+        p.msr_thermal_interrupt = 0;
+        p.tjmax_c = cpu.tjmax_85 ? 85 : 100;
+        p.temperature_c = profile.thermal.idle_c;
     }
+    const ChipsetProfile& chipset = profile.chipset;
+    fresh.chipset = {chipset.vendor_id, chipset.device_id, chipset.modulation ? 1u : 0u,
+                     chipset.pm_base,   chipset.duty_offset, chipset.duty_width};
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
@@ -98,5 +116,30 @@ HardwareMapping::Lock::Lock(HardwareMapping& m) : m_(m) {
 }
 
 HardwareMapping::Lock::~Lock() { pthread_mutex_unlock(&m_.state_->mutex); }
+
+}  // namespace platform::sim
+
+namespace platform::sim {
+
+std::shared_ptr<HardwareMapping> current_hardware() {
+    // Re-mapped when the machine changed (a test selects another) or was powered anew.
+    static std::mutex mutex;
+    static std::filesystem::path mapped_dir;
+    static ino_t mapped_inode = 0;
+    static std::shared_ptr<HardwareMapping> mapping;
+    std::lock_guard lock(mutex);
+    std::filesystem::path dir = machine_dir();
+    struct stat st {};
+    if (::stat(state_file(dir).c_str(), &st) != 0) {
+        mapping.reset();
+        return nullptr;
+    }
+    if (!mapping || dir != mapped_dir || st.st_ino != mapped_inode) {
+        mapping = HardwareMapping::open(dir);
+        mapped_dir = dir;
+        mapped_inode = st.st_ino;
+    }
+    return mapping;
+}
 
 }  // namespace platform::sim

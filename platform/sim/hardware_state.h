@@ -1,5 +1,7 @@
 // The hardware of a powered machine: one memory-mapped state file that every process of the
 // machine maps, guarded by a process-shared robust mutex (an owner that dies does not wedge it).
+// It holds the processors (identity, model-specific registers, temperature), the chipset, the
+// drivers that run and the faults injected for tests.
 #pragma once
 
 #include <pthread.h>
@@ -14,12 +16,44 @@
 namespace platform::sim {
 
 inline constexpr std::uint32_t kMaxProcessors = 32;
+inline constexpr std::uint32_t kMaxDrivers = 8;
+inline constexpr std::uint32_t kMaxFaults = 16;
 
 struct ProcessorState {
     char vendor[16];  // 12 characters and a zero
     char brand[48];
-    std::uint32_t family, model, stepping;
+    std::uint32_t family, model, stepping, type;
     std::uint32_t apic_id;
+    std::uint32_t max_leaf, features_edx, features_ecx;
+    std::uint32_t logical_per_package, cores_per_package;
+    std::uint32_t cpuid_available;
+    std::uint64_t msr_clock_modulation;   // 0x19A
+    std::uint64_t msr_thermal_interrupt;  // 0x19B
+    std::uint64_t msr_thermal_flags;      // 0x19C, but for the readout the temperature gives
+    std::uint64_t msr_platform_id;        // 0xEE
+    std::uint64_t msr_misc_enable;        // 0x1A0
+    std::uint32_t tjmax_c;
+    double temperature_c;
+    std::uint32_t chipset_duty;  // the processor block's duty register for this processor
+};
+
+struct ChipsetState {
+    std::uint32_t vendor_id, device_id, modulation, pm_base, duty_offset, duty_width;
+};
+
+// A running driver: the service that started it and the device it exposes.
+struct DriverState {
+    std::uint32_t in_use;
+    char service[64];
+    char device[64];
+    char stand_in[16];
+};
+
+// A control code made to fail `remaining` more times (-1: until cleared).
+struct FaultState {
+    std::uint32_t in_use;
+    std::uint32_t code;
+    std::int32_t remaining;
 };
 
 struct HardwareState {
@@ -31,6 +65,9 @@ struct HardwareState {
     std::uint32_t ac_power;
     std::uint32_t administrator;  // the user of the machine is an administrator
     ProcessorState processors[kMaxProcessors];
+    ChipsetState chipset;
+    DriverState drivers[kMaxDrivers];
+    FaultState faults[kMaxFaults];
 };
 
 class HardwareMapping {
@@ -60,5 +97,8 @@ private:
     HardwareState* state_;
     std::size_t size_;
 };
+
+// The state of the machine this process runs on, mapped once per process; null when off.
+std::shared_ptr<HardwareMapping> current_hardware();
 
 }  // namespace platform::sim

@@ -64,7 +64,7 @@ void power_off_locked(const fs::path& machine) {
     std::error_code ec;
     fs::remove(state_file(machine), ec);
     fs::remove_all(objects_dir(machine), ec);
-    fs::remove_all(debug_dir(machine), ec);
+    // Listeners of the debugger output are programs of the host: they keep listening.
 }
 
 }  // namespace

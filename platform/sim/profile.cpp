@@ -59,16 +59,43 @@ struct Reader {
 
 void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
     const std::string where = "processor.";
-    r.known_keys(t, where, {"vendor", "family", "model", "stepping", "count", "brand"});
+    r.known_keys(t, where, {"vendor", "family", "model", "stepping", "type", "count", "brand",
+                            "max_leaf", "features_edx", "features_ecx", "logical_per_package",
+                            "cores_per_package", "tjmax_85", "cpuid_available"});
     r.get(t, where, "vendor", p.vendor);
     r.get(t, where, "family", p.family);
     r.get(t, where, "model", p.model);
     r.get(t, where, "stepping", p.stepping);
+    r.get(t, where, "type", p.type);
     r.get(t, where, "count", p.count);
     r.get(t, where, "brand", p.brand);
+    r.get(t, where, "max_leaf", p.max_leaf);
+    r.get(t, where, "features_edx", p.features_edx);
+    r.get(t, where, "features_ecx", p.features_ecx);
+    r.get(t, where, "logical_per_package", p.logical_per_package);
+    r.get(t, where, "cores_per_package", p.cores_per_package);
+    r.get(t, where, "tjmax_85", p.tjmax_85);
+    r.get(t, where, "cpuid_available", p.cpuid_available);
+    if (p.family > 15 || p.model > 15 || p.stepping > 15 || p.type > 3)
+        r.fail("processor.family, model and stepping must be 0 to 15, type 0 to 3");
+    if (p.logical_per_package > 255 || p.cores_per_package < 1 || p.cores_per_package > 64)
+        r.fail("processor.logical_per_package must be 0 to 255, cores_per_package 1 to 64");
     if (p.vendor.size() != 12) r.fail("processor.vendor must be 12 characters");
     if (p.count < 1 || p.count > 32) r.fail("processor.count must be 1 to 32");
     if (p.brand.size() > 47) r.fail("processor.brand must be at most 47 characters");
+}
+
+void read_chipset(Reader& r, const toml::table& t, ChipsetProfile& c) {
+    const std::string where = "chipset.";
+    r.known_keys(t, where, {"vendor_id", "device_id", "modulation", "pm_base", "duty_offset", "duty_width"});
+    r.get(t, where, "vendor_id", c.vendor_id);
+    r.get(t, where, "device_id", c.device_id);
+    r.get(t, where, "modulation", c.modulation);
+    r.get(t, where, "pm_base", c.pm_base);
+    r.get(t, where, "duty_offset", c.duty_offset);
+    r.get(t, where, "duty_width", c.duty_width);
+    if (c.vendor_id > 0xFFFF || c.device_id > 0xFFFF) r.fail("chipset ids must be 16-bit");
+    if (c.duty_width > 8 || c.duty_offset > 24) r.fail("chipset.duty_offset must be 0 to 24, duty_width 0 to 8");
 }
 
 void read_os(Reader& r, const toml::table& t, OsProfile& os) {
@@ -119,9 +146,16 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     Profile p;
     p.name = name;
     p.source = toml_text;
-    r.known_keys(root, "", {"description", "processor", "os", "user", "power", "thermal_zone"});
+    r.known_keys(root, "", {"description", "processor", "chipset", "thermal", "os", "user", "power",
+                            "thermal_zone"});
     r.get(root, "", "description", p.description);
     if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
+    if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
+    if (const auto* t = r.section(root, "thermal")) {
+        r.known_keys(*t, "thermal.", {"idle_c", "out_of_range"});
+        r.get(*t, "thermal.", "idle_c", p.thermal.idle_c);
+        r.get(*t, "thermal.", "out_of_range", p.thermal.out_of_range);
+    }
     if (const auto* t = r.section(root, "os")) read_os(r, *t, p.os);
     if (const auto* t = r.section(root, "user")) {
         r.known_keys(*t, "user.", {"administrator"});

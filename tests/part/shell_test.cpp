@@ -91,7 +91,9 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     EXPECT_EQ(d.title(), "Orvan® Kelvo");
     EXPECT_EQ(d.text(IDC_MAX_FREQUENCY), "2000 Mhz");
     EXPECT_THAT(d.ResultsList()->lines_from(0),
-                ElementsAre("Workload library returns Context: 0x0", "Polling Period: 2000 mSec."));
+                ElementsAre("Workload library returns Context: 0x1", "Polling Period: 2000 mSec."));
+    EXPECT_EQ(d.text(IDC_PROCESSOR_NAME), "Savrin M");  // the default notebook's 6E8
+    EXPECT_EQ(d.text(IDC_CPUID_MODEL), "6EXh");
     std::vector<std::string> menus;
     for (const auto& m : d.menu_bar()) menus.push_back(m.text);
     EXPECT_THAT(menus, ElementsAre("&File", "&Options", "&Help"));
@@ -447,7 +449,8 @@ TEST_F(Shell, ASavrinMShowsItsNameAndModelCode) {
     EXPECT_EQ(dialog_->text(IDC_CPUID_MODEL), "6EXh");
 }
 
-TEST_F(Shell, AnotherProcessorKeepsTheDashes) {
+TEST_F(Shell, WithoutASavrinMTheDetailsKeepTheirDashes) {
+    Parts().SavrinModel = [] { return std::optional<std::uint32_t>(); };
     Run({Exit});
     EXPECT_EQ(dialog_->text(IDC_PROCESSOR_NAME), "---");
     EXPECT_EQ(dialog_->text(IDC_CPUID_MODEL), "---");

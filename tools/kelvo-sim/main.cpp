@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     reg->add_option("type", reg_args.type, "REG_DWORD, REG_SZ, REG_BINARY, ...");
     reg->add_option("data", reg_args.data, "number, text or hex digits");
 
+    kelvo_sim::UiArgs ui_args;
+    auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
+
     for (auto* sub : {boot, off, status, trace, reg})
         sub->add_option("--machine", machine_option, "machine directory");
 
@@ -51,5 +54,6 @@ int main(int argc, char** argv) {
             return kelvo_sim::fail("no machine in " + machine.string() + " (boot it first)");
         return kelvo_sim::trace(seconds);
     }
+    if (*ui) return kelvo_sim::ui(machine, ui_args);
     return kelvo_sim::reg(machine, reg_args);
 }

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace CLI {
+class App;
+}
+
 namespace kelvo_sim {
 
 int boot(const std::filesystem::path& machine, const std::string& profile);
@@ -22,6 +26,17 @@ struct RegArgs {
     std::optional<std::string> data;
 };
 int reg(const std::filesystem::path& machine, const RegArgs& args);
+
+// ui: reads and drives the windows and message boxes of the machine's programs.
+struct UiArgs {
+    std::string verb;  // list, text, items, state, click, command, set, check, select, ...
+    std::string window, control, value;
+    std::optional<std::string> answer;  // box: the button to press
+    std::optional<double> timeout;      // seconds; wait (10 unless given) and box (0)
+};
+// Adds the "ui" subcommand and its verbs to `app`; `args` receives what was given.
+CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_option);
+int ui(const std::filesystem::path& machine, const UiArgs& args);
 
 int fail(const std::string& reason);  // prints "kelvo-sim: reason", returns 1
 

@@ -40,3 +40,10 @@ namespace platform::os {
 std::uint32_t current_process_id();
 
 }  // namespace platform::os
+
+namespace platform::os {
+
+// The Windows directory of the machine, as system text ("C:\WINDOWS").
+std::string windows_directory();
+
+}  // namespace platform::os

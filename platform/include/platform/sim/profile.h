@@ -15,8 +15,31 @@ struct ProcessorProfile {
     std::uint32_t family = 6;
     std::uint32_t model = 14;
     std::uint32_t stepping = 8;
+    std::uint32_t type = 0;
     std::uint32_t count = 2;  // logical processors, 1..32
     std::string brand;        // the brand string of the extended leaves; empty: none
+    std::uint32_t max_leaf = 10;
+    std::uint32_t features_edx = 0xBFE9FBFF;  // leaf 1 EDX: with TM (29), HTT (28), ACPI (22)
+    std::uint32_t features_ecx = 0x0000C1A9;  // leaf 1 ECX
+    std::uint32_t logical_per_package = 2;    // leaf 1 EBX bits 23-16
+    std::uint32_t cores_per_package = 2;      // leaf 4 EAX bits 31-26, plus one
+    bool tjmax_85 = false;                    // bit 30 of MSR 0xEE: an 85 degree part
+    bool cpuid_available = true;              // the EFLAGS ID bit can be changed
+};
+
+// The chipset's on-demand clock modulation through the processor block.
+struct ChipsetProfile {
+    std::uint32_t vendor_id = 0x1A2B;  // PCI ids of the power-management device
+    std::uint32_t device_id = 0x27B9;
+    bool modulation = true;            // supports on-demand clock modulation
+    std::uint32_t pm_base = 0x1000;    // ACPI I/O base; the processor block is at +0x10
+    std::uint32_t duty_offset = 1;
+    std::uint32_t duty_width = 3;
+};
+
+struct ThermalProfile {
+    double idle_c = 45.0;       // each core's temperature when the machine powers on
+    bool out_of_range = false;  // the sensors report readings outside their range
 };
 
 struct OsProfile {
@@ -39,6 +62,8 @@ struct Profile {
     std::string name;         // the profile's file name without extension
     std::string description;  // one line for status
     ProcessorProfile processor;
+    ChipsetProfile chipset;
+    ThermalProfile thermal;
     OsProfile os;
     bool administrator = true;
     bool ac_power = true;

@@ -1,0 +1,179 @@
+#include "hw/support_protocol.h"
+
+#include <cstring>
+
+#include "app/results.h"
+#include "app/text_format.h"
+#include "common/dynamic_driver.h"
+#include "hw/hw_state.h"
+
+ClockModulationRecord g_ClockModulation;
+std::mutex g_ClockModulationLock;
+
+namespace {
+
+void Put32(std::uint8_t* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t Get32(const std::uint8_t* b) {
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+int Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+    if (!g_SupportDriver) return 0;
+    std::uint32_t returned = 0;
+    return g_SupportDriver->IoControl(code, in, out, &returned);
+}
+
+// A request that carries a processor number and answers one word.
+int SendWordRequest(std::uint32_t code, std::uint32_t processor, std::uint32_t* word) {
+    std::uint8_t in[4], out[4] = {};
+    Put32(in, processor);
+    if (!Send(code, in, out)) return 0;
+    *word = Get32(out);
+    return 1;
+}
+
+// Sends g_ClockModulation and reads it back from the same buffer.
+int SendRecord(std::uint32_t code, bool answers) {
+    ClockModulationBytes bytes = Encode(g_ClockModulation), back = bytes;
+    std::span<std::uint8_t> out = answers ? std::span<std::uint8_t>(back) : std::span<std::uint8_t>();
+    if (!Send(code, bytes, out)) return 0;
+    if (answers) g_ClockModulation = DecodeClockModulation(back);
+    return 1;
+}
+
+}  // namespace
+
+ThrottleBytes Encode(const ThrottleControl& t) {
+    ThrottleBytes b{};
+    const std::uint32_t fields[] = {t.BlockAddress, t.Register, t.Value, t.DutyOffset, t.DutyWidth, t.Mask};
+    for (std::size_t i = 0; i < 6; ++i) Put32(b.data() + 4 * i, fields[i]);
+    return b;
+}
+
+ThrottleControl DecodeThrottle(const std::uint8_t* b) {
+    return {Get32(b), Get32(b + 4), Get32(b + 8), Get32(b + 12), Get32(b + 16), Get32(b + 20)};
+}
+
+ClockModulationBytes Encode(const ClockModulationRecord& r) {
+    ClockModulationBytes b{};
+    Put32(&b[0], r.ChipsetId);
+    Put32(&b[4], r.ChipsetConfigAddress);
+    Put32(&b[8], r.ChipsetIndex);
+    auto processor = Encode(r.Processor), chipset = Encode(r.Chipset);
+    std::memcpy(&b[12], processor.data(), ThrottleControlSize);
+    std::memcpy(&b[36], chipset.data(), ThrottleControlSize);
+    Put32(&b[60], r.ProcessorControlEnabled);
+    Put32(&b[64], r.ProcessorNumber);
+    return b;
+}
+
+ClockModulationRecord DecodeClockModulation(const ClockModulationBytes& b) {
+    return {Get32(&b[0]), Get32(&b[4]), Get32(&b[8]), DecodeThrottle(&b[12]), DecodeThrottle(&b[36]),
+            Get32(&b[60]), Get32(&b[64])};
+}
+
+MsrBytes Encode(const MsrRecord& r) {
+    MsrBytes b{};
+    Put32(&b[0], r.Msr);
+    Put32(&b[4], r.DataA);
+    Put32(&b[8], r.DataB);
+    return b;
+}
+
+MsrRecord DecodeMsr(const MsrBytes& b) { return {Get32(&b[0]), Get32(&b[4]), Get32(&b[8])}; }
+
+PortWriteBytes Encode(const PortWriteRecord& r) {
+    PortWriteBytes b{};  // bytes 1 to 3 carry no meaning
+    b[0] = r.AccessSize;
+    Put32(&b[4], r.Port);
+    Put32(&b[8], r.Data);
+    return b;
+}
+
+std::uint32_t DutyMask(std::uint32_t duty_offset, std::uint32_t duty_width) {
+    return ~((((1u << duty_width) - 1) << duty_offset) + 0x10);
+}
+
+int QueryDriverVersion(std::uint32_t* version) {
+    TraceMessage("QueryDriverVersion");
+    std::uint8_t out[4] = {};
+    if (!Send(IOCTL_TU_GETVERSION, {}, out)) {
+        TraceMessage("QueryDriverVersion: DevIoCtl failed.");
+        return 0;
+    }
+    *version = Get32(out);
+    return 1;
+}
+
+int ReadMSR(MsrRecord* record) {
+    TraceMessage("ReadMSR");
+    MsrBytes in = Encode(*record), out = in;
+    if (!Send(IOCTL_TU_READMSR, in, out)) {
+        TraceMessage("ReadMSR: DevIoCtl failed.");
+        return 0;
+    }
+    *record = DecodeMsr(out);
+    return 1;
+}
+
+int WriteToLptPort(std::uint32_t port, std::uint32_t data) {
+    TraceMessage("WriteToLptPort");
+    PortWriteBytes in = Encode(PortWriteRecord{1, port, data});
+    if (!Send(IOCTL_TU_WRITEPORT, in, {})) {
+        TraceMessage("WriteToLptPort: DeviceIoControl failed.");
+        return 0;
+    }
+    return 1;
+}
+
+int SendGetThrottle(std::uint32_t processor) {
+    TraceMessage("GetThrottle()");
+    TraceMessage(FormatText("IOCTL_TU_GETTHROTTLING for processor %d", static_cast<int>(processor)));
+    g_ClockModulation.ProcessorNumber = processor;
+    if (!SendRecord(IOCTL_TU_GETTHROTTLING, true)) {
+        TraceMessage("GetThrottle: DeviceIoControl failed.");
+        return 0;
+    }
+    return 1;
+}
+
+int SendReadDts(std::uint32_t processor, std::uint32_t* status_word) {
+    if (SendWordRequest(IOCTL_TU_READDTS, processor, status_word)) return 1;
+    TraceMessage("Digital readout: DeviceIoControl failed.");
+    return 0;
+}
+
+int SendGetDtsInfo(std::uint32_t processor, std::uint32_t* interrupt_word) {
+    if (SendWordRequest(IOCTL_TU_GETDTSINFO, processor, interrupt_word)) return 1;
+    TraceMessage("Digital Info Display: DeviceIoControl failed.");
+    return 0;
+}
+
+int SendGetChipsetInfo(std::uint32_t chipset_id, std::uint8_t* present) {
+    std::uint8_t in[4], out[1] = {};
+    Put32(in, chipset_id);
+    if (!Send(IOCTL_TU_GETCHIPSETINFO, in, out)) return 0;
+    *present = out[0];
+    return 1;
+}
+
+int SendGetPblkAddress(std::uint32_t config_address) {
+    std::uint8_t in[4];
+    Put32(in, config_address);
+    ThrottleBytes out = Encode(g_ClockModulation.Chipset);
+    if (!Send(IOCTL_TU_GETPBLKADDRESS, in, out)) return 0;
+    g_ClockModulation.Chipset = DecodeThrottle(out.data());
+    return 1;
+}
+
+int SendGetDefaultThrottle(std::uint32_t processor) {
+    g_ClockModulation.ProcessorNumber = processor;
+    return SendRecord(IOCTL_TU_GETDEFAULTTHROTTLING, true);
+}
+
+int SendSetThrottle() { return SendRecord(IOCTL_TU_SETTHROTTLING, false); }
+
+void ResetSupportProtocolState() { g_ClockModulation = {}; }

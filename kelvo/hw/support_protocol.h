@@ -1,0 +1,91 @@
+// The control protocol of the support driver ("\\.\kelvo"): its codes, its request records
+// with their byte layouts, and the wrappers that send one request each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+// Device type 0x22, functions 0x801 and up, buffered, any access.
+constexpr std::uint32_t SupportCode(std::uint32_t function) { return 0x22u << 16 | function << 2; }
+inline constexpr std::uint32_t IOCTL_TU_GETVERSION = SupportCode(0x801);
+inline constexpr std::uint32_t IOCTL_TU_GETDTSINFO = SupportCode(0x804);
+inline constexpr std::uint32_t IOCTL_TU_GETCHIPSETINFO = SupportCode(0x806);
+inline constexpr std::uint32_t IOCTL_TU_GETPBLKADDRESS = SupportCode(0x807);
+inline constexpr std::uint32_t IOCTL_TU_GETDEFAULTTHROTTLING = SupportCode(0x808);
+inline constexpr std::uint32_t IOCTL_TU_GETTHROTTLING = SupportCode(0x809);
+inline constexpr std::uint32_t IOCTL_TU_SETTHROTTLING = SupportCode(0x80A);
+inline constexpr std::uint32_t IOCTL_TU_WRITEPORT = SupportCode(0x80C);
+inline constexpr std::uint32_t IOCTL_TU_READMSR = SupportCode(0x80D);
+inline constexpr std::uint32_t IOCTL_TU_READDTS = SupportCode(0x80E);
+
+struct ThrottleControl {
+    std::uint32_t BlockAddress;
+    std::uint32_t Register;
+    std::uint32_t Value;
+    std::uint32_t DutyOffset;
+    std::uint32_t DutyWidth;
+    std::uint32_t Mask;
+};
+
+struct ClockModulationRecord {
+    std::uint32_t ChipsetId;
+    std::uint32_t ChipsetConfigAddress;
+    std::uint32_t ChipsetIndex;
+    ThrottleControl Processor;
+    ThrottleControl Chipset;
+    std::uint32_t ProcessorControlEnabled;
+    std::uint32_t ProcessorNumber;
+};
+
+struct MsrRecord {
+    std::uint32_t Msr;
+    std::uint32_t DataA;
+    std::uint32_t DataB;
+};
+
+struct PortWriteRecord {
+    std::uint8_t AccessSize;
+    std::uint32_t Port;
+    std::uint32_t Data;
+};
+
+inline constexpr std::size_t ThrottleControlSize = 24;
+inline constexpr std::size_t ClockModulationRecordSize = 68;
+inline constexpr std::size_t MsrRecordSize = 12;
+inline constexpr std::size_t PortWriteRecordSize = 12;
+
+using ThrottleBytes = std::array<std::uint8_t, ThrottleControlSize>;
+using ClockModulationBytes = std::array<std::uint8_t, ClockModulationRecordSize>;
+using MsrBytes = std::array<std::uint8_t, MsrRecordSize>;
+using PortWriteBytes = std::array<std::uint8_t, PortWriteRecordSize>;
+
+// The records as the driver reads them: little-endian, at the offsets of the protocol.
+ThrottleBytes Encode(const ThrottleControl& t);
+ThrottleControl DecodeThrottle(const std::uint8_t* bytes);
+ClockModulationBytes Encode(const ClockModulationRecord& r);
+ClockModulationRecord DecodeClockModulation(const ClockModulationBytes& bytes);
+MsrBytes Encode(const MsrRecord& r);
+MsrRecord DecodeMsr(const MsrBytes& bytes);
+PortWriteBytes Encode(const PortWriteRecord& r);
+
+// The AND-mask that clears a duty-cycle field and the enable bit.
+std::uint32_t DutyMask(std::uint32_t duty_offset, std::uint32_t duty_width);
+
+// The one clock-modulation record, and the lock held from filling it to reading its results.
+extern ClockModulationRecord g_ClockModulation;
+extern std::mutex g_ClockModulationLock;
+
+// One request each; 1 on success, 0 on failure (traced).
+int QueryDriverVersion(std::uint32_t* version);
+int ReadMSR(MsrRecord* record);
+int WriteToLptPort(std::uint32_t port, std::uint32_t data);
+int SendGetThrottle(std::uint32_t processor);  // into g_ClockModulation; hold the lock
+int SendReadDts(std::uint32_t processor, std::uint32_t* status_word);
+int SendGetDtsInfo(std::uint32_t processor, std::uint32_t* interrupt_word);
+int SendGetChipsetInfo(std::uint32_t chipset_id, std::uint8_t* present);
+int SendGetPblkAddress(std::uint32_t config_address);  // over g_ClockModulation.Chipset
+int SendGetDefaultThrottle(std::uint32_t processor);   // g_ClockModulation in and out
+int SendSetThrottle();                                 // g_ClockModulation as set
+
+void ResetSupportProtocolState();

@@ -1,0 +1,32 @@
+// The processors as the program sees them: CPUID on the processor the calling thread runs on,
+// the processor count and the affinity masks that pin a process or a thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform::cpu {
+
+struct CpuidResult {
+    std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+// The ID bit (21) of EFLAGS can be changed: CPUID exists.
+bool cpuid_available();
+
+// CPUID `leaf` with ECX = `subleaf`, executed on the processor the calling thread is pinned
+// to (the lowest processor its affinity allows).
+CpuidResult cpuid(std::uint32_t leaf, std::uint32_t subleaf = 0);
+
+std::uint32_t processor_count();  // as the system information reports it
+
+// Bit n stands for processor n.
+std::uint64_t system_affinity_mask();
+std::uint64_t process_affinity_mask();
+bool set_process_affinity_mask(std::uint64_t mask);  // false for a mask outside the system's
+std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask);  // the previous one
+
+// The processor the calling thread runs on.
+std::uint32_t current_processor();
+
+}  // namespace platform::cpu

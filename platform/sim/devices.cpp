@@ -1,0 +1,111 @@
+// A device is open while the driver that exposes it runs. Each request is checked against the
+// faults injected for it, served by the driver's stand-in, and written to the driver's request
+// log in the machine directory.
+#include "platform/devices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/cpu.h"
+#include "platform/sim/machine.h"
+#include "sim/drivers/stand_in.h"
+#include "sim/hardware_state.h"
+
+namespace platform::devices {
+namespace {
+
+bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    char buf[4];
+    for (auto b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02x", b);
+        out += buf;
+    }
+    return out.empty() ? "-" : out;
+}
+
+// True when a fault was injected for `code`; uses up one of its counts.
+bool faulted(sim::HardwareState& s, std::uint32_t code) {
+    for (auto& f : s.faults) {
+        if (!f.in_use || f.code != code || f.remaining == 0) continue;
+        if (f.remaining > 0 && --f.remaining == 0) f = {};
+        return true;
+    }
+    return false;
+}
+
+class SimDevice : public Device {
+public:
+    SimDevice(std::string service, std::string device, const sim::StandIn* driver)
+        : service_(std::move(service)), device_(std::move(device)), driver_(driver) {}
+
+    bool io_control(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                    std::uint32_t& returned) override {
+        returned = 0;
+        auto hw = sim::current_hardware();
+        if (!hw) return false;
+        bool ok = false;
+        std::uint32_t processor = cpu::current_processor();
+        {
+            sim::HardwareMapping::Lock lock(*hw);
+            auto& s = hw->state();
+            bool still_running = false;
+            for (const auto& d : s.drivers)
+                still_running = still_running || (d.in_use && same(d.service, service_) && same(d.device, device_));
+            if (still_running && !faulted(s, code))
+                ok = driver_->handle(s, processor, code, in, out, returned);
+        }
+        log(code, in, out.first(std::min<std::size_t>(returned, out.size())), ok);
+        return ok;
+    }
+
+private:
+    void log(std::uint32_t code, std::span<const std::uint8_t> in, std::span<const std::uint8_t> out, bool ok) {
+        auto dir = sim::machine_dir() / "drivers";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        char head[64];
+        std::snprintf(head, sizeof head, "0x%08x %s ", code, ok ? "ok" : "failed");
+        std::string line = head + hex(in) + " " + hex(out) + "\n";
+        int fd = ::open((dir / (service_ + ".log")).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        ssize_t written = ::write(fd, line.data(), line.size());  // one write: lines never interleave
+        (void)written;
+        ::close(fd);
+    }
+
+    std::string service_, device_;
+    const sim::StandIn* driver_;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> open_device(const std::string& path, std::uint32_t& error) {
+    error = 2;  // ERROR_FILE_NOT_FOUND: nothing exposes the path
+    auto hw = sim::current_hardware();
+    if (!hw || path.empty()) return nullptr;
+    sim::HardwareMapping::Lock lock(*hw);
+    for (const auto& d : hw->state().drivers) {
+        if (!d.in_use || !same(d.device, path)) continue;
+        const sim::StandIn* driver = sim::find_stand_in(d.stand_in);
+        if (!driver) return nullptr;
+        error = 0;
+        return std::make_unique<SimDevice>(d.service, d.device, driver);
+    }
+    return nullptr;
+}
+
+}  // namespace platform::devices

@@ -1,0 +1,154 @@
+// The support driver: ten control codes on the processors' registers, the chipset's processor
+// block and the I/O ports. Sizes are exact; a request of another size is refused.
+#include <cstring>
+
+#include "sim/drivers/stand_in.h"
+
+namespace platform::sim {
+namespace {
+
+constexpr std::uint32_t kVersion = 0x00020005;  // 2.5
+
+std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t readout(const ProcessorState& p) {
+    double below = p.tjmax_c - p.temperature_c;
+    int degrees = below < 0 ? 0 : below > 127 ? 127 : static_cast<int>(below);
+    return static_cast<std::uint32_t>(degrees) << 16;
+}
+
+// Thermal status: the readout in bits 22:16, valid in bit 31, flags as the machine has them.
+std::uint32_t thermal_status(const ProcessorState& p) {
+    return readout(p) | 0x80000000u | static_cast<std::uint32_t>(p.msr_thermal_flags);
+}
+
+std::uint64_t read_msr(const ProcessorState& p, std::uint32_t msr) {
+    switch (msr) {
+        case 0x19A: return p.msr_clock_modulation;
+        case 0x19B: return p.msr_thermal_interrupt;
+        case 0x19C: return thermal_status(p);
+        case 0xEE: return p.msr_platform_id;
+        case 0x1A0: return p.msr_misc_enable;
+        default: return 0;  // unmapped registers read as zero
+    }
+}
+
+constexpr std::size_t kRecord = 68, kProcessorSub = 12, kChipsetSub = 36, kEnabled = 60, kNumber = 64;
+
+// Offsets inside a 24-byte throttle sub-record.
+constexpr std::size_t kBlock = 0, kRegister = 4, kValue = 8, kDutyOffset = 12, kDutyWidth = 16, kMask = 20;
+
+std::uint32_t mask_of(std::uint32_t offset, std::uint32_t width) {
+    return ~((((1u << width) - 1) << offset) + 0x10);
+}
+
+void fill_chipset(const ChipsetState& c, std::span<std::uint8_t> sub, std::uint32_t value) {
+    put32(sub, kBlock, c.pm_base + 0x10);
+    put32(sub, kRegister, c.pm_base + 0x10);
+    put32(sub, kValue, value);
+    put32(sub, kDutyOffset, c.duty_offset);
+    put32(sub, kDutyWidth, c.duty_width);
+    put32(sub, kMask, mask_of(c.duty_offset, c.duty_width));
+}
+
+bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code,
+                  std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                  std::uint32_t& returned) {
+    returned = 0;
+    auto cpu = [&](std::uint32_t n) -> ProcessorState* {
+        return n < hw.processor_count ? &hw.processors[n] : nullptr;
+    };
+    switch (code) {
+        case 0x222004:  // version
+            if (!in.empty() || out.size() != 4) return false;
+            put32(out, 0, kVersion);
+            returned = 4;
+            return true;
+        case 0x222010:  // DTS information: the thermal interrupt configuration
+        case 0x222038: {  // DTS readout: the thermal status
+            if (in.size() != 4 || out.size() != 4) return false;
+            ProcessorState* p = cpu(get32(in, 0));
+            if (!p) return false;
+            put32(out, 0, code == 0x222010 ? static_cast<std::uint32_t>(p->msr_thermal_interrupt)
+                                            : thermal_status(*p));
+            returned = 4;
+            return true;
+        }
+        case 0x222018: {  // chipset present and able to modulate
+            if (in.size() != 4 || out.size() != 1) return false;
+            std::uint32_t id = get32(in, 0);
+            const ChipsetState& c = hw.chipset;
+            out[0] = id == (c.vendor_id | c.device_id << 16) && c.modulation ? 1 : 0;
+            returned = 1;
+            return true;
+        }
+        case 0x22201C: {  // the processor block from the chipset's configuration
+            if (in.size() != 4 || out.size() != 24) return false;
+            fill_chipset(hw.chipset, out, 0);
+            returned = 24;
+            return true;
+        }
+        case 0x222020:    // default throttling
+        case 0x222024: {  // current throttling
+            if (in.size() != kRecord || out.size() != kRecord) return false;
+            std::uint8_t record[kRecord];
+            std::memcpy(record, in.data(), kRecord);
+            std::span<std::uint8_t> r(record, kRecord);
+            ProcessorState* p = cpu(get32(r, kNumber));
+            if (!p) return false;
+            fill_chipset(hw.chipset, r.subspan(kChipsetSub, 24), code == 0x222024 ? p->chipset_duty : 0);
+            put32(r, kProcessorSub + kRegister, 0x19A);
+            if (code == 0x222020) {
+                put32(r, kProcessorSub + kDutyOffset, 1);
+                put32(r, kProcessorSub + kDutyWidth, 3);
+            }
+            if (get32(r, kEnabled) == 1)
+                put32(r, kProcessorSub + kValue, static_cast<std::uint32_t>(p->msr_clock_modulation));
+            std::memcpy(out.data(), record, kRecord);
+            returned = kRecord;
+            return true;
+        }
+        case 0x222028: {  // set throttling on the chosen mechanism
+            if (in.size() != kRecord || !out.empty()) return false;
+            ProcessorState* p = cpu(get32(in, kNumber));
+            if (!p) return false;
+            if (get32(in, kEnabled) == 1) {
+                std::uint32_t mask = get32(in, kProcessorSub + kMask);
+                std::uint32_t value = get32(in, kProcessorSub + kValue);
+                p->msr_clock_modulation = (p->msr_clock_modulation & mask) | (value & ~mask);
+            } else {
+                // The processor block is the package's: every processor sees the same duty.
+                std::uint32_t value = get32(in, kChipsetSub + kValue);
+                for (std::uint32_t n = 0; n < hw.processor_count; ++n) hw.processors[n].chipset_duty = value;
+            }
+            return true;
+        }
+        case 0x222030:  // one-byte port write
+            if (in.size() != 12 || !out.empty() || in[0] != 1) return false;
+            return true;
+        case 0x222034: {  // read an MSR: DataA the lower half, DataB the upper half
+            if (in.size() != 12 || out.size() != 12) return false;
+            std::uint32_t msr = get32(in, 0);
+            std::uint64_t value = read_msr(hw.processors[processor < hw.processor_count ? processor : 0], msr);
+            put32(out, 0, msr);
+            put32(out, 4, static_cast<std::uint32_t>(value));
+            put32(out, 8, static_cast<std::uint32_t>(value >> 32));
+            returned = 12;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+const StandIn kKelvoStandIn{"kelvo", "\\\\.\\kelvo", handle_kelvo};
+
+}  // namespace platform::sim

@@ -1,0 +1,163 @@
+// Services live in the registry as the OS keeps them; a started driver is entered into the
+// machine's hardware state with the device it exposes, and is gone when the machine powers off.
+#include "platform/services.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "posix/atomic_file.h"
+#include "sim/drivers/stand_in.h"
+#include "sim/hardware_state.h"
+
+namespace platform::services {
+namespace {
+
+namespace reg = platform::registry;
+constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
+constexpr std::uint32_t kErrorNoSystemResources = 1450;
+
+std::string key_of(const std::string& name) { return std::string(kServicesKey) + "\\" + name; }
+
+bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+reg::Bytes dword(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+reg::Bytes text(const std::string& s) {
+    reg::Bytes b(s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+
+std::uint32_t number(const reg::Key& key, const char* name) {
+    auto v = reg::query_value(key, name);
+    if (!v || v->data.size() < 4) return 0;
+    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 | static_cast<std::uint32_t>(v->data[3]) << 24;
+}
+
+std::string string(const reg::Key& key, const char* name) {
+    auto v = reg::query_value(key, name);
+    if (!v) return {};
+    std::string s(v->data.begin(), v->data.end());
+    return s.substr(0, s.find('\0'));
+}
+
+// Image paths without a drive lie under the Windows directory, as the OS resolves them.
+std::string resolve_image(std::string path) {
+    if (path.rfind("\\SystemRoot\\", 0) == 0) path = path.substr(12);
+    bool absolute = (path.size() > 1 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+    return absolute ? path : "C:\\WINDOWS\\" + path;
+}
+
+sim::DriverState* running(sim::HardwareState& s, const std::string& name) {
+    for (auto& d : s.drivers)
+        if (d.in_use && same(d.service, name)) return &d;
+    return nullptr;
+}
+
+void copy(char* out, std::size_t capacity, const std::string& text) {
+    std::memset(out, 0, capacity);
+    std::memcpy(out, text.data(), std::min(text.size(), capacity - 1));
+}
+
+}  // namespace
+
+std::uint32_t open_manager() { return sim::current_hardware() ? 0 : kErrorDatabaseDoesNotExist; }
+
+std::uint32_t create_service(const ServiceConfig& c) {
+    if (service_exists(c.name)) return kErrorServiceExists;
+    auto key = reg::create_key(reg::Root::LocalMachine, key_of(c.name));
+    if (!key) return kErrorAccessDenied;
+    bool ok = reg::set_value(*key, "Type", reg::kDword, dword(c.type)) &&
+              reg::set_value(*key, "Start", reg::kDword, dword(c.start_type)) &&
+              reg::set_value(*key, "ErrorControl", reg::kDword, dword(c.error_control)) &&
+              reg::set_value(*key, "ImagePath", reg::kExpandSz, text(c.image_path)) &&
+              reg::set_value(*key, "Group", reg::kSz, text(c.load_order_group)) &&
+              reg::set_value(*key, "DisplayName", reg::kSz, text(c.display_name));
+    return ok ? 0 : kErrorAccessDenied;
+}
+
+bool service_exists(const std::string& name) {
+    return reg::open_key(reg::Root::LocalMachine, key_of(name)).has_value();
+}
+
+std::optional<ServiceStatus> query_service(const std::string& name) {
+    auto key = reg::open_key(reg::Root::LocalMachine, key_of(name));
+    if (!key) return std::nullopt;
+    ServiceStatus status;
+    status.config = {name, string(*key, "DisplayName"), number(*key, "Type"), number(*key, "Start"),
+                     number(*key, "ErrorControl"), string(*key, "ImagePath"), string(*key, "Group")};
+    if (auto hw = sim::current_hardware()) {
+        sim::HardwareMapping::Lock lock(*hw);
+        status.running = running(hw->state(), name) != nullptr;
+    }
+    return status;
+}
+
+std::vector<ServiceStatus> list_services() {
+    std::vector<ServiceStatus> out;
+    auto key = reg::open_key(reg::Root::LocalMachine, kServicesKey);
+    if (!key) return out;
+    for (std::uint32_t i = 0;; ++i) {
+        auto name = reg::enum_subkey(*key, i);
+        if (!name) break;
+        if (auto s = query_service(*name)) out.push_back(*s);
+    }
+    return out;
+}
+
+std::uint32_t start_service(const std::string& name) {
+    auto status = query_service(name);
+    if (!status) return kErrorServiceDoesNotExist;
+    auto hw = sim::current_hardware();
+    if (!hw) return kErrorDatabaseDoesNotExist;
+    std::string image;
+    if (!posix::read_file(files::host_path(resolve_image(status->config.image_path)), image))
+        return kErrorFileNotFound;
+    if (!image.starts_with(sim::kDriverImageMagic)) return kErrorBadExeFormat;
+    std::string stand_in = image.substr(sim::kDriverImageMagic.size());
+    stand_in = stand_in.substr(0, stand_in.find_first_of("\r\n"));
+    const sim::StandIn* driver = sim::find_stand_in(stand_in);
+    if (!driver) return kErrorBadExeFormat;
+
+    sim::HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    if (running(s, name)) return kErrorServiceAlreadyRunning;
+    for (auto& d : s.drivers) {
+        if (d.in_use) continue;
+        d.in_use = 1;
+        copy(d.service, sizeof d.service, name);
+        copy(d.device, sizeof d.device, driver->device);
+        copy(d.stand_in, sizeof d.stand_in, driver->name);
+        return 0;
+    }
+    return kErrorNoSystemResources;
+}
+
+std::uint32_t stop_service(const std::string& name) {
+    if (!service_exists(name)) return kErrorServiceDoesNotExist;
+    auto hw = sim::current_hardware();
+    if (!hw) return kErrorServiceNotActive;
+    sim::HardwareMapping::Lock lock(*hw);
+    sim::DriverState* d = running(hw->state(), name);
+    if (!d) return kErrorServiceNotActive;
+    *d = {};
+    return 0;
+}
+
+std::uint32_t delete_service(const std::string& name) {
+    if (!service_exists(name)) return kErrorServiceDoesNotExist;
+    return reg::delete_key(reg::Root::LocalMachine, key_of(name)) ? 0 : kErrorAccessDenied;
+}
+
+}  // namespace platform::services

@@ -1,0 +1,118 @@
+#include "ui/qt/message_box_qt.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/ui/open_boxes.h"
+#include "ui/qt/text.h"
+
+namespace platform::ui::qt {
+namespace {
+
+QMessageBox::Icon icon_of(Icon icon) {
+    switch (icon) {
+        case Icon::Stop:
+            return QMessageBox::Critical;
+        case Icon::Question:
+            return QMessageBox::Question;
+        case Icon::Exclamation:
+            return QMessageBox::Warning;
+        case Icon::Information:
+            return QMessageBox::Information;
+        case Icon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton button_of(Answer answer) {
+    switch (answer) {
+        case Answer::Ok:
+            return QMessageBox::Ok;
+        case Answer::Cancel:
+            return QMessageBox::Cancel;
+        case Answer::Yes:
+            return QMessageBox::Yes;
+        case Answer::No:
+            return QMessageBox::No;
+        case Answer::Retry:
+            return QMessageBox::Retry;
+        case Answer::Abort:
+            return QMessageBox::Abort;
+        case Answer::Ignore:
+            return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
+std::optional<Answer> answer_of(QMessageBox::StandardButton button) {
+    for (Answer a : {Answer::Ok, Answer::Cancel, Answer::Yes, Answer::No, Answer::Retry,
+                     Answer::Abort, Answer::Ignore})
+        if (button_of(a) == button) return a;
+    return std::nullopt;
+}
+
+// What closing the box without a button means: its Cancel, else its No, else its only OK.
+Answer cautious(Buttons buttons) {
+    auto answers = answers_of(buttons);
+    for (Answer a : {Answer::Cancel, Answer::No, Answer::Abort, Answer::Ok})
+        if (std::find(answers.begin(), answers.end(), a) != answers.end()) return a;
+    return Answer::Cancel;
+}
+
+// Shared with the answer callback, which may outlive the box.
+struct BoxLink {
+    QPointer<QMessageBox> box;
+    std::optional<Answer> answer;
+};
+
+}  // namespace
+
+Answer run_message_box(const MessageBoxRequest& request, QWidget* parent,
+                       std::vector<QEventLoop*>& loops, const std::atomic<bool>& quit) {
+    QMessageBox box(icon_of(request.icon), to_qt(request.caption), box_text(request.text),
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<Answer> answers = answers_of(request.buttons);
+    for (Answer a : answers) box.addButton(button_of(a));
+    if (!answers.empty()) box.setDefaultButton(button_of(answers.front()));
+    Answer escape = cautious(request.buttons);
+    if (std::find(answers.begin(), answers.end(), escape) != answers.end())
+        box.setEscapeButton(button_of(escape));
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+
+    auto link = std::make_shared<BoxLink>();
+    link->box = &box;
+    QObject* gui = QCoreApplication::instance();
+    std::uint64_t id = register_open_box(request, [link, gui](Answer answer) {
+        // Any thread: the box is closed on the GUI thread, if it is still open then.
+        QMetaObject::invokeMethod(
+            gui,
+            [link, answer] {
+                if (!link->box || link->answer) return;
+                link->answer = answer;
+                link->box->done(QMessageBox::Accepted);
+            },
+            Qt::QueuedConnection);
+    });
+
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    loops.push_back(&loop);
+    box.show();
+    while (box.isVisible() && !quit) loop.exec();
+    loops.pop_back();
+    unregister_open_box(id);
+    box.hide();
+
+    if (link->answer) return *link->answer;
+    if (auto* clicked = box.clickedButton())
+        if (auto a = answer_of(box.standardButton(clicked))) return *a;
+    return escape;
+}
+
+}  // namespace platform::ui::qt

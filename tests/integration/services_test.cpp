@@ -1,0 +1,133 @@
+// The machine's service control manager, its devices and the support driver's stand-in.
+#include "platform/services.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
+#include "support/temp_machine.h"
+
+namespace {
+
+namespace svc = platform::services;
+namespace dev = platform::devices;
+using kelvo_test::MachineTest;
+
+class Services : public MachineTest {
+protected:
+    // A driver image on the machine's C: drive.
+    std::string Image(const std::string& name, const std::string& contents) {
+        std::string path = "C:\\drivers\\" + name;
+        auto host = platform::files::host_path(path);
+        std::filesystem::create_directories(host.parent_path());
+        EXPECT_TRUE(platform::posix::write_file_atomically(host, contents));
+        return path;
+    }
+    svc::ServiceConfig Config(const std::string& image) {
+        return {"kelvo", "kelvo", svc::kKernelDriver, svc::kDemandStart, svc::kErrorNormal, image, "Extended Base"};
+    }
+    std::unique_ptr<dev::Device> Open() {
+        std::uint32_t error = 0;
+        return dev::open_device("\\\\.\\kelvo", error);
+    }
+    bool Version(dev::Device& d, std::uint32_t& version) {
+        std::uint8_t out[4] = {};
+        std::uint32_t returned = 0;
+        bool ok = d.io_control(0x222004, {}, out, returned);
+        version = out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24;
+        return ok;
+    }
+};
+
+TEST_F(Services, TheLifeOfADriverService) {
+    std::string image = Image("kelvo.sys", "KELVO-SIM-DRIVER kelvo\n");
+    EXPECT_EQ(svc::start_service("kelvo"), svc::kErrorServiceDoesNotExist);
+    ASSERT_EQ(svc::create_service(Config(image)), 0u);
+    EXPECT_EQ(svc::create_service(Config(image)), svc::kErrorServiceExists);
+    auto status = svc::query_service("KELVO");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->config.image_path, image);
+    EXPECT_EQ(status->config.load_order_group, "Extended Base");
+    EXPECT_EQ(status->config.type, svc::kKernelDriver);
+    EXPECT_EQ(status->config.start_type, svc::kDemandStart);
+    EXPECT_FALSE(status->running);
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(svc::stop_service("kelvo"), svc::kErrorServiceNotActive);
+
+    ASSERT_EQ(svc::start_service("kelvo"), 0u);
+    EXPECT_EQ(svc::start_service("kelvo"), svc::kErrorServiceAlreadyRunning);
+    EXPECT_TRUE(svc::query_service("kelvo")->running);
+    auto device = Open();
+    ASSERT_TRUE(device);
+    std::uint32_t version = 0;
+    EXPECT_TRUE(Version(*device, version));
+    EXPECT_EQ(version, 0x00020005u);
+
+    ASSERT_EQ(svc::stop_service("kelvo"), 0u);
+    EXPECT_FALSE(Version(*device, version));  // its driver is gone
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(svc::delete_service("kelvo"), 0u);
+    EXPECT_FALSE(svc::service_exists("kelvo"));
+    EXPECT_EQ(svc::delete_service("kelvo"), svc::kErrorServiceDoesNotExist);
+}
+
+TEST_F(Services, ImagesThatCannotLoadFailTheStart) {
+    struct Case {
+        std::string image;
+        std::uint32_t error;
+    } cases[] = {
+        {"C:\\drivers\\missing.sys", svc::kErrorFileNotFound},
+        {Image("garbage.sys", "MZ\x90\x00 not a driver"), svc::kErrorBadExeFormat},
+        {Image("unknown.sys", "KELVO-SIM-DRIVER nosuchdriver\n"), svc::kErrorBadExeFormat},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(svc::create_service(Config(c.image)), 0u);
+        EXPECT_EQ(svc::start_service("kelvo"), c.error) << c.image;
+        EXPECT_EQ(svc::delete_service("kelvo"), 0u);
+    }
+}
+
+TEST_F(Services, RelativeImagesLieUnderTheWindowsDirectory) {
+    auto host = platform::files::host_path("C:\\WINDOWS\\System32\\DRIVERS\\kelvo.sys");
+    ASSERT_TRUE(platform::posix::write_file_atomically(host, "KELVO-SIM-DRIVER kelvo\n"));
+    ASSERT_EQ(svc::create_service(Config("System32\\DRIVERS\\kelvo.sys")), 0u);
+    EXPECT_EQ(svc::start_service("kelvo"), 0u);
+}
+
+TEST_F(Services, ADriverThatExposesNoDeviceCannotBeOpened) {
+    ASSERT_EQ(svc::create_service(Config(Image("broken.sys", "KELVO-SIM-DRIVER none\n"))), 0u);
+    EXPECT_EQ(svc::start_service("kelvo"), 0u);
+    EXPECT_FALSE(Open());
+}
+
+TEST_F(Services, PoweringOffStopsTheDriversButKeepsTheRegistrations) {
+    ASSERT_EQ(svc::create_service(Config(Image("kelvo.sys", "KELVO-SIM-DRIVER kelvo\n"))), 0u);
+    ASSERT_EQ(svc::start_service("kelvo"), 0u);
+    ASSERT_TRUE(platform::sim::power_off(machine_.dir()).ok);
+    ASSERT_TRUE(platform::sim::power_on(machine_.dir()).ok);
+    EXPECT_TRUE(svc::service_exists("kelvo"));
+    EXPECT_FALSE(svc::query_service("kelvo")->running);
+    EXPECT_EQ(svc::list_services().size(), 1u);
+}
+
+TEST_F(Services, EveryRequestIsLogged) {
+    ASSERT_EQ(svc::create_service(Config(Image("kelvo.sys", "KELVO-SIM-DRIVER kelvo\n"))), 0u);
+    ASSERT_EQ(svc::start_service("kelvo"), 0u);
+    auto device = Open();
+    ASSERT_TRUE(device);
+    std::uint32_t version = 0;
+    Version(*device, version);
+    std::uint8_t in[4] = {1, 0, 0, 0}, out[4];
+    std::uint32_t returned = 0;
+    device->io_control(0x222038, in, out, returned);
+    std::string log;
+    ASSERT_TRUE(platform::posix::read_file(machine_.dir() / "drivers" / "kelvo.log", log));
+    EXPECT_NE(log.find("0x00222004 ok - 05000200\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("0x00222038 ok 01000000 "), std::string::npos) << log;
+}
+
+}  // namespace
