@@ -333,6 +333,37 @@ TEST_F(UiServer, RestoreAndRetitleOfAWindowOfThisProcess) {
     ui::set_front_end(nullptr);
 }
 
+TEST_F(UiServer, NeitherHoldsUpNorBreaksTheExitOfItsProcess) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ui::DialogTemplate t = small_template(8, "busy");
+        t.controls.push_back({6, ui::ControlKind::ListBox, "", 0, 0, 0, 50, 50, 0});
+        auto* dialog = new ui::Dialog(t);  // still alive while the process exits
+        for (int i = 0; i < 5000; ++i) dialog->add_string(6, "line " + std::to_string(i));
+        if (!ui::start_ui_server()) ::_exit(90);
+        dialog->show_window(ui::ShowCommand::Show);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::exit(7);  // static destruction while requests are being served
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    pid_t done = 0;
+    // Asks for the long list again and again until the child has ended by itself.
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (auto w = listed(static_cast<std::uint32_t>(child)))
+            protocol::call(w->pid, {"items", std::to_string(w->serial), "6"}, 1000);
+    }
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
 using WindowRegistryAcrossProcesses = kelvo_test::MachineTest;
 
 TEST_F(WindowRegistryAcrossProcesses, RestoreAndRetitleReachesTheOwningProcess) {

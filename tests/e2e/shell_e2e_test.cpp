@@ -1,0 +1,121 @@
+// The real kelvo on a fresh machine, driven from outside through kelvo-sim as a user's script
+// would: its start-up, a second instance, refusal, and every way of ending it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "platform/services.h"
+#include "support/program.h"
+#include "support/run_program.h"
+
+namespace {
+
+using kelvo_test::Program;
+using kelvo_test::RunResult;
+using kelvo_test::shell_quote;
+
+class KelvoE2e : public ::testing::Test {
+protected:
+    RunResult Sim(const std::vector<std::string>& args) {
+        std::string command = shell_quote(KELVO_SIM_PATH);
+        for (const auto& a : args) command += " " + shell_quote(a);
+        return kelvo_test::run_command(command + " --machine " + shell_quote(machine_.dir().string()));
+    }
+    std::unique_ptr<Program> StartKelvo() {
+        return std::make_unique<Program>(KELVO_PATH, std::vector<std::string>{
+                                                         "KELVO_MACHINE=" + machine_.dir().string(),
+                                                         "QT_QPA_PLATFORM=offscreen"});
+    }
+    // Waits until the pane shows `text` (the start-up has finished by then).
+    bool WaitFor(const std::string& text) {
+        for (int i = 0; i < 1000; ++i) {
+            if (Sim({"ui", "items", "102", "1001"}).out.find(text) != std::string::npos) return true;
+            usleep(20 * 1000);
+        }
+        return false;
+    }
+    std::string Windows() { return Sim({"ui", "list"}).out; }
+    void ExpectNoServiceLeft() {
+        platform::sim::select_machine(machine_.dir());
+        EXPECT_TRUE(platform::services::list_services().empty());
+    }
+
+    kelvo_test::TempMachine machine_;
+};
+
+TEST_F(KelvoE2e, StartsWithItsLinesAndEndsByExitLeavingNoService) {
+    auto kelvo = StartKelvo();
+    ASSERT_TRUE(kelvo->started());
+    ASSERT_TRUE(WaitFor("Polling Period: 2000 mSec."));
+    auto items = Sim({"ui", "items", "102", "1001"});
+    EXPECT_NE(items.out.find("Workload library returns Context: 0x1"), std::string::npos) << items.out;
+    EXPECT_EQ(Sim({"ui", "text", "102", "1030"}).out, "Savrin M\n");
+    EXPECT_NE(Windows().find("Orvan\u00AE Kelvo"), std::string::npos);
+    platform::sim::select_machine(machine_.dir());
+    EXPECT_TRUE(platform::services::query_service("kelvo")->running);
+    ASSERT_EQ(Sim({"ui", "command", "102", "40001"}).exit_code, 0);
+    EXPECT_EQ(kelvo->wait(20000), 0);
+    EXPECT_EQ(Windows(), "");
+    ExpectNoServiceLeft();
+}
+
+TEST_F(KelvoE2e, ASecondInstanceRestoresTheFirstAndEndsWithoutAWindow) {
+    auto first = StartKelvo();
+    ASSERT_TRUE(WaitFor("Polling Period"));
+    ASSERT_EQ(Sim({"ui", "minimize", "102"}).exit_code, 0);
+    for (int i = 0; i < 200 && Sim({"ui", "state", "102"}).out.find("minimized: 1") == std::string::npos; ++i)
+        usleep(20 * 1000);
+    auto second = StartKelvo();
+    EXPECT_EQ(second->wait(20000), 0);
+    auto state = Sim({"ui", "state", "102"}).out;
+    for (int i = 0; i < 200 && state.find("minimized: 0") == std::string::npos; ++i) {
+        usleep(20 * 1000);
+        state = Sim({"ui", "state", "102"}).out;
+    }
+    EXPECT_NE(state.find("minimized: 0"), std::string::npos) << state;
+    EXPECT_NE(state.find("title: Orvan\u00AE Kelvo"), std::string::npos) << state;
+    auto windows = Windows();
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), 1) << windows;
+    Sim({"ui", "command", "102", "40001"});
+    EXPECT_EQ(first->wait(20000), 0);
+}
+
+TEST_F(KelvoE2e, TheTerminateSignalClosesItInOrder) {
+    auto kelvo = StartKelvo();
+    ASSERT_TRUE(WaitFor("Polling Period"));
+    kelvo->signal(SIGTERM);
+    EXPECT_EQ(kelvo->wait(20000), 0);
+    ExpectNoServiceLeft();
+}
+
+TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {
+    ASSERT_EQ(Sim({"boot", "--profile", "not-admin"}).exit_code, 0);
+    auto kelvo = StartKelvo();
+    RunResult box;
+    for (int i = 0; i < 500; ++i) {
+        box = Sim({"ui", "box"});
+        if (box.exit_code == 0) break;
+        usleep(20 * 1000);
+    }
+    EXPECT_NE(box.out.find("The administrator login is required to run the tool."), std::string::npos) << box.out;
+    EXPECT_NE(box.out.find("kelvo"), std::string::npos);
+    EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
+    EXPECT_EQ(kelvo->wait(20000), 1);
+    ExpectNoServiceLeft();
+}
+
+TEST_F(KelvoE2e, AnUnsupportedProcessorIsRefusedAndTheDriverRemoved) {
+    ASSERT_EQ(Sim({"boot", "--profile", "model13"}).exit_code, 0);
+    auto kelvo = StartKelvo();
+    RunResult box;
+    for (int i = 0; i < 500; ++i) {
+        box = Sim({"ui", "box"});
+        if (box.exit_code == 0) break;
+        usleep(20 * 1000);
+    }
+    EXPECT_NE(box.out.find("Invalid Processor"), std::string::npos) << box.out;
+    EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
+    EXPECT_EQ(kelvo->wait(20000), 1);
+    ExpectNoServiceLeft();
+}
+
+}  // namespace
