@@ -103,6 +103,21 @@ TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {
     ExpectNoServiceLeft();
 }
 
+TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {
+    ASSERT_EQ(Sim({"fault", "ioctl", "0x222004"}).exit_code, 0);
+    auto kelvo = StartKelvo();
+    RunResult box;
+    for (int i = 0; i < 500; ++i) {
+        box = Sim({"ui", "box"});
+        if (box.exit_code == 0) break;
+        usleep(20 * 1000);
+    }
+    EXPECT_NE(box.out.find("Error accessing the kelvo driver"), std::string::npos) << box.out;
+    EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
+    EXPECT_EQ(kelvo->wait(20000), 1);
+    ExpectNoServiceLeft();
+}
+
 TEST_F(KelvoE2e, AnUnsupportedProcessorIsRefusedAndTheDriverRemoved) {
     ASSERT_EQ(Sim({"boot", "--profile", "model13"}).exit_code, 0);
     auto kelvo = StartKelvo();

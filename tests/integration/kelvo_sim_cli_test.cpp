@@ -108,6 +108,24 @@ TEST_F(KelvoSim, ABadProfileFileIsRefusedWithItsLine) {
     EXPECT_NE(r.err.find("processor.count must be 1 to 32"), std::string::npos) << r.err;
 }
 
+TEST_F(KelvoSim, FaultsAreInjectedListedAndCleared) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    ASSERT_EQ(sim({"fault", "ioctl", "0x222004", "--count", "2"}).exit_code, 0);
+    ASSERT_EQ(sim({"fault", "ioctl", "2236472"}).exit_code, 0);  // 0x222038, until cleared
+    EXPECT_EQ(sim({"fault", "list"}).out, "ioctl 0x00222004 2\nioctl 0x00222038 always\n");
+    EXPECT_NE(sim({"status"}).out.find("fault: ioctl 0x00222004 2\n"), std::string::npos);
+    ASSERT_EQ(sim({"fault", "clear"}).exit_code, 0);
+    EXPECT_EQ(sim({"fault", "list"}).out, "");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"fault", "ioctl"}, {"fault", "ioctl", "0xZZ"}, {"fault", "ioctl", "1", "--count", "0"}}) {
+        auto r = sim(bad);
+        EXPECT_NE(r.exit_code, 0) << bad.back();
+        EXPECT_FALSE(r.err.empty());
+    }
+    ASSERT_EQ(sim({"off"}).exit_code, 0);
+    EXPECT_NE(sim({"fault", "clear"}).err.find("is off"), std::string::npos);
+}
+
 TEST_F(KelvoSim, TracePrintsTheDebuggerOutputAsItArrives) {
     ASSERT_EQ(sim({"boot"}).exit_code, 0);
     RunResult traced;

@@ -4,6 +4,8 @@
 
 #include "platform/codepage.h"
 #include "platform/sim/machine.h"
+#include "platform/services.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/status.h"
 #include "verbs.h"
 
@@ -45,6 +47,13 @@ void print_text(const sim::MachineStatus& s) {
         std::printf("cpu %u: %s family %u model %u stepping %u apic %u%s%s\n", cpu.index,
                     cpu.vendor.c_str(), cpu.family, cpu.model, cpu.stepping, cpu.apic_id,
                     cpu.brand.empty() ? "" : " - ", cpu.brand.c_str());
+    auto services = platform::services::list_services();
+    std::printf("services: %zu\n", services.size());
+    for (const auto& svc : services)
+        std::printf("service %s: %s, image %s\n", svc.config.name.c_str(), svc.running ? "running" : "stopped",
+                    platform::cp1252_to_utf8(svc.config.image_path).c_str());
+    for (const auto& f : platform::sim::ioctl_faults())
+        std::printf("fault: ioctl 0x%08x %s\n", f.code, f.remaining < 0 ? "always" : std::to_string(f.remaining).c_str());
     std::printf("thermal zones: %zu\n", p.thermal_zones.size());
     for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {
         const auto& z = p.thermal_zones[i];
@@ -77,6 +86,12 @@ void print_json(const sim::MachineStatus& s) {
             std::printf("%s{\"name\":%s,\"passive_c\":%g,\"critical_c\":%g}", i ? "," : "",
                         json_string(z.name).c_str(), z.passive_c, z.critical_c);
         }
+        std::printf("],\"services\":[");
+        auto services = platform::services::list_services();
+        for (std::size_t i = 0; i < services.size(); ++i)
+            std::printf("%s{\"name\":%s,\"running\":%s,\"image\":%s}", i ? "," : "",
+                        json_string(services[i].config.name).c_str(), services[i].running ? "true" : "false",
+                        json_string(platform::cp1252_to_utf8(services[i].config.image_path)).c_str());
         std::printf("]");
     }
     std::printf("}\n");

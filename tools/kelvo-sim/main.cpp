@@ -35,10 +35,18 @@ int main(int argc, char** argv) {
     reg->add_option("type", reg_args.type, "REG_DWORD, REG_SZ, REG_BINARY, ...");
     reg->add_option("data", reg_args.data, "number, text or hex digits");
 
+    kelvo_sim::FaultArgs fault_args;
+    auto* fault = app.add_subcommand("fault", "make a driver control code fail, or clear the faults");
+    fault->add_option("action", fault_args.action, "ioctl, clear or list")
+        ->required()
+        ->check(CLI::IsMember({"ioctl", "clear", "list"}));
+    fault->add_option("code", fault_args.code, "the control code (ioctl)");
+    fault->add_option("--count", fault_args.count, "fail this many requests (default: until cleared)");
+
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
 
-    for (auto* sub : {boot, off, status, trace, reg})
+    for (auto* sub : {boot, off, status, trace, reg, fault})
         sub->add_option("--machine", machine_option, "machine directory");
 
     CLI11_PARSE(app, argc, argv);
@@ -55,5 +63,10 @@ int main(int argc, char** argv) {
         return kelvo_sim::trace(seconds);
     }
     if (*ui) return kelvo_sim::ui(machine, ui_args);
+    if (*fault) {
+        if (fault_args.action == "ioctl" && fault_args.code.empty())
+            return kelvo_sim::fail("fault ioctl needs the CODE");
+        return kelvo_sim::fault(machine, fault_args);
+    }
     return kelvo_sim::reg(machine, reg_args);
 }

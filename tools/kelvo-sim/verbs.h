@@ -38,6 +38,14 @@ struct UiArgs {
 CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_option);
 int ui(const std::filesystem::path& machine, const UiArgs& args);
 
+// fault ioctl CODE [--count N] | fault clear | fault list
+struct FaultArgs {
+    std::string action;  // ioctl, clear, list
+    std::string code;
+    std::int32_t count = -1;  // -1: until cleared
+};
+int fault(const std::filesystem::path& machine, const FaultArgs& args);
+
 int fail(const std::string& reason);  // prints "kelvo-sim: reason", returns 1
 
 }  // namespace kelvo_sim

@@ -1,0 +1,38 @@
+// fault: make a driver control code fail, so that failure paths can be reached by hand.
+#include <charconv>
+#include <cstdio>
+
+#include "platform/sim/faults.h"
+#include "platform/sim/machine.h"
+#include "verbs.h"
+
+namespace kelvo_sim {
+
+int fault(const std::filesystem::path& machine, const FaultArgs& a) {
+    if (!platform::sim::is_booted(machine)) return fail("no machine in " + machine.string() + " (boot it first)");
+    if (!platform::sim::is_powered(machine)) return fail(machine.string() + " is off");
+    if (a.action == "clear") {
+        platform::sim::clear_faults();
+        return 0;
+    }
+    if (a.action == "list") {
+        for (const auto& f : platform::sim::ioctl_faults())
+            std::printf("ioctl 0x%08x %s\n", f.code, f.remaining < 0 ? "always" : std::to_string(f.remaining).c_str());
+        return 0;
+    }
+    std::string_view digits = a.code;
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    std::uint32_t code = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, base);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size())
+        return fail("the control code must be a number (decimal or 0x hex): \"" + a.code + "\"");
+    if (a.count == 0 || a.count < -1) return fail("--count must be at least 1");
+    if (!platform::sim::inject_ioctl_fault(code, a.count)) return fail("the machine holds as many faults as it can");
+    return 0;
+}
+
+}  // namespace kelvo_sim
