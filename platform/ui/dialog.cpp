@@ -36,14 +36,21 @@ Dialog::Dialog(const DialogTemplate& templ, Dialog* parent)
         state.text = c.text;
         state.enabled = !(c.style & style::kDisabled);
         state.visible = !(c.style & style::kHidden);
-        if (is_list(c.kind)) state.items = std::make_shared<ListBoxModel>();
+        if (is_list(c.kind)) {
+            state.items = std::make_shared<ListBoxModel>();
+            state.items->set_observer([this] { changed(); });  // lines added from any thread
+        }
         controls_.push_back(std::move(state));
     }
     if (templ_.menu)
         if (const MenuTemplate* menu = find_menu(templ_.menu)) menu_ = entries_of(menu->popups);
 }
 
-Dialog::~Dialog() { withdraw_window(*this); }
+Dialog::~Dialog() {
+    withdraw_window(*this);
+    for (auto& c : controls_)
+        if (c.items) c.items->set_observer({});  // a front-end may hold the lines a while longer
+}
 
 ControlState* Dialog::find(int id) {
     if (id < 0) return nullptr;
@@ -215,9 +222,7 @@ int Dialog::add_string(int id, std::string_view line) {
         items = c->items;
         sorted = c->templ.style & style::kSorted;
     }
-    auto index = sorted ? items->insert_sorted(line) : items->add(line);
-    changed();
-    return static_cast<int>(index);
+    return static_cast<int>(sorted ? items->insert_sorted(line) : items->add(line));
 }
 
 void Dialog::reset_content(int id) {

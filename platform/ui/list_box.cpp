@@ -6,10 +6,15 @@
 namespace platform::ui {
 
 std::size_t ListBoxModel::add(std::string_view line) {
-    std::lock_guard lock(mutex_);
-    lines_.emplace_back(line);
-    ++revision_;
-    return lines_.size() - 1;
+    std::size_t index;
+    {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(line);
+        ++revision_;
+        index = lines_.size() - 1;
+    }
+    notify();
+    return index;
 }
 
 std::size_t ListBoxModel::insert_sorted(std::string_view line) {
@@ -18,12 +23,16 @@ std::size_t ListBoxModel::insert_sorted(std::string_view line) {
             return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
         });
     };
-    std::lock_guard lock(mutex_);
-    auto at = std::upper_bound(lines_.begin(), lines_.end(), line,
-                               [&](std::string_view l, const std::string& e) { return lower(l, e); });
-    auto index = static_cast<std::size_t>(at - lines_.begin());
-    lines_.emplace(at, line);
-    ++revision_;
+    std::size_t index;
+    {
+        std::lock_guard lock(mutex_);
+        auto at = std::upper_bound(lines_.begin(), lines_.end(), line,
+                                   [&](std::string_view l, const std::string& e) { return lower(l, e); });
+        index = static_cast<std::size_t>(at - lines_.begin());
+        lines_.emplace(at, line);
+        ++revision_;
+    }
+    notify();
     return index;
 }
 
@@ -44,16 +53,36 @@ std::size_t ListBoxModel::text_length(std::size_t index) const {
 }
 
 void ListBoxModel::reset() {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-    top_ = 0;
-    ++revision_;
+    {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+        top_ = 0;
+        ++revision_;
+    }
+    notify();
 }
 
 void ListBoxModel::set_top_index(std::size_t index) {
+    {
+        std::lock_guard lock(mutex_);
+        top_ = index < lines_.size() ? index : (lines_.empty() ? 0 : lines_.size() - 1);
+        ++revision_;
+    }
+    notify();
+}
+
+void ListBoxModel::set_observer(std::function<void()> observer) {
     std::lock_guard lock(mutex_);
-    top_ = index < lines_.size() ? index : (lines_.empty() ? 0 : lines_.size() - 1);
-    ++revision_;
+    observer_ = std::move(observer);
+}
+
+void ListBoxModel::notify() {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) observer();
 }
 
 std::size_t ListBoxModel::top_index() const {

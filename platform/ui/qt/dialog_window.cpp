@@ -14,7 +14,6 @@
 namespace platform::ui::qt {
 namespace {
 
-constexpr int kListPollMs = 50;
 
 Qt::WindowFlags window_flags(const DialogTemplate& t, bool owned) {
     // The window manager draws the frame: only the boxes the template asks for are offered,
@@ -61,12 +60,6 @@ DialogWindow::DialogWindow(Dialog& dialog, QWidget* owner, bool modal)
     connect(help, &QShortcut::activated, this, [this] {
         send({MessageKind::Help, 0, kHelpFromWindow});
     });
-
-    // Lines are added to list boxes without telling the dialog: the window looks for them.
-    poll_ = new QTimer(this);
-    poll_->setInterval(kListPollMs);
-    connect(poll_, &QTimer::timeout, this, [this] { poll_lists(); });
-    poll_->start();
 
     sync_menu();
     relayout();
@@ -156,21 +149,12 @@ void DialogWindow::refresh() {
     if (on_refresh_) on_refresh_();
 }
 
-void DialogWindow::poll_lists() {
-    if (!dialog_) return;
-    bool was_refreshing = std::exchange(refreshing_, true);
-    for (Control& c : controls_)
-        if (c.items) sync_items(c);
-    refreshing_ = was_refreshing;
-}
-
 void DialogWindow::detach() {
     if (!dialog_) return;
     dialog_->set_observer({});
     link_->window = nullptr;
     for (auto& [id, timer] : timers_) delete timer;
     timers_.clear();
-    poll_->stop();
     on_refresh_ = {};
     dialog_ = nullptr;
 }

@@ -72,7 +72,6 @@ private:
     void sync_menu();
     void sync_timers();
     void show_system_menu(QPoint global);
-    void poll_lists();
 
     Dialog* dialog_;
     const BaseUnits units_;
@@ -82,7 +81,6 @@ private:
     std::vector<QButtonGroup*> groups_;
     std::optional<std::vector<MenuEntry>> menu_;
     std::map<int, QTimer*> timers_;
-    QTimer* poll_ = nullptr;
     std::optional<std::string> title_;
     std::uint64_t foreground_ = 0;
     std::optional<bool> expected_minimized_;  // a state change this window asked for itself

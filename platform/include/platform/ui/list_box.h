@@ -1,9 +1,10 @@
 // The contents of a list box: lines of system text in insertion order. Any thread may add
-// lines without waiting for the window; the front-end renders from `revision()` changes.
+// lines without waiting for the window; the observer (its dialog) learns of every change.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,11 +28,17 @@ public:
     // Copies of the lines from `first` on, for a front-end catching up.
     std::vector<std::string> lines_from(std::size_t first) const;
 
+    // Called after every change, on the changing thread, outside the lock.
+    void set_observer(std::function<void()> observer);
+
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::size_t top_ = 0;
     std::uint64_t revision_ = 0;
+    std::function<void()> observer_;
+
+    void notify();
 };
 
 }  // namespace platform::ui
