@@ -508,6 +508,31 @@ TEST_F(Shell, HelpOpensTheHelpFileInTheViewer) {
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
+TEST_F(Shell, ThermalZoneInfoRestoresTheWindowThatIsOpenAlready) {
+    ui::DialogTemplate zone_template;
+    zone_template.id = 127;
+    zone_template.caption = "KELVO - Thermal Zone Info";
+    ui::Dialog zone_info(zone_template);
+    Record();
+    std::vector<std::string> first, second;
+    Run({[&](CMainDlg& d) {
+             calls_.clear();
+             d.send({ui::MessageKind::Command, ID_THERMAL_ZONE_INFO});
+             first = calls_;
+             front_end_.show_modeless(zone_info);  // as the zone part would create it
+             zone_info.show_window(ui::ShowCommand::Minimize);
+             calls_.clear();
+             d.send({ui::MessageKind::Command, ID_THERMAL_ZONE_INFO});
+             second = calls_;
+             front_end_.destroy_modeless(zone_info);
+         },
+         Exit});
+    EXPECT_THAT(first, ElementsAre("CreateThermalZoneDlg"));
+    EXPECT_THAT(second, IsEmpty());
+    EXPECT_FALSE(zone_info.minimized());
+    EXPECT_EQ(zone_info.foreground_requests(), 1u);
+}
+
 TEST_F(Shell, AdvancedPreferencesOpenAtOnceWhenNothingRuns) {
     Parts().StartStopMonitor = [] {};
     Record();
