@@ -2,6 +2,7 @@
 
 #include "app/results.h"
 #include "app/text_format.h"
+#include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
 #include "hw/support_protocol.h"
@@ -21,9 +22,9 @@ PartEntries DefaultPartEntries() {
     p.QueryDriverVersion = [](std::uint32_t* version) { return QueryDriverVersion(version); };
     p.PerformProcessorCheck = [] { return PerformProcessorCheck(&g_ProcessorInfo); };
     p.SelectWorkloadProgram = [] { SelectWorkloadProgram(&g_ProcessorInfo); };
-    p.ProcessorApiLoaded = [] { return true; };
-    p.InitPollexPointers = [] { return 1; };
-    p.GetProcessorCount = [](std::uint32_t*) { return 0u; };
+    p.ProcessorApiLoaded = [] { return g_ProcessorApi.Library != nullptr; };
+    p.InitPollexPointers = [] { return InitPollexPointers(); };
+    p.GetProcessorCount = [](std::uint32_t* count) { return CallGetProcessorCount(count); };
     p.ProcessorIsMobile = [] { return g_ProcessorInfo.Mobile != 0; };
     p.BurnixInit = [](std::uint32_t*) { return 0u; };
     p.BuildWorkloadLevelTable = [] {};
@@ -53,7 +54,7 @@ PartEntries DefaultPartEntries() {
     p.CloseLogPort = [] {};
     p.ApplyDefaultOspmSettings = [] {};
     p.DisengageThrottle = [](std::uint32_t) {};
-    p.ReleaseProcessorApi = [] {};
+    p.ReleaseProcessorApi = [] { ReleaseProcessorApi(); };
     p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
     p.ReleaseMonitorZoneBuffer = [] {};
     p.StartStopMonitor = [] {};

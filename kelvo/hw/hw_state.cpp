@@ -1,6 +1,7 @@
 #include "hw/hw_state.h"
 
 #include "common/dynamic_driver.h"
+#include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_protocol.h"
 #include "hw/workload_select.h"
@@ -10,6 +11,7 @@ DynamicDriver* g_SupportDriver = nullptr;
 void ResetHwState() {
     delete g_SupportDriver;
     g_SupportDriver = nullptr;
+    ResetProcessorApiState();
     ResetSupportProtocolState();
     ResetProcessorCheckState();
     ResetWorkloadSelectState();

@@ -12,6 +12,7 @@ namespace platform::version {
 namespace {
 
 constexpr const char* kSection = ".kelvo_version";
+constexpr std::string_view kSystemFileMagic = "KELVO-SIM-VERSIONINFO\n";
 
 template <class T>
 bool read_at(const std::string& file, std::size_t offset, T& out) {
@@ -25,6 +26,8 @@ bool read_at(const std::string& file, std::size_t offset, T& out) {
 std::optional<std::string> read_version_info(const std::filesystem::path& path) {
     std::string file;
     if (!posix::read_file(path, file)) return std::nullopt;
+    // The simulated machine's own system files carry their block as text.
+    if (file.starts_with(kSystemFileMagic)) return file.substr(kSystemFileMagic.size());
     Elf64_Ehdr header{};
     if (!read_at(file, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr))

@@ -16,7 +16,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -67,7 +67,11 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
         p.msr_thermal_interrupt = 0;
         p.tjmax_c = cpu.tjmax_85 ? 85 : 100;
         p.temperature_c = profile.thermal.idle_c;
+        p.max_mhz = cpu.max_mhz;
+        if (!cpu.thermal_monitor) p.msr_misc_enable &= ~std::uint64_t{1u << 3};
     }
+    fresh.os = {profile.os.platform_id, profile.os.major, profile.os.minor, profile.os.build, {}};
+    copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, profile.os.service_pack);
     const ChipsetProfile& chipset = profile.chipset;
     fresh.chipset = {chipset.vendor_id, chipset.device_id, chipset.modulation ? 1u : 0u,
                      chipset.pm_base,   chipset.duty_offset, chipset.duty_width};

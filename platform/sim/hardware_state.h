@@ -35,6 +35,14 @@ struct ProcessorState {
     std::uint32_t tjmax_c;
     double temperature_c;
     std::uint32_t chipset_duty;  // the processor block's duty register for this processor
+    std::uint32_t max_mhz;       // the top operating point
+    std::uint32_t tm_active;     // the Thermal Monitor throttles the processor now
+    std::uint32_t zelka_set_up;  // the processor API driver measures this processor
+};
+
+struct OsState {
+    std::uint32_t platform_id, major, minor, build;
+    char service_pack[128];
 };
 
 struct ChipsetState {
@@ -66,6 +74,8 @@ struct HardwareState {
     std::uint32_t administrator;  // the user of the machine is an administrator
     ProcessorState processors[kMaxProcessors];
     ChipsetState chipset;
+    OsState os;
+    std::uint32_t resume_sequence;  // counts the resumes from standby delivered to programs
     DriverState drivers[kMaxDrivers];
     FaultState faults[kMaxFaults];
 };

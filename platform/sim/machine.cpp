@@ -51,6 +51,17 @@ LoadedProfile load_machine_profile(const fs::path& machine) {
     return parse_profile(text, name);
 }
 
+// The kernel a machine of more than one processor runs is the multiprocessor one.
+bool write_kernel_image(const fs::path& machine, const Profile& profile) {
+    std::string name = profile.processor.count > 1 ? "ntkrnlmp.exe" : "ntoskrnl.exe";
+    std::string text = "KELVO-SIM-VERSIONINFO\n"
+                       "\\VarFileInfo\\Translation=040904b0\n"
+                       "\\StringFileInfo\\040904b0\\OriginalFilename=" + name + "\n"
+                       "\\StringFileInfo\\040904b0\\FileVersion=" + std::to_string(profile.os.major) + "." +
+                       std::to_string(profile.os.minor) + "." + std::to_string(profile.os.build) + "\n";
+    return posix::write_file_atomically(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "NTOSKRNL.exe", text);
+}
+
 Result power_on_locked(const fs::path& machine) {
     if (HardwareMapping::open(machine)) return {true, {}};
     auto loaded = load_machine_profile(machine);
@@ -115,7 +126,7 @@ Result boot(const fs::path& machine, const Profile& profile) {
     fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
-        !write_fresh_hives(machine))
+        !write_fresh_hives(machine) || !write_kernel_image(machine, profile))
         return {false, "cannot write the machine's files in " + machine.string()};
     return power_on_locked(machine);
 }

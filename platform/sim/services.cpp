@@ -72,7 +72,12 @@ void copy(char* out, std::size_t capacity, const std::string& text) {
 
 }  // namespace
 
-std::uint32_t open_manager() { return sim::current_hardware() ? 0 : kErrorDatabaseDoesNotExist; }
+std::uint32_t open_manager() {
+    auto hw = sim::current_hardware();
+    if (!hw) return kErrorDatabaseDoesNotExist;
+    sim::HardwareMapping::Lock lock(*hw);
+    return hw->state().administrator ? 0 : kErrorAccessDenied;  // all access is for administrators
+}
 
 std::uint32_t create_service(const ServiceConfig& c) {
     if (service_exists(c.name)) return kErrorServiceExists;

@@ -36,7 +36,7 @@ using ::testing::Not;
 
 const std::vector<std::string> kStartup = {
     "IsUserAnAdmin", "SetupSupportDriver", "QueryDriverVersion", "PerformProcessorCheck",
-    "SelectWorkloadProgram", "ProcessorApiLoaded", "GetProcessorCount", "ProcessorIsMobile",
+    "SelectWorkloadProgram", "ProcessorApiLoaded", "InitPollexPointers", "GetProcessorCount", "ProcessorIsMobile",
     "BurnixInit", "BuildWorkloadLevelTable", "SavrinModel", "ReportToolVersion",
     "ReportProcessorName", "ReportOsVersion", "EnumerateClockModulation", "ReportDriverVersion",
     "ReportPowerSource", "CaptureOspmConfigurations", "DefaultMaxFrequency", "DetermineTjMax",
@@ -264,7 +264,7 @@ TEST_F(Shell, TheTeardownStopsEveryWorkloadAndReleasesModulationPerProcessor) {
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "BurnixExit"), 1);
     std::vector<std::string> traces;
     for (const auto& line : traced())
-        if (line.find("Calling") != std::string::npos || line.find("Unloading") != std::string::npos)
+        if (line.find("Burnix") != std::string::npos || line.find("Unloading") != std::string::npos)
             traces.push_back(line);
     EXPECT_THAT(traces, ElementsAre("kelvo.exe: Calling BurnixStop()\r\n", "kelvo.exe: Calling BurnixExit()\r\n",
                                     "kelvo.exe: Unloading Libraries\r\n"));

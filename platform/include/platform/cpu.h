@@ -1,5 +1,7 @@
 // The processors as the program sees them: CPUID on the processor the calling thread runs on,
-// the processor count and the affinity masks that pin a process or a thread.
+// the processor count and the affinity masks that pin a process or a thread. A process's mask
+// is visible to every process of the machine, and it pins the process's threads on the host
+// too, so that a load pinned to processor n really runs on one host CPU.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,10 @@ std::uint32_t processor_count();  // as the system information reports it
 std::uint64_t system_affinity_mask();
 std::uint64_t process_affinity_mask();
 bool set_process_affinity_mask(std::uint64_t mask);  // false for a mask outside the system's
+
+// The mask the live process `pid` last set with set_process_affinity_mask on this machine;
+// nullopt when it set none or has ended.
+std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid);
 std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask);  // the previous one
 
 // The processor the calling thread runs on.

@@ -47,3 +47,19 @@ namespace platform::os {
 std::string windows_directory();
 
 }  // namespace platform::os
+
+namespace platform::os {
+
+// The version record of the running OS.
+struct OsVersion {
+    std::uint32_t major = 0, minor = 0, build = 0;
+    std::uint32_t platform_id = 0;  // 2: the NT family
+    std::string service_pack;       // system text, "Service Pack 2"
+};
+OsVersion version();
+
+// The calling thread's last error, as the OS keeps it for the calls that set it.
+std::uint32_t last_error();
+void set_last_error(std::uint32_t error);
+
+}  // namespace platform::os

@@ -24,6 +24,7 @@ struct StandIn {
 const StandIn* find_stand_in(std::string_view name);
 
 extern const StandIn kKelvoStandIn;
+extern const StandIn kZelkaStandIn;
 
 // A driver image is a small text file: its first line names the stand-in it loads.
 inline constexpr std::string_view kDriverImageMagic = "KELVO-SIM-DRIVER ";

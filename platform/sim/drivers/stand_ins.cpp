@@ -15,7 +15,7 @@ const StandIn kNoDeviceStandIn{"none", "", refuse_everything};
 }  // namespace
 
 const StandIn* find_stand_in(std::string_view name) {
-    for (const StandIn* s : {&kKelvoStandIn, &kNoDeviceStandIn})
+    for (const StandIn* s : {&kKelvoStandIn, &kZelkaStandIn, &kNoDeviceStandIn})
         if (name == s->name) return s;
     return nullptr;
 }

@@ -25,6 +25,8 @@ struct ProcessorProfile {
     std::uint32_t cores_per_package = 2;      // leaf 4 EAX bits 31-26, plus one
     bool tjmax_85 = false;                    // bit 30 of MSR 0xEE: an 85 degree part
     bool cpuid_available = true;              // the EFLAGS ID bit can be changed
+    std::uint32_t max_mhz = 2000;             // the top operating point
+    bool thermal_monitor = true;              // the Thermal Monitor is enabled (MSR 0x1A0 bit 3)
 };
 
 // The chipset's on-demand clock modulation through the processor block.

@@ -1,0 +1,51 @@
+// Resumes are counted in the machine's hardware state; each watch looks for a new count.
+#include "platform/power_broadcast.h"
+
+#include "platform/thread.h"
+#include "platform/time.h"
+#include "platform/ui/front_end.h"
+#include "sim/hardware_state.h"
+
+namespace platform::power {
+namespace {
+
+std::uint32_t resume_count() {
+    auto hw = sim::current_hardware();
+    if (!hw) return 0;
+    sim::HardwareMapping::Lock lock(*hw);
+    return hw->state().resume_sequence;
+}
+
+}  // namespace
+
+struct BroadcastWatch::Impl {
+    std::shared_ptr<std::function<void(std::uint32_t)>> handler;
+    std::unique_ptr<Thread> thread;
+};
+
+BroadcastWatch::BroadcastWatch(std::function<void(std::uint32_t)> handler) : impl_(std::make_unique<Impl>()) {
+    impl_->handler = std::make_shared<std::function<void(std::uint32_t)>>(std::move(handler));
+    impl_->thread = std::make_unique<Thread>([handler = impl_->handler](std::stop_token stop) {
+        std::uint32_t seen = resume_count();
+        while (!stop.stop_requested()) {
+            time::sleep_ms(100);
+            std::uint32_t now = resume_count();
+            if (now == seen) continue;
+            seen = now;
+            if (auto* fe = ui::front_end()) fe->post([handler] { (*handler)(PBT_APMRESUMESUSPEND); });
+            else (*handler)(PBT_APMRESUMESUSPEND);
+        }
+    });
+}
+
+BroadcastWatch::~BroadcastWatch() = default;
+
+bool deliver_resume() {
+    auto hw = sim::current_hardware();
+    if (!hw) return false;
+    sim::HardwareMapping::Lock lock(*hw);
+    ++hw->state().resume_sequence;
+    return true;
+}
+
+}  // namespace platform::power
