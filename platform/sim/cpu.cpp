@@ -1,14 +1,30 @@
 // CPUID and affinity of the simulated processors. Affinity is the process's (and the thread's)
-// own view; a thread runs on the lowest processor its affinity allows.
+// own view; a thread runs on the lowest processor its affinity allows. A process's mask is also
+// kept in the machine (one small file per process under processes/, holding the process's start
+// time so that a later process with the same id never inherits it) and pins the process's host
+// threads: processor n runs on the host CPU n modulo the host CPUs the process may use.
 #include "platform/cpu.h"
 
-#include <atomic>
-#include <cstring>
+#include <sched.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
 #include "sim/hardware_state.h"
 
 namespace platform::cpu {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::atomic<std::uint64_t> g_process_mask{0};  // 0: all processors of the system
 thread_local std::uint64_t t_thread_mask = 0;  // 0: the process's mask
@@ -20,6 +36,113 @@ std::uint32_t count_of(sim::HardwareMapping* hw) {
 }
 
 std::uint64_t all_of(std::uint32_t count) { return count >= 64 ? ~0ull : (1ull << count) - 1; }
+
+std::mutex g_set_mutex;  // keeps the mask, its record and the host pinning in step
+
+fs::path processes_dir() { return sim::machine_dir() / "processes"; }
+
+// Field 22 of /proc/<pid>/stat, the start time in ticks since boot; nullopt for a process that
+// is gone or has ended and waits to be reaped.
+std::optional<std::uint64_t> start_time_of(std::uint32_t pid) {
+    std::string stat;
+    if (!posix::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return std::nullopt;
+    auto name_end = stat.rfind(')');  // the name in parentheses may hold spaces
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state, skip;
+    fields >> state;  // field 3
+    if (state == "Z" || state == "X") return std::nullopt;
+    for (int field = 4; field < 22; ++field) fields >> skip;
+    std::uint64_t start = 0;
+    if (!(fields >> start)) return std::nullopt;
+    return start;
+}
+
+struct Record {
+    std::uint64_t start_time = 0, mask = 0;
+};
+
+std::optional<Record> read_record(const fs::path& file) {
+    std::string text;
+    if (!posix::read_file(file, text)) return std::nullopt;
+    std::istringstream in(text);
+    Record r;
+    if (!(in >> r.start_time >> r.mask)) return std::nullopt;
+    return r;
+}
+
+bool is_alive(std::uint32_t pid, const Record& r) { return start_time_of(pid) == r.start_time; }
+
+// A file name that is a process or thread id.
+std::optional<std::uint32_t> id_of(const fs::path& file) {
+    const std::string name = file.filename().string();
+    std::uint32_t id = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (ec != std::errc() || end != name.data() + name.size() || name.empty()) return std::nullopt;
+    return id;
+}
+
+// Records of processes that have ended are dropped when a process writes its first record.
+void sweep_ended(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        auto pid = id_of(it->path());
+        if (!pid) continue;  // among others the temporary files of a record being written
+        auto r = read_record(it->path());
+        std::error_code ignored;
+        if (!r || !is_alive(*pid, *r)) fs::remove(it->path(), ignored);
+    }
+}
+
+void record_mask(std::uint64_t mask) {
+    static bool swept = false;
+    auto self = static_cast<std::uint32_t>(getpid());
+    auto start = start_time_of(self);
+    if (!start) return;
+    fs::path dir = processes_dir();
+    std::error_code ec;
+    fs::create_directory(dir, ec);  // not create_directories: a machine that is not there stays so
+    if (!fs::is_directory(dir, ec)) return;
+    if (!swept) {
+        sweep_ended(dir);
+        swept = true;
+    }
+    posix::write_file_atomically(dir / std::to_string(self),
+                                 std::to_string(*start) + " " + std::to_string(mask) + "\n");
+}
+
+// The host CPUs the process could use before it first pinned itself.
+const std::vector<int>& host_cpus() {
+    static const std::vector<int> cpus = [] {
+        std::vector<int> all;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &set)) all.push_back(c);
+        if (all.empty()) all.push_back(0);
+        return all;
+    }();
+    return cpus;
+}
+
+// Every thread of the process, so that the whole process runs where its mask says; the whole
+// system's mask gives the process back all its host CPUs.
+void pin_host_threads(std::uint64_t mask, std::uint64_t system) {
+    const auto& cpus = host_cpus();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (mask == system) {
+        for (int c : cpus) CPU_SET(c, &set);
+    } else {
+        for (std::uint32_t n = 0; n < 64; ++n)
+            if (mask & (1ull << n)) CPU_SET(cpus[n % cpus.size()], &set);
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        if (auto tid = id_of(it->path())) sched_setaffinity(static_cast<pid_t>(*tid), sizeof set, &set);
+    }
+}
 
 std::uint32_t word(const char* text) {
     std::uint32_t w = 0;
@@ -39,9 +162,20 @@ std::uint64_t process_affinity_mask() {
 }
 
 bool set_process_affinity_mask(std::uint64_t mask) {
-    if (mask == 0 || (mask & ~system_affinity_mask())) return false;
+    std::uint64_t system = system_affinity_mask();
+    if (mask == 0 || (mask & ~system)) return false;
+    host_cpus();  // taken before the first pinning narrows them
+    std::lock_guard lock(g_set_mutex);
     g_process_mask = mask;
+    record_mask(mask);
+    pin_host_threads(mask, system);
     return true;
+}
+
+std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid) {
+    auto r = read_record(processes_dir() / std::to_string(pid));
+    if (!r || !is_alive(pid, *r)) return std::nullopt;
+    return r->mask;
 }
 
 std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask) {

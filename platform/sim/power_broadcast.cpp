@@ -1,8 +1,10 @@
 // Resumes are counted in the machine's hardware state; each watch looks for a new count.
 #include "platform/power_broadcast.h"
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/thread.h"
-#include "platform/time.h"
 #include "platform/ui/front_end.h"
 #include "sim/hardware_state.h"
 
@@ -25,10 +27,14 @@ struct BroadcastWatch::Impl {
 
 BroadcastWatch::BroadcastWatch(std::function<void(std::uint32_t)> handler) : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::make_shared<std::function<void(std::uint32_t)>>(std::move(handler));
-    impl_->thread = std::make_unique<Thread>([handler = impl_->handler](std::stop_token stop) {
-        std::uint32_t seen = resume_count();
-        while (!stop.stop_requested()) {
-            time::sleep_ms(100);
+    // Counted from now: a resume while the thread starts is not missed.
+    std::uint32_t seen = resume_count();
+    impl_->thread = std::make_unique<Thread>([handler = impl_->handler, seen](std::stop_token stop) mutable {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        while (!wake.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; }) &&
+               !stop.stop_requested()) {
             std::uint32_t now = resume_count();
             if (now == seen) continue;
             seen = now;

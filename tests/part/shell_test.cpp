@@ -88,6 +88,7 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     EXPECT_FALSE(front_end_.quit_posted());
 
     auto& d = *dialog_;
+    EXPECT_EQ(g_ProcessorCount, 2u);  // from the processor API library
     EXPECT_EQ(d.title(), "Orvan® Kelvo");
     EXPECT_EQ(d.text(IDC_MAX_FREQUENCY), "2000 Mhz");
     EXPECT_THAT(d.ResultsList()->lines_from(0),

@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/sim/machine.h"
+#include "platform/power_broadcast.h"
 #include "platform/services.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/status.h"
@@ -117,6 +118,13 @@ int off(const std::filesystem::path& machine) {
     auto result = sim::power_off(machine);
     if (!result.ok) return fail(result.error);
     std::printf("%s is off\n", machine.c_str());
+    return 0;
+}
+
+int resume(const std::filesystem::path& machine) {
+    if (!sim::is_booted(machine)) return fail("no machine in " + machine.string() + " (boot it first)");
+    if (!platform::power::deliver_resume()) return fail(machine.string() + " is off");
+    std::printf("resume delivered\n");
     return 0;
 }
 

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     reg->add_option("type", reg_args.type, "REG_DWORD, REG_SZ, REG_BINARY, ...");
     reg->add_option("data", reg_args.data, "number, text or hex digits");
 
+    auto* resume = app.add_subcommand("resume", "deliver a resume from standby to the machine's programs");
+
     kelvo_sim::FaultArgs fault_args;
     auto* fault = app.add_subcommand("fault", "make a driver control code fail, or clear the faults");
     fault->add_option("action", fault_args.action, "ioctl, clear or list")
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
 
-    for (auto* sub : {boot, off, status, trace, reg, fault})
+    for (auto* sub : {boot, off, status, trace, reg, fault, resume})
         sub->add_option("--machine", machine_option, "machine directory");
 
     CLI11_PARSE(app, argc, argv);
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
         return kelvo_sim::trace(seconds);
     }
     if (*ui) return kelvo_sim::ui(machine, ui_args);
+    if (*resume) return kelvo_sim::resume(machine);
     if (*fault) {
         if (fault_args.action == "ioctl" && fault_args.code.empty())
             return kelvo_sim::fail("fault ioctl needs the CODE");

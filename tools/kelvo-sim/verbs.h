@@ -46,6 +46,8 @@ struct FaultArgs {
 };
 int fault(const std::filesystem::path& machine, const FaultArgs& args);
 
+int resume(const std::filesystem::path& machine);  // a resume from standby for every program
+
 int fail(const std::string& reason);  // prints "kelvo-sim: reason", returns 1
 
 }  // namespace kelvo_sim

@@ -30,6 +30,7 @@ bool set_process_affinity_mask(std::uint64_t mask);  // false for a mask outside
 // The mask the live process `pid` last set with set_process_affinity_mask on this machine;
 // nullopt when it set none or has ended.
 std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid);
+
 std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask);  // the previous one
 
 // The processor the calling thread runs on.

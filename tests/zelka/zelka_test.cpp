@@ -1,0 +1,299 @@
+// The processor API library on a fresh machine: its set-up by the first program that loads it,
+// its exports and their result codes, and its machine-wide behaviour across programs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/debug_output.h"
+#include "platform/loader.h"
+#include "platform/os.h"
+#include "platform/power_broadcast.h"
+#include "platform/registry.h"
+#include "platform/sections.h"
+#include "platform/services.h"
+#include "platform/sim/faults.h"
+#include "posix/atomic_file.h"
+#include "support/program.h"
+#include "support/run_program.h"
+#include "support/temp_machine.h"
+#include "zelka.h"
+
+namespace {
+
+namespace reg = platform::registry;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+std::uint32_t Word(std::span<const std::uint8_t> b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+class Zelka : public ::testing::Test {
+protected:
+    Zelka() { setenv("KELVO_MACHINE", machine_.dir().c_str(), 1); }  // for the other programs
+    ~Zelka() override {
+        if (library_) platform::loader::free_library(library_);
+        unsetenv("KELVO_MACHINE");
+    }
+
+    void Boot(const std::string& toml, const std::string& name) {
+        auto profile = platform::sim::parse_profile(toml, name);
+        ASSERT_TRUE(profile.profile) << profile.error;
+        ASSERT_TRUE(platform::sim::boot(machine_.dir(), *profile.profile).ok);
+    }
+    bool Load() {
+        library_ = platform::loader::load_library("Zelka.dll");
+        return library_ != nullptr;
+    }
+    void Unload() {
+        ASSERT_TRUE(platform::loader::free_library(library_));
+        library_ = nullptr;
+    }
+    template <class F>
+    F Export(const char* name) {
+        auto f = reinterpret_cast<F>(platform::loader::find_symbol(library_, name));
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    std::uint32_t Count() {
+        std::uint32_t count = 99;
+        EXPECT_EQ(Export<uint32_t (*)(uint32_t*)>("Zelka_GetProcessorCount")(&count), ZELKA_OK);
+        return count;
+    }
+    std::pair<std::uint32_t, std::uint32_t> Frequency(std::uint32_t cpu) {
+        std::uint32_t mhz = 77;
+        std::uint32_t status = Export<uint32_t (*)(uint32_t, uint32_t*)>("Zelka_GetProcessorFrequency")(cpu, &mhz);
+        return {status, mhz};
+    }
+    std::uint32_t Acquire(std::uint32_t token) { return Export<uint32_t (*)(uint32_t)>("Zelka_AcquireThermalAPI")(token); }
+    std::uint32_t Release(std::uint32_t token) { return Export<uint32_t (*)(uint32_t)>("Zelka_ReleaseThermalAPI")(token); }
+    std::uint32_t Status(std::uint32_t token, std::uint32_t cpu, std::uint8_t* block) {
+        return Export<uint32_t (*)(uint32_t, uint32_t, uint8_t*)>("Zelka_GetThermalMonitorStatus")(token, cpu, block);
+    }
+    // The shared section as another holder sees it.
+    std::vector<std::uint8_t> Section() {
+        auto section = platform::create_section("ZelkaSharedMemory", 1420);
+        auto b = section.section->bytes();
+        return {b.begin(), b.end()};
+    }
+    std::string Client(const std::vector<std::string>& args) {
+        std::string command = kelvo_test::shell_quote(ZELKA_CLIENT_PATH);
+        for (const auto& a : args) command += " " + kelvo_test::shell_quote(a);
+        return kelvo_test::run_command(command).out;
+    }
+    int Requests(const std::string& code) {
+        std::string log;
+        platform::posix::read_file(machine_.dir() / "drivers" / "Zelka.log", log);
+        int n = 0;
+        for (std::size_t at = 0; (at = log.find(code + " ok", at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+
+    kelvo_test::TempMachine machine_;
+    platform::loader::Module library_ = nullptr;
+};
+
+TEST_F(Zelka, TheFirstLoadSetsTheProcessorsUpAndTheLastUnloadRemovesTheDriver) {
+    auto listener = platform::debug::Listener::start();
+    ASSERT_TRUE(Load()) << std::hex << platform::os::last_error();
+    EXPECT_TRUE(platform::services::query_service("Zelka")->running);
+    EXPECT_EQ(Count(), 2u);
+    auto s = Section();
+    EXPECT_EQ(Word(s, 0), 0u);  // nobody holds the thermal API
+    EXPECT_EQ(Word(s, 4), 1u);  // one process attached
+    EXPECT_EQ(Word(s, 8), 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        std::span<const std::uint8_t> r(s.data() + 12 + 44 * i, 44);
+        EXPECT_EQ(Word(r, 0), 6u) << "a dual-core 6E8";
+        EXPECT_EQ(Word(r, 4), 2u);
+        EXPECT_EQ(Word(r, 8), i);
+        EXPECT_EQ(Word(r, 12), 0x1008u) << "the chipset's PM base, no FADT";
+        EXPECT_EQ(Word(r, 16), i) << "its APIC ID";
+        EXPECT_EQ(Word(r, 36), 1u);
+        EXPECT_EQ(Word(r, 40), 0u);
+    }
+    std::vector<std::string> lines;
+    while (auto line = listener->next(0)) lines.push_back(line->text);
+    EXPECT_THAT(lines, Contains("Disable Sync: 0\n"));
+    EXPECT_THAT(lines, Contains("ZELKA:***DONE*** Apic is enabled for NT...using PMTimer...\n"));
+    EXPECT_THAT(lines, Contains("CPUCount: 2; PMTimerAddress: 1008; APICID: 1; ProcType: 6\nMSR1: 198; MSR2: 199; Counter MSR: E7\n"));
+    Unload();
+    EXPECT_FALSE(platform::services::service_exists("Zelka"));
+    EXPECT_EQ(Requests("0x80312008"), 2) << "both records released";
+}
+
+TEST_F(Zelka, FrequenciesAreMeasuredForTheProcessorsThereAre) {
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_OK, 2000u));
+    EXPECT_EQ(Frequency(1), std::make_pair(ZELKA_OK, 2000u));
+    EXPECT_EQ(Frequency(2), std::make_pair(ZELKA_ERROR_INVALID_PROCESSOR, 0u));
+    ASSERT_TRUE(platform::sim::inject_ioctl_fault(0x8031200C, 1));
+    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_ERROR_GENERAL, 0u));
+}
+
+TEST_F(Zelka, TheThermalApiTokenRules) {
+    ASSERT_TRUE(Load());
+    std::uint8_t block[16];
+    struct Step {
+        std::function<std::uint32_t()> call;
+        std::uint32_t result;
+        const char* what;
+    } steps[] = {
+        {[&] { return Release(7); }, ZELKA_ERROR_TOKEN_NOT_HELD, "release without holding"},
+        {[&] { return Status(7, 0, block); }, ZELKA_ERROR_TOKEN_NOT_HELD, "status without holding"},
+        {[&] { return Acquire(0); }, ZELKA_OK, "token 0 is accepted"},
+        {[&] { return Status(0, 0, block); }, ZELKA_ERROR_TOKEN_NOT_HELD, "but holds nothing"},
+        {[&] { return Acquire(7); }, ZELKA_OK, "acquire"},
+        {[&] { return Acquire(7); }, ZELKA_ERROR_TOKEN_BUSY, "twice with the same token"},
+        {[&] { return Acquire(8); }, ZELKA_ERROR_TOKEN_BUSY, "another token"},
+        {[&] { return Status(8, 99, block); }, ZELKA_ERROR_TOKEN_BUSY, "the token is tested before the index"},
+        {[&] { return Status(7, 2, block); }, ZELKA_ERROR_INVALID_PROCESSOR, "an index beyond the count"},
+        {[&] { return Status(7, 1, block); }, ZELKA_OK, "the holder reads"},
+        {[&] { return Release(8); }, ZELKA_ERROR_TOKEN_BUSY, "release with another token"},
+        {[&] { return Status(7, 0, block); }, ZELKA_OK, "the holder is unchanged"},
+        {[&] { return Release(7); }, ZELKA_OK, "release"},
+        {[&] { return Release(7); }, ZELKA_ERROR_TOKEN_NOT_HELD, "released already"},
+    };
+    for (const auto& step : steps) EXPECT_EQ(step.call(), step.result) << step.what;
+    Acquire(7);
+    std::memset(block, 0xEE, sizeof block);
+    ASSERT_EQ(Status(7, 0, block), ZELKA_OK);
+    EXPECT_EQ(block[0], 1);  // enabled
+    EXPECT_EQ(block[1], 0);  // not throttling now
+}
+
+TEST_F(Zelka, AThermalMonitorThatIsNotEnabledIsReportedAndTheBufferLeftAlone) {
+    Boot("[processor]\nthermal_monitor = false\n", "no-tm");
+    ASSERT_TRUE(Load());
+    ASSERT_EQ(Acquire(5), ZELKA_OK);
+    std::uint8_t block[16];
+    std::memset(block, 0xAB, sizeof block);
+    EXPECT_EQ(Status(5, 0, block), ZELKA_ERROR_TM_NOT_ENABLED);
+    EXPECT_EQ(block[1], 0xAB);
+}
+
+TEST_F(Zelka, TheSyncOptionIsAValueOfAtMostFourBytes) {
+    struct Case {
+        std::optional<reg::Value> value;
+        std::uint32_t disable_sync;
+    } cases[] = {
+        {std::nullopt, 0},
+        {reg::Value{reg::kDword, {0, 0, 0, 0}}, 1},
+        {reg::Value{reg::kSz, {'a', 'b', 0}}, 1},
+        {reg::Value{reg::kBinary, {}}, 1},
+        {reg::Value{reg::kQword, {1, 0, 0, 0, 0, 0, 0, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        reg::delete_key(reg::Root::LocalMachine, "SOFTWARE\\Orvan\\Cyclara");
+        if (c.value) {
+            auto key = reg::create_key(reg::Root::LocalMachine, "SOFTWARE\\Orvan\\Cyclara");
+            ASSERT_TRUE(reg::set_value(*key, "SyncDisabled", c.value->type, c.value->data));
+        }
+        ASSERT_TRUE(Load());
+        auto s = Section();
+        EXPECT_EQ(Word(s, 12 + 40), c.disable_sync);
+        EXPECT_EQ(Word(s, 12 + 44 + 40), c.disable_sync);
+        Unload();
+    }
+}
+
+TEST_F(Zelka, AnotherMakersProcessorRefusesTheLoad) {
+    Boot("[processor]\nvendor = \"VeritasChips\"\n", "other");
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(platform::os::last_error(), ZELKA_ERROR_UNSUPPORTED_PROCESSOR);
+    EXPECT_FALSE(platform::services::service_exists("Zelka"));
+}
+
+TEST_F(Zelka, WithoutAdministratorRightsTheDriverMustAlreadyRun) {
+    Boot("[user]\nadministrator = false\n", "user");
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(platform::os::last_error(), ZELKA_ERROR_OPEN_DEVICE);
+    // An administrator started it before.
+    auto image = (platform::os::executable_dir() / "Zelka.sys").string();
+    ASSERT_EQ(platform::services::create_service({"Zelka", "Zelka", 1, 3, 1, image, "Extended Base"}), 0u);
+    ASSERT_EQ(platform::services::start_service("Zelka"), 0u);
+    EXPECT_TRUE(Load()) << std::hex << platform::os::last_error();
+    EXPECT_EQ(Count(), 2u);
+}
+
+TEST_F(Zelka, AFailedSetUpIsNotCountedAndTheNextLoadStartsAfresh) {
+    ASSERT_TRUE(platform::sim::inject_ioctl_fault(0x80312004, 1));
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(platform::os::last_error(), ZELKA_ERROR_INIT);
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Word(Section(), 4), 1u);
+    EXPECT_EQ(Frequency(0).first, ZELKA_OK);
+}
+
+TEST_F(Zelka, ASecondProgramJoinsWithoutSettingUpAndLeavesTheDriverRunning) {
+    ASSERT_TRUE(Load());
+    int set_ups = Requests("0x80312004");
+    auto out = Client({"load", "count", "attach-count", "freq", "1", "unload"});
+    EXPECT_THAT(out, HasSubstr("load ok"));
+    EXPECT_THAT(out, HasSubstr("count 2\n"));
+    EXPECT_THAT(out, HasSubstr("attach-count 2\n"));
+    EXPECT_THAT(out, HasSubstr("freq 0x00000000 2000\n"));
+    EXPECT_EQ(Requests("0x80312004"), set_ups) << "no second set-up";
+    EXPECT_EQ(Word(Section(), 4), 1u);
+    EXPECT_TRUE(platform::services::query_service("Zelka")->running);
+    EXPECT_EQ(Frequency(0).first, ZELKA_OK);
+    Unload();
+    EXPECT_FALSE(platform::services::service_exists("Zelka"));
+}
+
+TEST_F(Zelka, TheTokenIsMachineWideAndOutlivesItsHolder) {
+    ASSERT_TRUE(Load());
+    ASSERT_EQ(Acquire(1), ZELKA_OK);
+    EXPECT_THAT(Client({"load", "acquire", "5", "unload"}), HasSubstr("acquire 0xa0000205"));
+    ASSERT_EQ(Release(1), ZELKA_OK);
+    EXPECT_THAT(Client({"load", "acquire", "5", "unload"}), HasSubstr("acquire 0x00000000"));
+    EXPECT_EQ(Acquire(1), ZELKA_ERROR_TOKEN_BUSY) << "the other program ended holding it";
+    EXPECT_EQ(Release(5), ZELKA_OK);
+}
+
+TEST_F(Zelka, AFrequencyQueryGivesUpWhileAnotherProgramHoldsTheMutex) {
+    ASSERT_TRUE(Load());
+    auto out = machine_.dir() / "client.out";
+    kelvo_test::Program holder(ZELKA_CLIENT_PATH, {}, {"hold-mutex", "3000"}, out.string());
+    std::string text;
+    for (int i = 0; i < 500 && text.find("holding") == std::string::npos; ++i) {
+        usleep(10 * 1000);
+        platform::posix::read_file(out, text);
+    }
+    ASSERT_THAT(text, HasSubstr("holding"));
+    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_ERROR_GENERAL, 0u));
+    EXPECT_EQ(holder.wait(10000), 0);
+    EXPECT_EQ(Frequency(0).first, ZELKA_OK);
+}
+
+TEST_F(Zelka, AMutexWhoseHolderDiedIsTakenOverAndReleased) {
+    ASSERT_TRUE(Load());
+    kelvo_test::Program holder(ZELKA_CLIENT_PATH, {}, {"die-holding-mutex", "0"});
+    EXPECT_EQ(holder.wait(10000), 9);
+    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_OK, 2000u));
+    EXPECT_EQ(Frequency(1), std::make_pair(ZELKA_OK, 2000u)) << "not left held";
+    EXPECT_THAT(Client({"load", "freq", "0", "unload"}), HasSubstr("freq 0x00000000 2000"));
+}
+
+TEST_F(Zelka, AResumeSetsTheProcessorsUpAgain) {
+    ASSERT_TRUE(Load());
+    ASSERT_EQ(Requests("0x80312004"), 2);
+    ASSERT_TRUE(platform::power::deliver_resume());
+    for (int i = 0; i < 300 && Requests("0x80312004") < 4; ++i) usleep(10 * 1000);
+    EXPECT_EQ(Requests("0x80312004"), 4);
+    EXPECT_EQ(Frequency(1).first, ZELKA_OK);
+}
+
+TEST_F(Zelka, ASingleProcessorKeepsItsApicIdAtZero) {
+    Boot("[processor]\ncount = 1\nfeatures_edx = 0xAFE9FBFF\nlogical_per_package = 1\ncores_per_package = 1\n", "one");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Count(), 1u);
+    auto s = Section();
+    EXPECT_EQ(Word(s, 12), 3u) << "single-core 6E8: ProcType 3";
+    EXPECT_EQ(Word(s, 12 + 16), 0u);
+    EXPECT_EQ(Word(s, 12 + 36), 1u);
+}
+
+}  // namespace
