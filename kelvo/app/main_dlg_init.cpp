@@ -147,6 +147,7 @@ bool CMainDlg::OnInitDialog() {
 
 void CMainDlg::OnDestroy() {
     PartEntries& parts = Parts();
+    parts.StopWorkerThreads();  // a close path stopped them already; this makes sure of it
     TraceMessage("Calling BurnixStop()");                      // 1
     if (parts.BurnixStopBound())
         for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) parts.BurnixStop(p);

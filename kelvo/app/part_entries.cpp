@@ -8,6 +8,8 @@
 #include "hw/support_protocol.h"
 #include "hw/workload_select.h"
 #include "platform/admin.h"
+#include "sensing/digital_thermal_sensor.h"
+#include "testing/monitor.h"
 
 namespace {
 
@@ -43,10 +45,11 @@ PartEntries DefaultPartEntries() {
     p.ReportPowerSource = [] {};
     p.CaptureOspmConfigurations = [] {};
     p.DefaultMaxFrequency = [] { return 0u; };
-    p.DetermineTjMax = [] { return 1; };
-    p.ShowInitialReadings = [] {};
-    p.UpdateStartButtonLabel = [] {};
+    p.DetermineTjMax = [] { return DetermineTjMax(); };
+    p.ShowInitialReadings = [] { ShowInitialReadings(); };
+    p.UpdateStartButtonLabel = [] { UpdateStartButtonLabel(); };
     p.ThrottleDialogProc = [] {};
+    p.StopWorkerThreads = [] { StopMonitorThread(); };
     p.BurnixStopBound = [] { return false; };
     p.BurnixStop = [](std::uint32_t) {};
     p.BurnixExitBound = [] { return false; };
@@ -56,8 +59,8 @@ PartEntries DefaultPartEntries() {
     p.DisengageThrottle = [](std::uint32_t) {};
     p.ReleaseProcessorApi = [] { ReleaseProcessorApi(); };
     p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
-    p.ReleaseMonitorZoneBuffer = [] {};
-    p.StartStopMonitor = [] {};
+    p.ReleaseMonitorZoneBuffer = [] { StopMonitorThread(); };  // the thread holds the zone buffer
+    p.StartStopMonitor = [] { StartStopMonitor(); };
     p.StartStopTest = [] {};
     p.StartStopLogging = [] {};
     p.WorkloadStartStop = [](std::uint32_t) {};
@@ -70,6 +73,15 @@ PartEntries DefaultPartEntries() {
     p.OnDtsInfo = [] {};
     p.CreateThermalZoneDlg = [](CMainDlg&) {};
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
+    p.ReadThermalZones = [] { return false; };  // no zone reader yet
+    p.GetThrottle = [](std::uint32_t, std::uint32_t* duty, bool) {
+        *duty = 0;  // no clock modulation yet
+        return true;
+    };
+    p.LoggingOn = [] { return false; };
+    p.WriteLogLine = [](const std::string&) {};
+    p.WriteTemperatureToPort = [](int) {};
+    p.WorkloadOn = [](std::uint32_t) { return false; };
     return p;
 }
 

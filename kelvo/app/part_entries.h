@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 class CMainDlg;
 
@@ -39,6 +40,7 @@ struct PartEntries {
     std::function<void()> ThrottleDialogProc;
 
     // Teardown.
+    std::function<void()> StopWorkerThreads;  // none may run on into the teardown
     std::function<bool()> BurnixStopBound;
     std::function<void(std::uint32_t processor)> BurnixStop;
     std::function<bool()> BurnixExitBound;
@@ -64,6 +66,14 @@ struct PartEntries {
     std::function<void()> OnDtsInfo;
     std::function<void(CMainDlg&)> CreateThermalZoneDlg;
     std::function<bool()> DualCore;  // the second core's fields are in use
+
+    // What the monitor loop asks of other parts.
+    std::function<bool()> ReadThermalZones;                          // fills g_ThermalZones
+    std::function<bool(std::uint32_t processor, std::uint32_t* duty, bool to_results)> GetThrottle;
+    std::function<bool()> LoggingOn;
+    std::function<void(const std::string& line)> WriteLogLine;
+    std::function<void(int degrees)> WriteTemperatureToPort;
+    std::function<bool(std::uint32_t processor)> WorkloadOn;
 };
 
 PartEntries DefaultPartEntries();

@@ -1,5 +1,7 @@
 #include "sensing/sensing_state.h"
 
+#include "sensing/thermal_zones.h"
+
 std::int32_t g_TjMax = 0;
 std::atomic<std::uint32_t> g_DutyValue[MaxProcessors];
 std::atomic<bool> g_ModulationEngaged{false};
@@ -8,4 +10,5 @@ void ResetSensingState() {
     g_TjMax = 0;
     for (auto& duty : g_DutyValue) duty = 0;
     g_ModulationEngaged = false;
+    ResetThermalZonesState();
 }

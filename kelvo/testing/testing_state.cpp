@@ -1,5 +1,10 @@
 #include "testing/testing_state.h"
 
+#include "testing/monitor.h"
+
 std::atomic<bool> g_Running{false};
 
-void ResetTestingState() { g_Running = false; }
+void ResetTestingState() {
+    ResetMonitorState();
+    g_Running = false;
+}

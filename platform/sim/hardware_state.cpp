@@ -16,7 +16,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -68,8 +68,13 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
         p.tjmax_c = cpu.tjmax_85 ? 85 : 100;
         p.temperature_c = profile.thermal.idle_c;
         p.max_mhz = cpu.max_mhz;
+        p.idle_state = profile.thermal.idle_cstate;
+        p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
         if (!cpu.thermal_monitor) p.msr_misc_enable &= ~std::uint64_t{1u << 3};
     }
+    const ThermalProfile& th = profile.thermal;
+    fresh.thermal = {th.ambient_c, th.r_c_per_w, th.c_j_per_c, th.idle_w, th.dynamic_w, th.acceleration,
+                     th.tm_hysteresis_c, th.idle_cstate, 0, 0, {}};
     fresh.os = {profile.os.platform_id, profile.os.major, profile.os.minor, profile.os.build, {}};
     copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, profile.os.service_pack);
     const ChipsetProfile& chipset = profile.chipset;

@@ -38,6 +38,26 @@ struct ProcessorState {
     std::uint32_t max_mhz;       // the top operating point
     std::uint32_t tm_active;     // the Thermal Monitor throttles the processor now
     std::uint32_t zelka_set_up;  // the processor API driver measures this processor
+    double load;                 // the share of the core its workloads keep busy, 0..1
+    std::uint32_t idle_state;    // the current idle state: 0 busy, else the deepest reached
+    // Readings pinned by hand or by a test; the model goes on underneath.
+    std::int32_t forced_dts, forced_mhz, forced_tm, forced_duty;  // -1: not pinned
+};
+
+// What the model remembers of a workload process between two measurements.
+struct WorkloadSample {
+    std::uint32_t pid;
+    std::uint64_t start_time;
+    double cpu_seconds;
+    std::uint64_t seen_us;
+};
+
+struct ThermalState {
+    double ambient_c, r_c_per_w, c_j_per_c, idle_w, dynamic_w, acceleration, tm_hysteresis_c;
+    std::uint32_t idle_cstate;
+    std::uint64_t model_time_us;  // the wall-clock time the model has reached
+    std::uint64_t load_time_us;   // when the workloads' loads were measured last
+    WorkloadSample samples[64];
 };
 
 struct OsState {
@@ -74,7 +94,10 @@ struct HardwareState {
     std::uint32_t administrator;  // the user of the machine is an administrator
     ProcessorState processors[kMaxProcessors];
     ChipsetState chipset;
+    ThermalState thermal;
     OsState os;
+    std::uint32_t power_status_fails;  // the OS's power status cannot be read
+    std::uint8_t processor_policy[2][76];  // the processor power policy, AC and DC
     std::uint32_t resume_sequence;  // counts the resumes from standby delivered to programs
     DriverState drivers[kMaxDrivers];
     FaultState faults[kMaxFaults];

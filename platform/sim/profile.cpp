@@ -155,9 +155,21 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
     if (const auto* t = r.section(root, "thermal")) {
-        r.known_keys(*t, "thermal.", {"idle_c", "out_of_range"});
-        r.get(*t, "thermal.", "idle_c", p.thermal.idle_c);
-        r.get(*t, "thermal.", "out_of_range", p.thermal.out_of_range);
+        r.known_keys(*t, "thermal.", {"idle_c", "out_of_range", "ambient_c", "r_c_per_w", "c_j_per_c", "idle_w",
+                                      "dynamic_w", "acceleration", "tm_hysteresis_c", "idle_cstate"});
+        auto& th = p.thermal;
+        r.get(*t, "thermal.", "idle_c", th.idle_c);
+        r.get(*t, "thermal.", "out_of_range", th.out_of_range);
+        r.get(*t, "thermal.", "ambient_c", th.ambient_c);
+        r.get(*t, "thermal.", "r_c_per_w", th.r_c_per_w);
+        r.get(*t, "thermal.", "c_j_per_c", th.c_j_per_c);
+        r.get(*t, "thermal.", "idle_w", th.idle_w);
+        r.get(*t, "thermal.", "dynamic_w", th.dynamic_w);
+        r.get(*t, "thermal.", "acceleration", th.acceleration);
+        r.get(*t, "thermal.", "tm_hysteresis_c", th.tm_hysteresis_c);
+        r.get(*t, "thermal.", "idle_cstate", th.idle_cstate);
+        if (th.r_c_per_w <= 0 || th.c_j_per_c <= 0 || th.acceleration <= 0)
+            r.fail("thermal.r_c_per_w, c_j_per_c and acceleration must be above 0");
     }
     if (const auto* t = r.section(root, "os")) read_os(r, *t, p.os);
     if (const auto* t = r.section(root, "user")) {

@@ -27,18 +27,18 @@ namespace {
 namespace cpu = platform::cpu;
 using kelvo_test::MachineTest;
 
-// What a child reports once it has done its part.
+// What a child reports once it has done its task.
 struct Report {
     int results[4] = {-1, -1, -1, -1};  // of its calls, 1 for true
     std::uint64_t process_mask = 0;     // its own view afterwards
     pid_t other_thread = 0;             // a thread it started before its calls
 };
 
-// A forked process of the test's machine that runs `part`, reports and then waits to be killed;
+// A forked process of the test's machine that runs `task`, reports and then waits to be killed;
 // it never outlives the test.
 class Child {
 public:
-    explicit Child(const std::function<void(Report&)>& part, bool exit_after = false) {
+    explicit Child(const std::function<void(Report&)>& task, bool exit_after = false) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_t parent = getpid();
@@ -48,7 +48,7 @@ public:
             if (getppid() != parent) _exit(1);
             close(fds[0]);
             Report report;
-            part(report);
+            task(report);
             if (write(fds[1], &report, sizeof report) != sizeof report) _exit(1);
             if (exit_after) _exit(0);
             for (;;) pause();

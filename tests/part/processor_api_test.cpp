@@ -49,7 +49,7 @@ TEST_F(ProcessorApi, TheLibraryIsBoundAndAnswers) {
     std::uint32_t count = 0;
     EXPECT_EQ(CallGetProcessorCount(&count), 0u);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(GetProcessorFreq(1), 2000u);
+    EXPECT_EQ(GetProcessorFreq(1), 1000u);  // idle: the lowest operating point
     int active = 7;
     EXPECT_EQ(GetAutoThrottle(&active, 0), 1);
     EXPECT_EQ(active, 0);
@@ -80,7 +80,7 @@ TEST_F(ProcessorApi, ATokenHeldElsewhereIsAskedForOnEveryPollAndTheFrequencyStil
     int active = 0;
     for (int poll = 0; poll < 3; ++poll) {
         EXPECT_EQ(GetAutoThrottle(&active, 0), 0);
-        EXPECT_EQ(GetProcessorFreq(0), 2000u);
+        EXPECT_EQ(GetProcessorFreq(0), 1000u);  // idle: the lowest operating point
     }
     EXPECT_EQ(Lines("Unable to gain the Throttle API token.").size(), 3u);
     ReleaseProcessorApi();

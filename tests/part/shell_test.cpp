@@ -40,9 +40,9 @@ const std::vector<std::string> kStartup = {
     "BurnixInit", "BuildWorkloadLevelTable", "SavrinModel", "ReportToolVersion",
     "ReportProcessorName", "ReportOsVersion", "EnumerateClockModulation", "ReportDriverVersion",
     "ReportPowerSource", "CaptureOspmConfigurations", "DefaultMaxFrequency", "DetermineTjMax",
-    "ShowInitialReadings", "UpdateStartButtonLabel", "ThrottleDialogProc"};
+    "ShowInitialReadings", "SetupTestProgress", "UpdateStartButtonLabel", "ThrottleDialogProc"};
 const std::vector<std::string> kTeardown = {
-    "BurnixStopBound", "BurnixExitBound", "CloseLogPort", "ApplyDefaultOspmSettings",
+    "StopWorkerThreads", "BurnixStopBound", "BurnixExitBound", "CloseLogPort", "ApplyDefaultOspmSettings",
     "ReleaseProcessorApi", "ReleaseSupportDriver", "ReleaseMonitorZoneBuffer"};
 
 void SetSetting(const char* name, std::uint32_t value) {
@@ -83,6 +83,7 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     auto expected = kStartup;
     expected.push_back("StartStopMonitor");
     EXPECT_EQ(seen_before_exit, expected);
+    expected.push_back("StartStopMonitor");  // Exit stops the running monitor first
     expected.insert(expected.end(), kTeardown.begin(), kTeardown.end());
     EXPECT_EQ(calls_, expected);
     EXPECT_FALSE(front_end_.quit_posted());
@@ -369,12 +370,14 @@ TEST_F(Shell, TheButtonAndTheMenuWriteTheResultsAndClearEmptiesThePane) {
 TEST_F(Shell, TheStartButtonRunsTheMonitorOrTheTestByMode) {
     Record();
     Run({[](CMainDlg& d) {
-             WriteFlags(g_Settings.TestFlags, g_Settings.TestFlags & ~MonitorMode);
+             std::uint32_t flags = g_Settings.TestFlags;
+             WriteFlags(g_Settings.TestFlags, flags & ~MonitorMode);
              d.send({ui::MessageKind::Command, IDC_START_STOP});
+             WriteFlags(g_Settings.TestFlags, flags);
          },
          Exit});
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopTest"), 1);
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 1);  // at start-up
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 2);  // at start-up and on Exit
 }
 
 struct ColourCase {

@@ -11,6 +11,7 @@
 #include "platform/ui/front_end.h"
 #include "platform/ui/headless.h"
 #include "res/resources.h"
+#include "testing/testing_state.h"
 #include "support/part_fixture.h"
 
 namespace kelvo_test {
@@ -47,6 +48,7 @@ inline void RecordCalls(PartEntries& p, std::vector<std::string>& log) {
     KELVO_RECORD(ShowInitialReadings)
     KELVO_RECORD(UpdateStartButtonLabel)
     KELVO_RECORD(ThrottleDialogProc)
+    KELVO_RECORD(StopWorkerThreads)
     KELVO_RECORD(BurnixStopBound)
     KELVO_RECORD(BurnixStop)
     KELVO_RECORD(BurnixExitBound)
@@ -79,6 +81,8 @@ protected:
         platform::ui::set_front_end(&front_end_);
         // Start-up reads the settings anew; the part fixture's main dialog is not used here.
         g_MainDlg = nullptr;
+        // The monitor has tests of its own: here it only runs or not.
+        Parts().StartStopMonitor = [] { g_Running = !g_Running; };
     }
     ~ShellTest() override { platform::ui::set_front_end(nullptr); }
 

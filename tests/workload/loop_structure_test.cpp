@@ -226,7 +226,7 @@ TEST_P(LoopStructure, OffLoopIsPiAndFortyDependentSquareRoots) {
     EXPECT_EQ(off_.before.back().text(), "fninit");
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkloadPrograms, LoopStructure,
+INSTANTIATE_TEST_SUITE_P(WorkloadProgram, LoopStructure,
                          ::testing::Values(Program{"Obrin", OBRIN_BURNIX_PATH},
                                            Program{"Dunmar", DUNMAR_BURNIX_PATH}),
                          [](const auto& info) { return std::string(info.param.name); });

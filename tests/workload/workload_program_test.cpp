@@ -173,11 +173,11 @@ std::string LevelName(const ::testing::TestParamInfo<std::tuple<Program, LevelCo
            std::to_string(std::get<1>(info.param).level);
 }
 
-INSTANTIATE_TEST_SUITE_P(ObrinProgram, WorkloadLevels,
+INSTANTIATE_TEST_SUITE_P(WorkloadProgramObrin, WorkloadLevels,
                          ::testing::Combine(::testing::Values(kObrin),
                                             ::testing::ValuesIn(kObrinLevels)),
                          LevelName);
-INSTANTIATE_TEST_SUITE_P(DunmarProgram, WorkloadLevels,
+INSTANTIATE_TEST_SUITE_P(WorkloadProgramDunmar, WorkloadLevels,
                          ::testing::Combine(::testing::Values(kDunmar),
                                             ::testing::ValuesIn(kDunmarLevels)),
                          LevelName);

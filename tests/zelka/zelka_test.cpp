@@ -126,8 +126,8 @@ TEST_F(Zelka, TheFirstLoadSetsTheProcessorsUpAndTheLastUnloadRemovesTheDriver) {
 
 TEST_F(Zelka, FrequenciesAreMeasuredForTheProcessorsThereAre) {
     ASSERT_TRUE(Load());
-    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_OK, 2000u));
-    EXPECT_EQ(Frequency(1), std::make_pair(ZELKA_OK, 2000u));
+    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_OK, 1000u));
+    EXPECT_EQ(Frequency(1), std::make_pair(ZELKA_OK, 1000u));
     EXPECT_EQ(Frequency(2), std::make_pair(ZELKA_ERROR_INVALID_PROCESSOR, 0u));
     ASSERT_TRUE(platform::sim::inject_ioctl_fault(0x8031200C, 1));
     EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_ERROR_GENERAL, 0u));
@@ -234,7 +234,7 @@ TEST_F(Zelka, ASecondProgramJoinsWithoutSettingUpAndLeavesTheDriverRunning) {
     EXPECT_THAT(out, HasSubstr("load ok"));
     EXPECT_THAT(out, HasSubstr("count 2\n"));
     EXPECT_THAT(out, HasSubstr("attach-count 2\n"));
-    EXPECT_THAT(out, HasSubstr("freq 0x00000000 2000\n"));
+    EXPECT_THAT(out, HasSubstr("freq 0x00000000 1000\n"));
     EXPECT_EQ(Requests("0x80312004"), set_ups) << "no second set-up";
     EXPECT_EQ(Word(Section(), 4), 1u);
     EXPECT_TRUE(platform::services::query_service("Zelka")->running);
@@ -272,9 +272,9 @@ TEST_F(Zelka, AMutexWhoseHolderDiedIsTakenOverAndReleased) {
     ASSERT_TRUE(Load());
     kelvo_test::Program holder(ZELKA_CLIENT_PATH, {}, {"die-holding-mutex", "0"});
     EXPECT_EQ(holder.wait(10000), 9);
-    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_OK, 2000u));
-    EXPECT_EQ(Frequency(1), std::make_pair(ZELKA_OK, 2000u)) << "not left held";
-    EXPECT_THAT(Client({"load", "freq", "0", "unload"}), HasSubstr("freq 0x00000000 2000"));
+    EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_OK, 1000u));
+    EXPECT_EQ(Frequency(1), std::make_pair(ZELKA_OK, 1000u)) << "not left held";
+    EXPECT_THAT(Client({"load", "freq", "0", "unload"}), HasSubstr("freq 0x00000000 1000"));
 }
 
 TEST_F(Zelka, AResumeSetsTheProcessorsUpAgain) {

@@ -6,6 +6,7 @@
 #include "platform/sim/machine.h"
 #include "platform/power_broadcast.h"
 #include "platform/services.h"
+#include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/status.h"
 #include "verbs.h"
@@ -48,6 +49,15 @@ void print_text(const sim::MachineStatus& s) {
         std::printf("cpu %u: %s family %u model %u stepping %u apic %u%s%s\n", cpu.index,
                     cpu.vendor.c_str(), cpu.family, cpu.model, cpu.stepping, cpu.apic_id,
                     cpu.brand.empty() ? "" : " - ", cpu.brand.c_str());
+    for (const auto& r : platform::sim::processor_readings()) {
+        std::string forced;
+        for (const auto& f : r.forced) forced += (forced.empty() ? " (pinned: " : ", ") + f;
+        if (!forced.empty()) forced += ")";
+        std::printf("cpu %u now: %.1f C, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
+                    r.index, r.temperature_c, r.readout, r.tjmax_c, r.mhz, r.duty,
+                    r.thermal_monitor_active ? "active" : "idle", r.idle_state == 0 ? 0 : r.idle_state + 1,
+                    r.load * 100, forced.c_str());
+    }
     auto services = platform::services::list_services();
     std::printf("services: %zu\n", services.size());
     for (const auto& svc : services)

@@ -37,6 +37,18 @@ int main(int argc, char** argv) {
 
     auto* resume = app.add_subcommand("resume", "deliver a resume from standby to the machine's programs");
 
+    kelvo_sim::ForceArgs force_args;
+    auto* force = app.add_subcommand("force", "pin a processor's reading (force cpu N dts|freq|tm|duty VALUE), or clear");
+    force->add_option("what", force_args.what, "cpu or clear")->required()->check(CLI::IsMember({"cpu", "clear"}));
+    force->add_option("processor", force_args.processor, "processor number");
+    force->add_option("reading", force_args.reading, "dts, freq, tm or duty");
+    force->add_option("value", force_args.value, "the value to show");
+
+    kelvo_sim::SetArgs set_args;
+    auto* set = app.add_subcommand("set", "the power source: set ac on|off|fail");
+    set->add_option("what", set_args.what, "ac")->required();
+    set->add_option("value", set_args.value, "on, off or fail")->required();
+
     kelvo_sim::FaultArgs fault_args;
     auto* fault = app.add_subcommand("fault", "make a driver control code fail, or clear the faults");
     fault->add_option("action", fault_args.action, "ioctl, clear or list")
@@ -48,7 +60,7 @@ int main(int argc, char** argv) {
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
 
-    for (auto* sub : {boot, off, status, trace, reg, fault, resume})
+    for (auto* sub : {boot, off, status, trace, reg, fault, resume, force, set})
         sub->add_option("--machine", machine_option, "machine directory");
 
     CLI11_PARSE(app, argc, argv);
@@ -66,6 +78,8 @@ int main(int argc, char** argv) {
     }
     if (*ui) return kelvo_sim::ui(machine, ui_args);
     if (*resume) return kelvo_sim::resume(machine);
+    if (*force) return kelvo_sim::force(machine, force_args);
+    if (*set) return kelvo_sim::set(machine, set_args);
     if (*fault) {
         if (fault_args.action == "ioctl" && fault_args.code.empty())
             return kelvo_sim::fail("fault ioctl needs the CODE");

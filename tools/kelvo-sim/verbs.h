@@ -46,7 +46,21 @@ struct FaultArgs {
 };
 int fault(const std::filesystem::path& machine, const FaultArgs& args);
 
-int resume(const std::filesystem::path& machine);  // a resume from standby for every program
+int resume(const std::filesystem::path& machine);
+
+// force cpu N dts|freq|tm|duty VALUE | force clear
+struct ForceArgs {
+    std::string what;  // cpu, clear
+    std::uint32_t processor = 0;
+    std::string reading, value;
+};
+int force(const std::filesystem::path& machine, const ForceArgs& args);
+
+// set ac on|off|fail
+struct SetArgs {
+    std::string what, value;
+};
+int set(const std::filesystem::path& machine, const SetArgs& args);  // a resume from standby for every program
 
 int fail(const std::string& reason);  // prints "kelvo-sim: reason", returns 1
 

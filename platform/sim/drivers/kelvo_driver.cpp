@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sim/drivers/stand_in.h"
+#include "sim/thermal_model.h"
 
 namespace platform::sim {
 namespace {
@@ -18,6 +19,7 @@ void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
 }
 
 std::uint32_t readout(const ProcessorState& p) {
+    if (p.forced_dts >= 0) return static_cast<std::uint32_t>(p.forced_dts & 0x7F) << 16;
     double below = p.tjmax_c - p.temperature_c;
     int degrees = below < 0 ? 0 : below > 127 ? 127 : static_cast<int>(below);
     return static_cast<std::uint32_t>(degrees) << 16;
@@ -61,6 +63,7 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
                   std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                   std::uint32_t& returned) {
     returned = 0;
+    advance_model(hw);
     auto cpu = [&](std::uint32_t n) -> ProcessorState* {
         return n < hw.processor_count ? &hw.processors[n] : nullptr;
     };
@@ -109,7 +112,8 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
                 put32(r, kProcessorSub + kDutyWidth, 3);
             }
             if (get32(r, kEnabled) == 1)
-                put32(r, kProcessorSub + kValue, static_cast<std::uint32_t>(p->msr_clock_modulation));
+                put32(r, kProcessorSub + kValue, p->forced_duty >= 0 ? static_cast<std::uint32_t>(p->forced_duty)
+                                                                     : static_cast<std::uint32_t>(p->msr_clock_modulation));
             std::memcpy(out.data(), record, kRecord);
             returned = kRecord;
             return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sim/drivers/stand_in.h"
+#include "sim/thermal_model.h"
 
 namespace platform::sim {
 namespace {
@@ -19,24 +20,10 @@ void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// The share of time a clock-modulation register lets the clock run: duty/8 when enabled.
-double running_share(std::uint32_t value, std::uint32_t offset, std::uint32_t width) {
-    if (!(value & 0x10) || width == 0) return 1.0;
-    std::uint32_t duty = (value >> offset) & ((1u << width) - 1);
-    return duty == 0 ? 1.0 : static_cast<double>(duty) / (1u << width);
-}
-
-std::uint32_t frequency_mhz(const HardwareState& hw, const ProcessorState& p) {
-    double mhz = p.max_mhz;
-    if (p.tm_active) mhz /= 2;  // the Thermal Monitor drops to its lower operating point
-    mhz *= running_share(static_cast<std::uint32_t>(p.msr_clock_modulation), 1, 3);
-    mhz *= running_share(p.chipset_duty, hw.chipset.duty_offset, hw.chipset.duty_width);
-    return static_cast<std::uint32_t>(mhz + 0.5);
-}
-
 bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::span<const std::uint8_t> in,
                   std::span<std::uint8_t> out, std::uint32_t& returned) {
     returned = 0;
+    advance_model(hw);
     if (code == 0x80312018) {  // the chipset's ACPI I/O base register (bit 0: I/O space)
         if (!in.empty() || out.size() != 4) return false;
         put32(out, 0, hw.chipset.pm_base | 1);
@@ -63,7 +50,7 @@ bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::spa
             return true;
         case 0x8031200C:  // the frequency, for a processor set up
             if (out.size() != 4 || !p.zelka_set_up) return false;
-            put32(out, 0, frequency_mhz(hw, p));
+            put32(out, 0, effective_mhz(hw, p));
             returned = 4;
             return true;
         case 0x80312010:  // the Thermal Monitor is enabled
@@ -75,7 +62,7 @@ bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::spa
             if (out.size() != 16) return false;
             std::memset(out.data(), 0, 16);
             out[0] = static_cast<std::uint8_t>((p.msr_misc_enable >> 3) & 1);
-            out[1] = p.tm_active ? 1 : 0;
+            out[1] = thermal_monitor_active(p) ? 1 : 0;
             put32(out, 4, static_cast<std::uint32_t>(p.msr_thermal_flags));
             returned = 16;
             return true;

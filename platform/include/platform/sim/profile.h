@@ -39,9 +39,18 @@ struct ChipsetProfile {
     std::uint32_t duty_width = 3;
 };
 
+// Each core is one lumped thermal mass: dT/dt = (P - (T - ambient) / R) / C.
 struct ThermalProfile {
-    double idle_c = 45.0;       // each core's temperature when the machine powers on
-    bool out_of_range = false;  // the sensors report readings outside their range
+    double idle_c = 45.0;         // each core's temperature when the machine powers on
+    bool out_of_range = false;    // the sensors report readings outside their range
+    double ambient_c = 35.0;
+    double r_c_per_w = 3.0;       // core to ambient
+    double c_j_per_c = 1.0;       // heat capacity: R * C is the die's time constant in seconds
+    double idle_w = 1.5;          // a core's power when nothing runs on it
+    double dynamic_w = 14.0;      // added at the full workload level on the whole core
+    double acceleration = 1.0;    // model seconds per wall-clock second
+    double tm_hysteresis_c = 3.0; // the Thermal Monitor lets go this far below TjMax
+    std::uint32_t idle_cstate = 2;  // the deepest idle state an idle core reaches (C3)
 };
 
 struct OsProfile {

@@ -1,0 +1,366 @@
+#include "testing/monitor.h"
+
+#include <array>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "app/app_state.h"
+#include "app/main_dlg.h"
+#include "app/part_entries.h"
+#include "app/results.h"
+#include "app/settings.h"
+#include "app/text_format.h"
+#include "hw/processor_api.h"
+#include "hw/processor_check.h"
+#include "ospm/ospm_state.h"
+#include "platform/debug_output.h"
+#include "platform/power.h"
+#include "platform/thread.h"
+#include "platform/time.h"
+#include "res/resource_ids.h"
+#include "sensing/digital_thermal_sensor.h"
+#include "sensing/sensing_state.h"
+#include "sensing/thermal_zones.h"
+#include "testing/testing_state.h"
+
+namespace {
+
+namespace power = platform::power;
+
+// A run writes to the window, the pane and the log only while it is current: stopping takes
+// the lock, so nothing of a stopped run can appear afterwards.
+struct Run {
+    std::mutex output;
+    bool stopped = false;
+    template <class F>
+    void Emit(F f) {
+        std::lock_guard lock(output);
+        if (!stopped) f();
+    }
+};
+
+std::shared_ptr<Run> g_Run;
+std::unique_ptr<platform::Thread> g_MonitorThread;
+
+std::string Stamp(const char* format_after_time) {
+    auto t = platform::time::local_time();
+    return FormatText("%d:%02d:%02d:", t.hour, t.minute, t.second) + format_after_time;
+}
+
+void SetText(int id, const std::string& text) {
+    if (g_MainDlg) g_MainDlg->set_text(id, text);
+}
+
+// The zones present, counted from the first, at most ten.
+std::uint32_t ZonesPresent() {
+    std::uint32_t n = 0;
+    while (n < MaxThermalZones && g_ThermalZones[n].ZoneNumber != 0) ++n;
+    return n;
+}
+
+int SelectedZoneDegrees() {
+    std::uint32_t index = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
+    if (index >= MaxThermalZones || g_ThermalZones[index].ZoneNumber == 0) return 0;
+    return static_cast<int>(ZoneTenthsC(g_ThermalZones[index].CurrentTemperature) / 10);
+}
+
+std::uint32_t SleepFor(const std::stop_token& stop, std::uint32_t ms) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+    return ms;
+}
+
+struct MonitorState {
+    std::array<std::uint32_t, MaxProcessors> last_speed{};
+    std::array<int, MaxProcessors> last_cstate{};
+    std::array<std::optional<int>, MaxProcessors> last_dts{};
+    std::optional<std::vector<std::optional<std::uint32_t>>> last_zone;  // only when read at set-up
+};
+
+void MonitorFunction(std::stop_token stop, std::shared_ptr<Run> run) {
+    PartEntries& parts = Parts();
+    const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
+    auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
+    auto show = [&](int id, const std::string& text) { run->Emit([&] { SetText(id, text); }); };
+    MonitorState st;
+    bool abort = false;
+    if (!power::get_system_power_status()) {
+        append("Error reading AC status - Aborting Test");
+        abort = true;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (g_OsCode != 32) run->Emit([&] { ShowCState(0, static_cast<int>(i)); });
+    for (std::uint32_t i = 0; i < count; ++i) st.last_speed[i] = GetProcessorFreq(i);
+    if (parts.ReadThermalZones()) {
+        std::lock_guard lock(g_ThermalZonesLock);
+        st.last_zone.emplace(ZonesPresent());
+    } else {
+        append(Stamp("  No temperature reading"));
+    }
+    for (std::uint32_t i = 0; i < std::min(count, 2u); ++i) {
+        std::uint32_t readout = 0;
+        if (UpdateDigitalReadOut(i, &readout)) st.last_dts[i] = g_TjMax - static_cast<int>(readout);
+    }
+    if (g_ProcessorInfo.TM)
+        for (std::uint32_t i = 0; i < count; ++i) {
+            int active = 0;
+            GetAutoThrottle(&active, i);
+            if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
+        }
+
+    while (!abort && !stop.stop_requested()) {
+        MonitorSample sample;
+        auto stamp = [&] {
+            auto t = platform::time::local_time();
+            sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
+        };
+        stamp();
+        auto status = power::get_system_power_status();
+        if (!status) {
+            append("Error reading AC status - Aborting Test");
+            abort = true;
+        }
+        // 2: the idle states, the processor policy written again unless polling is disabled.
+        std::array<std::uint8_t, 32 * power::ProcessorPowerInformationSize> info{};
+        std::uint32_t info_status = power::call_power_information(power::ProcessorInformation, {}, info);
+        if (!ReadFlags(g_Settings.CStatePollingDisabled))
+            info_status = RefreshProcessorPolicy(!status || status->ACLineStatus != 0);
+        // 3: frequency.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t f = GetProcessorFreq(i);
+            if (i < 2) sample.mhz[i] = f;
+            if (!FrequencyMatches(st.last_speed[i], f)) {
+                stamp();
+                append(Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz", static_cast<int>(i),
+                                        static_cast<int>(st.last_speed[i]), static_cast<int>(f))
+                                 .c_str()));
+                st.last_speed[i] = f;
+            }
+            if (i < 2) show(i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+        }
+        // 4: C-states.
+        for (std::uint32_t i = 0; info_status == 0 && i < count; ++i) {
+            const std::uint8_t* r = info.data() + i * power::ProcessorPowerInformationSize + 20;
+            int cur = static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 | static_cast<std::uint32_t>(r[3]) << 24);
+            char line[96];
+            std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur, st.last_cstate[i]);
+            platform::debug::output(line);
+            if (cur == st.last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
+            if (g_OsCode != 32) run->Emit([&] { ShowCState(cur, static_cast<int>(i)); });
+            std::string from = CStateChangeText(st.last_cstate[i]) + " -->", to = CStateChangeText(cur);
+            st.last_cstate[i] = cur;
+            append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i), from.c_str(), to.c_str()).c_str()));
+        }
+        // 5: thermal zones.
+        bool zones_read = parts.ReadThermalZones();
+        if (zones_read) {
+            std::lock_guard lock(g_ThermalZonesLock);
+            std::uint32_t present = ZonesPresent();
+            for (std::uint32_t k = 0; k < present; ++k) {
+                std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
+                if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
+                (*st.last_zone)[k] = t;
+                append(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName, static_cast<int>(t / 10)).c_str()));
+            }
+            int degrees = SelectedZoneDegrees();
+            run->Emit([&] { ShowZoneTemperature(degrees); });
+        }
+        // 6: the digital thermal sensors.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t readout = 0;
+            int field = i == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP;
+            if (UpdateDigitalReadOut(i, &readout)) {
+                int temp = g_TjMax - static_cast<int>(readout);
+                if (i < 2) show(field, FormatText("%d", temp));
+                if (st.last_dts[i] != temp) {
+                    st.last_dts[i] = temp;
+                    append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), temp).c_str()));
+                }
+            } else {
+                if (i < 2) show(field, FormatText(">%d", g_TjMax));
+                append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax).c_str()));
+            }
+            if (i < 2) sample.dts[i] = st.last_dts[i].value_or(0);
+        }
+        // 7: clock modulation.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t d = 0;
+            if (!parts.GetThrottle(i, &d, false)) {
+                TraceMessage("GetThrottle() failed\n");
+                d = 0xFF;
+            }
+            if (d != g_DutyValue[i]) {
+                std::uint32_t again = d;
+                if (!parts.GetThrottle(i, &again, true)) again = 0xFF;
+                stamp();
+                append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x", static_cast<int>(i),
+                                        g_DutyValue[i].load(), again)
+                                 .c_str()));
+                run->Emit([&] { g_DutyValue[i] = again; });
+                d = again;
+            }
+            sample.duty = d;
+        }
+        // 8: the Thermal Monitor.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            int active = 0;
+            bool is_active = g_ProcessorInfo.TM && GetAutoThrottle(&active, i) && active;
+            run->Emit([&] {
+                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = is_active ? 1 : 0;
+            });
+            if (is_active) {
+                stamp();
+                append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i)).c_str()));
+            }
+            if (i < 2) show(i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+        }
+        // 9: the log; 10: the minimised title.
+        if (parts.LoggingOn()) run->Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
+        if (g_MainDlg && g_MainDlg->minimized()) {
+            std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(sample.mhz[0]));
+            if (zones_read) title += FormatText(" %d°C", SelectedZoneDegrees());
+            run->Emit([&] { g_MainDlg->set_title(title); });
+        }
+        if (!abort) SleepFor(stop, ReadFlags(g_Settings.PollPeriod));
+    }
+}
+
+}  // namespace
+
+std::string CStateText(int state) {
+    if (state == 0) return "C0/C1";
+    if (state == 1 || state == 2) return FormatText("C%d", state + 1);
+    return "--";
+}
+
+std::string CStateChangeText(int state) { return "[" + CStateText(state) + "]"; }
+
+void ShowCState(int state, int cpu) {
+    if (g_ProcessorInfo.MultiThreading || cpu > 1) return;
+    SetText(cpu == 0 ? IDC_CPU0_CSTATE : IDC_CPU1_CSTATE, CStateText(state));
+}
+
+void ShowZoneTemperature(int degrees) {
+    SetText(IDC_ZONE_TEMP, FormatText("%d°C", degrees));
+    if (degrees != 0) Parts().WriteTemperatureToPort(degrees);
+}
+
+void UpdateStartButtonLabel() {
+    bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
+    const char* label = monitor ? (g_Running ? "&Stop Monitor" : "&Start Monitor") : (g_Running ? "&Stop Test" : "&Start Test");
+    SetText(IDC_START_STOP, label);
+}
+
+void StopMonitorThread() {
+    if (g_Run) {
+        std::lock_guard lock(g_Run->output);
+        g_Run->stopped = true;
+    }
+    g_MonitorThread.reset();  // asks it to stop and waits: it never waits for this thread
+    g_Run.reset();
+}
+
+int StartStopMonitor() {
+    PartEntries& parts = Parts();
+    if (!g_Running) {
+        g_Running = true;
+        AppendResult(1, Stamp("  ** Monitor Started **"));
+        SetText(IDC_START_STOP, "&Stop Monitor");
+        StopMonitorThread();
+        g_Run = std::make_shared<Run>();
+        g_MonitorThread = std::make_unique<platform::Thread>([run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
+        return 1;
+    }
+    g_Running = false;
+    StopMonitorThread();
+    for (std::uint32_t p = 0; p < 2; ++p)
+        if (parts.WorkloadOn(p)) parts.WorkloadStartStop(p);
+    if (g_ModulationEngaged) {
+        for (auto& duty : g_DutyValue) duty = 0;
+        if (g_MainDlg && g_MainDlg->text(IDC_CPU0_THROTTLE).substr(0, 80) == "Stop") parts.ThrottleStartStop(0);
+        if (g_ProcessorInfo.DualCore && g_MainDlg && g_MainDlg->text(IDC_CPU1_THROTTLE).substr(0, 80) == "Stop")
+            parts.ThrottleStartStop(1);
+    }
+    AppendResult(1, Stamp("  ** Monitor Stopped **"));
+    SetText(IDC_START_STOP, "&Start Monitor");
+    SetText(IDC_CPU0_TEMP, "--");
+    SetText(IDC_CPU1_TEMP, "--");
+    if (g_ProcessorCount > 0) SetText(IDC_CPU0_FREQ, "--");
+    if (g_ProcessorCount > 1) SetText(IDC_CPU1_FREQ, "--");
+    for (std::uint32_t i = 0; i < g_ProcessorCount; ++i) ShowCState(-1, static_cast<int>(i));
+    ShowZoneTemperature(0);
+    return 1;
+}
+
+void ShowInitialReadings() {
+    PartEntries& parts = Parts();
+    bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
+    parts.SetupTestProgress(ReadFlags(g_Settings.TestFlags));
+    std::array<std::uint8_t, 2 * power::ProcessorPowerInformationSize> info{};
+    bool have_info = power::call_power_information(power::ProcessorInformation, {}, info) == 0;
+    auto word = [&](std::size_t cpu, std::size_t at) {
+        const std::uint8_t* r = info.data() + cpu * power::ProcessorPowerInformationSize + at;
+        return static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 | static_cast<std::uint32_t>(r[3]) << 24);
+    };
+    if (monitor) {
+        // The current frequency of the default power configuration.
+        std::string mhz = FormatText("%d", have_info ? word(0, 8) : 0);
+        SetText(IDC_CPU0_FREQ, mhz);
+        SetText(IDC_CPU1_FREQ, mhz);
+    }
+    for (int cpu = 0; cpu < 2; ++cpu) {
+        if (!monitor) ShowCState(-1, cpu);
+        else if (g_OsCode != 32 && have_info) ShowCState(word(cpu, 20), cpu);
+    }
+    int degrees = 0;
+    if (parts.ReadThermalZones()) {
+        std::lock_guard lock(g_ThermalZonesLock);
+        degrees = SelectedZoneDegrees();
+    }
+    if (!monitor) return;
+    for (std::uint32_t i = 0; i < std::min(g_ProcessorCount, 2u); ++i) {
+        std::uint32_t readout = 0;
+        bool valid = UpdateDigitalReadOut(i, &readout);
+        SetText(i == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(valid, readout));
+    }
+    ShowZoneTemperature(degrees);
+}
+
+std::uint32_t RefreshProcessorPolicy(bool on_ac) {
+    std::uint32_t level = on_ac ? power::ProcessorPowerPolicyAc : power::ProcessorPowerPolicyDc;
+    std::array<std::uint8_t, power::ProcessorPowerPolicySize> saved{}, copy{};
+    power::call_power_information(level, {}, saved);
+    copy = saved;
+    // DemoteLimit of the first policy entry (offset 12 + 12) goes up by one, then back.
+    std::uint32_t demote = copy[24] | copy[25] << 8 | copy[26] << 16 | static_cast<std::uint32_t>(copy[27]) << 24;
+    ++demote;
+    for (int b = 0; b < 4; ++b) copy[24 + b] = static_cast<std::uint8_t>(demote >> (8 * b));
+    std::array<std::uint8_t, power::ProcessorPowerPolicySize> out{};
+    power::call_power_information(level, copy, out);
+    return power::call_power_information(level, saved, out);
+}
+
+std::string SampleLine(const MonitorSample& s) {
+    std::string line = FormatText("%d:%02d:%02d, %d, %d, %d, %d,", s.hour, s.minute, s.second, static_cast<int>(s.mhz[0]),
+                                  static_cast<int>(s.mhz[1]), s.dts[0], s.dts[1]);
+    std::lock_guard lock(g_ThermalZonesLock);
+    for (std::uint32_t k = 0; k < ZonesPresent(); ++k) {
+        const ThermalZoneRecord& z = g_ThermalZones[k];
+        std::uint32_t passive = ZoneTenthsC(z.PassiveTripPoint), critical = ZoneTenthsC(z.CriticalTripPoint);
+        if (passive == 0xFFFFFFFF || passive == 0x19999888) passive = 0;
+        line += FormatText("  %d, %d, %d, %d, %d.%0d, %d.%0d%s%s,", static_cast<int>(z.ZoneIndex),
+                           static_cast<int>(ZoneTenthsC(z.CurrentTemperature) / 10), static_cast<int>(z.ThermalConstant1),
+                           static_cast<int>(z.ThermalConstant2), static_cast<int>(passive / 10),
+                           static_cast<int>(passive % 10), static_cast<int>(critical / 10),
+                           static_cast<int>(critical % 10), s.duty ? ", On Demand Clock Modulation detected" : "", "");
+    }
+    return line + "\r\n";
+}
+
+void ResetMonitorState() {
+    StopMonitorThread();
+}

@@ -1,0 +1,65 @@
+#include "platform/power.h"
+
+#include <cstring>
+
+#include "sim/hardware_state.h"
+#include "sim/thermal_model.h"
+
+namespace platform::power {
+namespace {
+
+void put32(std::uint8_t* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::optional<SystemPowerStatus> get_system_power_status() {
+    auto hw = sim::current_hardware();
+    if (!hw) return std::nullopt;
+    sim::HardwareMapping::Lock lock(*hw);
+    const auto& s = hw->state();
+    if (s.power_status_fails) return std::nullopt;
+    SystemPowerStatus status;
+    status.ACLineStatus = s.ac_power ? 1 : 0;
+    status.BatteryFlag = s.ac_power ? 8 : 1;  // charging / high
+    status.BatteryLifePercent = 100;
+    status.BatteryLifeTime = status.BatteryFullLifeTime = s.ac_power ? 0xFFFFFFFF : 10800;
+    return status;
+}
+
+std::uint32_t call_power_information(std::uint32_t level, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+    auto hw = sim::current_hardware();
+    if (!hw) return STATUS_INVALID_PARAMETER;
+    sim::HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    if (level == ProcessorInformation) {
+        if (!in.empty() || out.size() < s.processor_count * ProcessorPowerInformationSize) return STATUS_BUFFER_TOO_SMALL;
+        sim::advance_model(s);
+        for (std::uint32_t i = 0; i < s.processor_count; ++i) {
+            const sim::ProcessorState& p = s.processors[i];
+            std::uint8_t* r = out.data() + i * ProcessorPowerInformationSize;
+            put32(r, i);
+            put32(r + 4, p.max_mhz);
+            put32(r + 8, sim::effective_mhz(s, p));
+            put32(r + 12, p.max_mhz);
+            put32(r + 16, s.thermal.idle_cstate);
+            put32(r + 20, p.idle_state);
+        }
+        return STATUS_SUCCESS;
+    }
+    if (level == ProcessorPowerPolicyAc || level == ProcessorPowerPolicyDc) {
+        auto& policy = s.processor_policy[level == ProcessorPowerPolicyAc ? 0 : 1];
+        if (!in.empty()) {
+            if (in.size() != ProcessorPowerPolicySize) return STATUS_INVALID_PARAMETER;
+            std::memcpy(policy, in.data(), ProcessorPowerPolicySize);
+        }
+        if (out.empty()) return STATUS_SUCCESS;
+        if (out.size() < ProcessorPowerPolicySize) return STATUS_BUFFER_TOO_SMALL;
+        std::memcpy(out.data(), policy, ProcessorPowerPolicySize);
+        return STATUS_SUCCESS;
+    }
+    return STATUS_INVALID_PARAMETER;
+}
+
+}  // namespace platform::power

@@ -1,0 +1,144 @@
+#include "sim/thermal_model.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
+
+namespace platform::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kLoadPeriodUs = 250'000;
+constexpr double kStepSeconds = 0.25;  // the Thermal Monitor is looked at this often
+
+std::uint64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double share_of(std::uint32_t value, std::uint32_t offset, std::uint32_t width) {
+    if (!(value & 0x10) || width == 0) return 1.0;
+    std::uint32_t duty = (value >> offset) & ((1u << width) - 1);
+    return duty == 0 ? 1.0 : static_cast<double>(duty) / (1u << width);
+}
+
+// A workload program: its level from its command line ("name level processor").
+std::optional<int> workload_level(std::uint32_t pid) {
+    std::string cmdline;
+    if (!posix::read_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline)) return std::nullopt;
+    std::string program = cmdline.substr(0, cmdline.find('\0'));
+    program = fs::path(program).filename().string();
+    if (program != "ObrinBurnixVer1p0.exe" && program != "DunmarBurnixVer0p3.exe") return std::nullopt;
+    auto at = cmdline.find('\0');
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(cmdline.c_str() + at + 1);
+}
+
+// Busy ticks of a process so far.
+std::optional<double> cpu_seconds(std::uint32_t pid) {
+    std::string stat;
+    if (!posix::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return std::nullopt;
+    auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string skip;
+    for (int field = 3; field < 14; ++field) fields >> skip;
+    double utime = 0, stime = 0;
+    if (!(fields >> utime >> stime)) return std::nullopt;
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Each workload's level times the share of the interval it ran, summed on its processor.
+void measure_loads(HardwareState& hw, std::uint64_t now) {
+    auto& th = hw.thermal;
+    double interval = th.load_time_us ? (now - th.load_time_us) / 1e6 : 0;
+    std::uint64_t previous = th.load_time_us;
+    th.load_time_us = now;
+    double load[kMaxProcessors] = {};
+    std::error_code ec;
+    for (fs::directory_iterator it(machine_dir() / "processes", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        auto pid = static_cast<std::uint32_t>(std::stoul(name));
+        auto level = workload_level(pid);
+        std::string record;
+        if (!level || !posix::read_file(it->path(), record)) continue;
+        std::istringstream in(record);
+        std::uint64_t start = 0, mask = 0;
+        if (!(in >> start >> mask) || mask == 0) continue;
+        std::uint32_t cpu = 0;
+        while (!(mask & (1ull << cpu))) ++cpu;
+        auto busy = cpu_seconds(pid);
+        if (!busy || cpu >= hw.processor_count) continue;
+        // The busy time of the interval, remembered per process in the state.
+        WorkloadSample* slot = nullptr;
+        for (auto& s : th.samples)
+            if (s.pid == pid && s.start_time == start) slot = &s;
+        if (!slot)
+            for (auto& s : th.samples)
+                if (s.pid == 0 || s.seen_us < previous) {
+                    s = {pid, start, *busy, now};
+                    slot = &s;
+                    break;
+                }
+        if (!slot) continue;
+        double ran = interval > 0 ? std::clamp((*busy - slot->cpu_seconds) / interval, 0.0, 1.0) : 1.0;
+        slot->cpu_seconds = *busy;
+        slot->seen_us = now;
+        load[cpu] += std::clamp(*level / 100.0, 0.0, 1.0) * ran;
+    }
+    for (std::uint32_t i = 0; i < hw.processor_count; ++i) hw.processors[i].load = std::min(load[i], 1.0);
+}
+
+}  // namespace
+
+double running_share(const HardwareState& hw, const ProcessorState& p) {
+    return share_of(static_cast<std::uint32_t>(p.msr_clock_modulation), 1, 3) *
+           share_of(p.chipset_duty, hw.chipset.duty_offset, hw.chipset.duty_width);
+}
+
+bool thermal_monitor_active(const ProcessorState& p) { return p.forced_tm >= 0 ? p.forced_tm != 0 : p.tm_active != 0; }
+
+std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p) {
+    if (p.forced_mhz >= 0) return static_cast<std::uint32_t>(p.forced_mhz);
+    // The top operating point under load, the lowest (half) when idle or throttled.
+    double mhz = p.load > 0.05 && !thermal_monitor_active(p) ? p.max_mhz : p.max_mhz / 2.0;
+    return static_cast<std::uint32_t>(mhz * running_share(hw, p) + 0.5);
+}
+
+void advance_model(HardwareState& hw) {
+    auto& th = hw.thermal;
+    std::uint64_t now = now_us();
+    if (th.model_time_us == 0) th.model_time_us = now;
+    if (now - th.load_time_us >= kLoadPeriodUs) measure_loads(hw, now);
+    double seconds = (now - th.model_time_us) / 1e6 * th.acceleration;
+    th.model_time_us = now;
+    double tau = th.r_c_per_w * th.c_j_per_c;
+    while (seconds > 0) {
+        double dt = std::min(seconds, kStepSeconds);
+        seconds -= dt;
+        for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
+            ProcessorState& p = hw.processors[i];
+            double speed = (p.tm_active ? 0.5 : 1.0) * running_share(hw, p);
+            double power = th.idle_w + th.dynamic_w * p.load * speed;
+            double settled = th.ambient_c + power * th.r_c_per_w;
+            p.temperature_c = settled + (p.temperature_c - settled) * std::exp(-dt / tau);
+            bool enabled = (p.msr_misc_enable >> 3) & 1;
+            if (enabled && p.temperature_c >= p.tjmax_c) p.tm_active = 1;
+            else if (p.tm_active && (!enabled || p.temperature_c < p.tjmax_c - th.tm_hysteresis_c)) p.tm_active = 0;
+            p.idle_state = p.load > 0.05 ? 0 : th.idle_cstate;
+        }
+    }
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,24 @@
+// The processors' thermal behaviour: each core a lumped thermal mass heated by its idle power
+// and by the workloads that really run on it, cooled toward the ambient. The model advances
+// from wall-clock time whenever the hardware is read.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/hardware_state.h"
+
+namespace platform::sim {
+
+// Brings every processor up to now; the caller holds the hardware's lock.
+void advance_model(HardwareState& hw);
+
+// What a processor runs at now: its operating point, lowered by the Thermal Monitor and by
+// clock modulation; a pinned reading wins.
+std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
+
+// The share of time clock modulation lets the processor's clock run (1 when off).
+double running_share(const HardwareState& hw, const ProcessorState& p);
+
+bool thermal_monitor_active(const ProcessorState& p);
+
+}  // namespace platform::sim

@@ -1,0 +1,219 @@
+// The monitor loop on a machine with the real drivers and processor API library, readings
+// pinned where a test needs them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hw/processor_api.h"
+#include "hw/processor_check.h"
+#include "hw/support_driver.h"
+#include "ospm/ospm_state.h"
+#include "platform/sim/controls.h"
+#include "platform/sim/faults.h"
+#include "platform/time.h"
+#include "res/resource_ids.h"
+#include "sensing/digital_thermal_sensor.h"
+#include "sensing/sensing_state.h"
+#include "sensing/thermal_zones.h"
+#include "support/part_fixture.h"
+#include "testing/monitor.h"
+#include "testing/testing_state.h"
+
+namespace {
+
+namespace sim = platform::sim;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class Monitor : public kelvo_test::PartTest {
+protected:
+    Monitor() { SetUpMachine(); }
+    ~Monitor() override {
+        if (g_Running) StartStopMonitor();
+        ReleaseProcessorApi();
+        ReleaseSupportDriver();
+        unsetenv("KELVO_MACHINE");
+    }
+    // What start-up has done by the time the monitor starts.
+    void SetUpMachine() {
+        setenv("KELVO_MACHINE", machine_.dir().c_str(), 1);
+        g_Settings.PollPeriod = 20;
+        ASSERT_EQ(SetupSupportDriver(), 1);
+        ASSERT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
+        ASSERT_EQ(InitPollexPointers(), 1);
+        CallGetProcessorCount(&g_ProcessorCount);
+        ASSERT_EQ(DetermineTjMax(), 1);
+        g_OsCode = 8;
+    }
+    void Reboot(const std::string& toml) {
+        ReleaseProcessorApi();
+        ReleaseSupportDriver();
+        auto profile = sim::parse_profile(toml, "test");
+        ASSERT_TRUE(profile.profile) << profile.error;
+        ASSERT_TRUE(sim::boot(machine_.dir(), *profile.profile).ok);
+        SetUpMachine();
+    }
+    // Waits (bounded) until a pane line contains `text`; the index of that line, or -1.
+    int WaitForLine(const std::string& text, int from = 0) {
+        for (int i = 0; i < 500; ++i) {
+            auto lines = pane();
+            for (int k = from; k < static_cast<int>(lines.size()); ++k)
+                if (lines[k].find(text) != std::string::npos) return k;
+            platform::time::sleep_ms(10);
+        }
+        return -1;
+    }
+    bool WaitForField(int id, const std::string& text) {
+        for (int i = 0; i < 500 && dialog_.text(id) != text; ++i) platform::time::sleep_ms(10);
+        return dialog_.text(id) == text;
+    }
+    int Count(const std::string& text) {
+        int n = 0;
+        for (const auto& line : pane()) n += line.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(Monitor, StartsReportsEveryProcessorAndStopsCleanly) {
+    ASSERT_EQ(StartStopMonitor(), 1);
+    EXPECT_TRUE(g_Running);
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Monitor");
+    ASSERT_GE(WaitForLine("Processor 1 : DIGITAL TMP["), 0);
+    auto lines = pane();
+    EXPECT_THAT(lines[0], HasSubstr(":  ** Monitor Started **"));
+    EXPECT_THAT(lines, Contains(HasSubstr(":  No temperature reading")));
+    EXPECT_THAT(lines, Contains(HasSubstr(" Processor 0 : CState [C0/C1] --> [C3]")));
+    ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1000"));
+    EXPECT_EQ(dialog_.text(IDC_CPU0_TM), "Thermal Monitor Idle");
+    EXPECT_EQ(dialog_.text(IDC_CPU0_CSTATE), "C3");
+    StartStopMonitor();
+    auto stopped = pane();
+    EXPECT_THAT(stopped.back(), HasSubstr(":  ** Monitor Stopped **"));
+    for (int id : {IDC_CPU0_FREQ, IDC_CPU1_FREQ, IDC_CPU0_TEMP, IDC_CPU1_TEMP, IDC_CPU0_CSTATE, IDC_CPU1_CSTATE})
+        EXPECT_EQ(dialog_.text(id), "--") << id;
+    EXPECT_EQ(dialog_.text(IDC_ZONE_TEMP), "0\xB0" "C");
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Monitor");
+    platform::time::sleep_ms(100);
+    EXPECT_EQ(pane(), stopped) << "a stopped monitor writes nothing more";
+}
+
+TEST_F(Monitor, StartingAndStoppingAtOnceLeavesTheStoppedState) {
+    StartStopMonitor();
+    StartStopMonitor();
+    auto lines = pane();
+    EXPECT_THAT(lines.back(), HasSubstr("** Monitor Stopped **"));
+    EXPECT_EQ(dialog_.text(IDC_CPU0_FREQ), "--");
+    EXPECT_EQ(dialog_.text(IDC_ZONE_TEMP), "0\xB0" "C");
+    platform::time::sleep_ms(60);
+    EXPECT_EQ(pane(), lines);
+}
+
+TEST_F(Monitor, AFrequencyMoveOfTenIsReportedAndOfNineIsNot) {
+    ASSERT_TRUE(sim::force_reading(0, sim::Reading::Frequency, 1000));
+    StartStopMonitor();
+    ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1000"));
+    ASSERT_TRUE(sim::force_reading(0, sim::Reading::Frequency, 1009));
+    ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1009"));
+    ASSERT_TRUE(sim::force_reading(0, sim::Reading::Frequency, 1010));
+    ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1010"));
+    int line = WaitForLine("Frequency [Processor 0]: 1000MHz -> 1010MHz");
+    EXPECT_GE(line, 0);
+    EXPECT_EQ(Count("Frequency [Processor 0]"), 1);
+}
+
+TEST_F(Monitor, AnUnreadableSensorIsReportedEveryPollThenItsFirstValue) {
+    ASSERT_TRUE(sim::force_reading(0, sim::Reading::Dts, 40));
+    ASSERT_TRUE(sim::inject_ioctl_fault(0x222038, 6));  // three polls of two processors
+    StartStopMonitor();
+    int first_valid = WaitForLine("Processor 0 : DIGITAL TMP[ 60\xB0" "C ]");
+    ASSERT_GE(first_valid, 0);
+    EXPECT_GE(Count("Processor 0 : DIGITAL TMP[ >100\xB0" "C ]"), 2);
+    auto lines = pane();
+    for (int k = first_valid + 1; k < static_cast<int>(lines.size()); ++k)
+        EXPECT_THAT(lines[k], Not(HasSubstr("Processor 0 : DIGITAL TMP[ >")));
+    EXPECT_TRUE(WaitForField(IDC_CPU0_TEMP, "60"));
+}
+
+TEST_F(Monitor, WithMultiThreadingTheCStatesAreLeftAlone) {
+    g_ProcessorInfo.MultiThreading = 1;
+    dialog_.set_text(IDC_CPU0_CSTATE, "as start-up left it");
+    StartStopMonitor();
+    ASSERT_GE(WaitForLine("Processor 1 : DIGITAL TMP["), 0);
+    platform::time::sleep_ms(60);
+    EXPECT_EQ(Count("CState"), 0);
+    EXPECT_EQ(dialog_.text(IDC_CPU0_CSTATE), "as start-up left it");
+}
+
+TEST_F(Monitor, OnTheClassifiedSystemTheFieldsStayButTheLinesCome) {
+    g_OsCode = 32;
+    dialog_.set_text(IDC_CPU0_CSTATE, "--");
+    StartStopMonitor();
+    EXPECT_GE(WaitForLine("Processor 0 : CState [C0/C1] --> [C3]"), 0);
+    EXPECT_EQ(dialog_.text(IDC_CPU0_CSTATE), "--");
+}
+
+TEST_F(Monitor, WithCStatePollingDisabledTheCStatesComeFromTheQueryAlone) {
+    g_Settings.CStatePollingDisabled = 1;
+    StartStopMonitor();
+    EXPECT_GE(WaitForLine("Processor 0 : CState"), 0);  // from the information query alone
+}
+
+TEST_F(Monitor, APowerStatusFailureEndsTheRunBeforeAnyPoll) {
+    ASSERT_TRUE(sim::set_ac_power(sim::AcPower::Fail));
+    StartStopMonitor();
+    ASSERT_GE(WaitForLine("Error reading AC status - Aborting Test"), 0);
+    platform::time::sleep_ms(80);
+    EXPECT_EQ(Count("DIGITAL TMP"), 0);
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Monitor") << "it looks running until stopped";
+    StartStopMonitor();
+    EXPECT_THAT(pane().back(), HasSubstr("** Monitor Stopped **"));
+}
+
+TEST_F(Monitor, AnActiveThermalMonitorIsReportedEveryPoll) {
+    ASSERT_TRUE(sim::force_reading(1, sim::Reading::ThermalMonitor, 1));
+    StartStopMonitor();
+    ASSERT_GE(WaitForLine("Thermal Monitor detected for processor 1"), 0);
+    EXPECT_TRUE(WaitForField(IDC_CPU1_TM, "Thermal Monitor Active"));
+    EXPECT_EQ(dialog_.text(IDC_CPU0_TM), "Thermal Monitor Idle");
+    EXPECT_EQ(dialog_.m_ThermalMonitorActive[1].load(), 1);
+}
+
+TEST_F(Monitor, TheMinimisedWindowShowsTheFrequencyInItsTitle) {
+    dialog_.show_window(platform::ui::ShowCommand::Minimize);
+    StartStopMonitor();
+    for (int i = 0; i < 500 && dialog_.title().rfind("KELVO:", 0) != 0; ++i) platform::time::sleep_ms(10);
+    EXPECT_EQ(dialog_.title(), "KELVO: 1000MHz");
+}
+
+TEST_F(Monitor, WithOneProcessorOnlyTheFirstFieldsChange) {
+    Reboot("[processor]\ncount = 1\nfeatures_edx = 0xAFE9FBFF\nlogical_per_package = 1\ncores_per_package = 1\n");
+    ASSERT_EQ(g_ProcessorCount, 1u);
+    StartStopMonitor();
+    ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1000"));
+    EXPECT_EQ(dialog_.text(IDC_CPU1_FREQ), "--");
+    EXPECT_EQ(Count("Processor 1"), 0);
+}
+
+TEST(MonitorTexts, CStatesAndTheSampleLine) {
+    const std::pair<int, const char*> states[] = {{0, "C0/C1"}, {1, "C2"}, {2, "C3"}, {3, "--"}, {-1, "--"}};
+    for (auto [state, text] : states) EXPECT_EQ(CStateText(state), text) << state;
+    EXPECT_EQ(CStateChangeText(2), "[C3]");
+
+    ResetThermalZonesState();
+    MonitorSample sample{9, 5, 7, {1995, 1000}, {61, 0}, 0};
+    EXPECT_EQ(SampleLine(sample), "9:05:07, 1995, 1000, 61, 0,\r\n");
+    {
+        std::lock_guard lock(g_ThermalZonesLock);
+        g_ThermalZones[0] = {3332, 3632, 3732, 2, 5, "\\_TZ.THRM", 0, 1};
+        g_ThermalZones[1] = {3182, 2732 + 0x19999888u, 3832, 0, 0, "\\_TZ.THR2", 1, 2};
+    }
+    sample.duty = 0x1A;
+    EXPECT_EQ(SampleLine(sample),
+              "9:05:07, 1995, 1000, 61, 0,  0, 60, 2, 5, 90.0, 100.0, On Demand Clock Modulation detected,"
+              "  1, 45, 0, 0, 0.0, 110.0, On Demand Clock Modulation detected,\r\n");
+    ResetThermalZonesState();
+}
+
+}  // namespace
