@@ -8,7 +8,9 @@
 #include "hw/support_protocol.h"
 #include "hw/workload_select.h"
 #include "platform/admin.h"
+#include "platform/ui/front_end.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/dts_info_dlg.h"
 #include "testing/monitor.h"
 
 namespace {
@@ -70,7 +72,10 @@ PartEntries DefaultPartEntries() {
     p.ShowAllOspmSettings = [] {};
     p.OnOutputPreferences = [] {};
     p.RunAdvancedPreferences = [] {};
-    p.OnDtsInfo = [] {};
+    p.OnDtsInfo = [] {
+        CDtsInfoDlg dialog;
+        if (auto* fe = platform::ui::front_end()) fe->run_modal(dialog);
+    };
     p.CreateThermalZoneDlg = [](CMainDlg&) {};
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
     p.ReadThermalZones = [] { return false; };  // no zone reader yet

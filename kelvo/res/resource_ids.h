@@ -4,6 +4,7 @@
 // Dialog templates.
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_MAIN = 102;
+inline constexpr int IDD_DTS_INFO = 135;
 
 // Menus, strings, pictures.
 inline constexpr int IDR_MAINMENU = 102;
@@ -55,6 +56,9 @@ inline constexpr int IDC_CPU1_CSTATE_LABEL = 1063;
 inline constexpr int IDC_CPU1_TM = 1064;
 inline constexpr int IDC_TEST_PROGRESS = 1081;
 inline constexpr int IDC_CPU0_THROTTLE = 1088;
+
+// DTS Information dialog.
+inline constexpr int IDC_DTS_LIST = 1060;
 
 // About box.
 inline constexpr int IDC_VERSION = 1009;

@@ -25,13 +25,9 @@
 #include "sensing/thermal_zones.h"
 #include "testing/testing_state.h"
 
-namespace {
-
-namespace power = platform::power;
-
 // A run writes to the window, the pane and the log only while it is current: stopping takes
 // the lock, so nothing of a stopped run can appear afterwards.
-struct Run {
+struct MonitorRun {
     std::mutex output;
     bool stopped = false;
     template <class F>
@@ -41,7 +37,11 @@ struct Run {
     }
 };
 
-std::shared_ptr<Run> g_Run;
+namespace {
+
+namespace power = platform::power;
+
+std::shared_ptr<MonitorRun> g_Run;
 std::unique_ptr<platform::Thread> g_MonitorThread;
 
 std::string Stamp(const char* format_after_time) {
@@ -74,20 +74,29 @@ std::uint32_t SleepFor(const std::stop_token& stop, std::uint32_t ms) {
     return ms;
 }
 
-struct MonitorState {
+}  // namespace
+
+struct MonitorPoller::State {
+    std::shared_ptr<MonitorRun> run;
     std::array<std::uint32_t, MaxProcessors> last_speed{};
     std::array<int, MaxProcessors> last_cstate{};
     std::array<std::optional<int>, MaxProcessors> last_dts{};
     std::optional<std::vector<std::optional<std::uint32_t>>> last_zone;  // only when read at set-up
+    bool abort = false;
 };
 
-void MonitorFunction(std::stop_token stop, std::shared_ptr<Run> run) {
+MonitorPoller::MonitorPoller() : MonitorPoller(std::make_shared<MonitorRun>()) {}
+MonitorPoller::MonitorPoller(std::shared_ptr<MonitorRun> run) : state_(std::make_unique<State>()) { state_->run = std::move(run); }
+MonitorPoller::~MonitorPoller() = default;
+bool MonitorPoller::aborted() const { return state_->abort; }
+
+void MonitorPoller::SetUp() {
     PartEntries& parts = Parts();
     const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
+    MonitorRun* run = state_->run.get();
     auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
-    auto show = [&](int id, const std::string& text) { run->Emit([&] { SetText(id, text); }); };
-    MonitorState st;
-    bool abort = false;
+    State& st = *state_;
+    bool& abort = st.abort;
     if (!power::get_system_power_status()) {
         append("Error reading AC status - Aborting Test");
         abort = true;
@@ -111,8 +120,17 @@ void MonitorFunction(std::stop_token stop, std::shared_ptr<Run> run) {
             GetAutoThrottle(&active, i);
             if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
         }
+}
 
-    while (!abort && !stop.stop_requested()) {
+void MonitorPoller::Poll() {
+    PartEntries& parts = Parts();
+    const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
+    MonitorRun* run = state_->run.get();
+    auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
+    auto show = [&](int id, const std::string& text) { run->Emit([&] { SetText(id, text); }); };
+    State& st = *state_;
+    bool& abort = st.abort;
+    {
         MonitorSample sample;
         auto stamp = [&] {
             auto t = platform::time::local_time();
@@ -225,7 +243,17 @@ void MonitorFunction(std::stop_token stop, std::shared_ptr<Run> run) {
             if (zones_read) title += FormatText(" %d°C", SelectedZoneDegrees());
             run->Emit([&] { g_MainDlg->set_title(title); });
         }
-        if (!abort) SleepFor(stop, ReadFlags(g_Settings.PollPeriod));
+    }
+}
+
+namespace {
+
+void MonitorFunction(std::stop_token stop, std::shared_ptr<MonitorRun> run) {
+    MonitorPoller poller(std::move(run));
+    poller.SetUp();
+    while (!poller.aborted() && !stop.stop_requested()) {
+        poller.Poll();
+        if (!poller.aborted()) SleepFor(stop, ReadFlags(g_Settings.PollPeriod));
     }
 }
 
@@ -271,7 +299,7 @@ int StartStopMonitor() {
         AppendResult(1, Stamp("  ** Monitor Started **"));
         SetText(IDC_START_STOP, "&Stop Monitor");
         StopMonitorThread();
-        g_Run = std::make_shared<Run>();
+        g_Run = std::make_shared<MonitorRun>();
         g_MonitorThread = std::make_unique<platform::Thread>([run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
         return 1;
     }

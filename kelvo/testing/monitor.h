@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 int StartStopMonitor();  // the Monitor-mode action of button 1005
@@ -26,5 +27,21 @@ std::string SampleLine(const MonitorSample& sample);
 // "C0/C1", "C2", "C3" or "--" for an idle state; the change texts around it.
 std::string CStateText(int state);
 std::string CStateChangeText(int state);
+
+// The monitor's set-up and one poll, as its thread runs them (also measured by the benchmark).
+struct MonitorRun;
+class MonitorPoller {
+public:
+    MonitorPoller();  // a run of its own, always current
+    explicit MonitorPoller(std::shared_ptr<MonitorRun> run);
+    ~MonitorPoller();
+    void SetUp();
+    void Poll();
+    bool aborted() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 void ResetMonitorState();

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -69,27 +71,63 @@ struct Listener::Channel {
     }
 };
 
-void output(std::string_view text) {
-    fs::path dir = channel_dir();
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    if (ec) return;
+namespace {
 
+// The listeners' FIFOs, kept open while the folder is unchanged: a writer that traces every
+// poll looks the folder up again only when a listener came or went.
+struct Writers {
+    std::mutex mutex;
+    fs::path dir;
+    struct timespec mtime {};
+    std::vector<std::pair<fs::path, int>> fifos;
+
+    void close_all() {
+        for (auto& [path, fd] : fifos) ::close(fd);
+        fifos.clear();
+    }
+    void refresh(const fs::path& now_dir) {
+        struct stat st {};
+        if (::stat(now_dir.c_str(), &st) != 0) {
+            close_all();
+            return;
+        }
+        if (now_dir == dir && st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec) return;
+        close_all();
+        dir = now_dir;
+        mtime = st.st_mtim;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            int fd = ::open(it->path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) fifos.emplace_back(it->path(), fd);
+            else if (errno == ENXIO) fs::remove(it->path(), ec);  // nobody reads it any more
+        }
+    }
+};
+
+Writers& writers() {
+    static Writers* w = new Writers;  // lives to the end of the process, past static destructors
+    return *w;
+}
+
+}  // namespace
+
+void output(std::string_view text) {
     text = text.substr(0, kMaxRecord - kHeader);
     std::string record(kHeader, '\0');
     put_u32(record, 0, static_cast<std::uint32_t>(text.size()));
     put_u32(record, 4, static_cast<std::uint32_t>(getpid()));
     record.append(text);
 
-    for (; it != end; it.increment(ec)) {
-        if (ec) break;
-        int fd = ::open(it->path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENXIO) fs::remove(it->path(), ec);  // nobody reads it any more
+    Writers& w = writers();
+    std::lock_guard lock(w.mutex);
+    w.refresh(channel_dir());
+    for (auto it = w.fifos.begin(); it != w.fifos.end();) {
+        if (write_record(it->second, record) || errno == EAGAIN) {
+            ++it;
             continue;
         }
-        write_record(fd, record);
-        close(fd);
+        ::close(it->second);  // its listener is gone
+        it = w.fifos.erase(it);
     }
 }
 

@@ -51,6 +51,9 @@ class SimDevice : public Device {
 public:
     SimDevice(std::string service, std::string device, const sim::StandIn* driver)
         : service_(std::move(service)), device_(std::move(device)), driver_(driver) {}
+    ~SimDevice() override {
+        if (log_fd_ >= 0) ::close(log_fd_);
+    }
 
     bool io_control(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                     std::uint32_t& returned) override {
@@ -75,17 +78,20 @@ public:
 private:
     void log(std::uint32_t code, std::span<const std::uint8_t> in, std::span<const std::uint8_t> out, bool ok) {
         auto dir = sim::machine_dir() / "drivers";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
+        if (log_fd_ < 0) {
+            std::error_code ec;
+            std::filesystem::create_directories(dir, ec);
+        }
         char head[64];
         std::snprintf(head, sizeof head, "0x%08x %s ", code, ok ? "ok" : "failed");
         std::string line = head + hex(in) + " " + hex(out) + "\n";
-        int fd = ::open((dir / (service_ + ".log")).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        ssize_t written = ::write(fd, line.data(), line.size());  // one write: lines never interleave
+        if (log_fd_ < 0) log_fd_ = ::open((dir / (service_ + ".log")).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (log_fd_ < 0) return;
+        ssize_t written = ::write(log_fd_, line.data(), line.size());  // one write: lines never interleave
         (void)written;
-        ::close(fd);
     }
+
+    int log_fd_ = -1;  // open while the device is
 
     std::string service_, device_;
     const sim::StandIn* driver_;

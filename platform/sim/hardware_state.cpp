@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <cstring>
 #include <string>
@@ -64,7 +66,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
         p.msr_platform_id = cpu.tjmax_85 ? 1ull << 62 : 0;  // bit 30 of the upper half
         p.msr_misc_enable = 1u << 3;  // Thermal Monitor enabled
         p.msr_thermal_flags = profile.thermal.out_of_range ? 0x10 : 0;
-        p.msr_thermal_interrupt = 0;
+        p.msr_thermal_interrupt = cpu.thermal_interrupt;
         p.tjmax_c = cpu.tjmax_85 ? 85 : 100;
         p.temperature_c = profile.thermal.idle_c;
         p.max_mhz = cpu.max_mhz;
@@ -130,14 +132,26 @@ HardwareMapping::Lock::~Lock() { pthread_mutex_unlock(&m_.state_->mutex); }
 
 namespace platform::sim {
 
+namespace {
+std::atomic<bool> g_hardware_changed{false};
+}  // namespace
+
+void hardware_changed() { g_hardware_changed = true; }
+
 std::shared_ptr<HardwareMapping> current_hardware() {
-    // Re-mapped when the machine changed (a test selects another) or was powered anew.
+    // Re-mapped when the machine changed (a test selects another) or was powered anew; the
+    // state file is looked at again at most every 20 ms, as readings are taken far more often.
     static std::mutex mutex;
     static std::filesystem::path mapped_dir;
     static ino_t mapped_inode = 0;
     static std::shared_ptr<HardwareMapping> mapping;
+    static std::chrono::steady_clock::time_point checked;
     std::lock_guard lock(mutex);
+    if (g_hardware_changed.exchange(false)) mapping.reset();
     std::filesystem::path dir = machine_dir();
+    auto now = std::chrono::steady_clock::now();
+    if (mapping && dir == mapped_dir && now - checked < std::chrono::milliseconds(20)) return mapping;
+    checked = now;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {
         mapping.reset();

@@ -133,5 +133,6 @@ private:
 
 // The state of the machine this process runs on, mapped once per process; null when off.
 std::shared_ptr<HardwareMapping> current_hardware();
+void hardware_changed();  // this process powered a machine on or off: map it anew
 
 }  // namespace platform::sim

@@ -68,10 +68,12 @@ Result power_on_locked(const fs::path& machine) {
     if (!loaded.profile) return {false, "machine profile: " + loaded.error};
     if (!HardwareMapping::create(machine, *loaded.profile))
         return {false, "cannot write the hardware state in " + machine.string()};
+    hardware_changed();
     return {true, {}};
 }
 
 void power_off_locked(const fs::path& machine) {
+    hardware_changed();
     std::error_code ec;
     fs::remove(state_file(machine), ec);
     fs::remove_all(objects_dir(machine), ec);

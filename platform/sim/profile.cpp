@@ -62,7 +62,7 @@ void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
     r.known_keys(t, where, {"vendor", "family", "model", "stepping", "type", "count", "brand",
                             "max_leaf", "features_edx", "features_ecx", "logical_per_package",
                             "cores_per_package", "tjmax_85", "cpuid_available", "max_mhz",
-                            "thermal_monitor"});
+                            "thermal_monitor", "thermal_interrupt"});
     r.get(t, where, "vendor", p.vendor);
     r.get(t, where, "family", p.family);
     r.get(t, where, "model", p.model);
@@ -79,6 +79,7 @@ void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
     r.get(t, where, "cpuid_available", p.cpuid_available);
     r.get(t, where, "max_mhz", p.max_mhz);
     r.get(t, where, "thermal_monitor", p.thermal_monitor);
+    r.get(t, where, "thermal_interrupt", p.thermal_interrupt);
     if (p.family > 15 || p.model > 15 || p.stepping > 15 || p.type > 3)
         r.fail("processor.family, model and stepping must be 0 to 15, type 0 to 3");
     if (p.logical_per_package > 255 || p.cores_per_package < 1 || p.cores_per_package > 64)

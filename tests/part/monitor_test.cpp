@@ -14,6 +14,11 @@
 #include "platform/time.h"
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/dts_info_dlg.h"
+#include "app/part_entries.h"
+#include "app/results.h"
+#include "app/text_format.h"
+#include "platform/ui/headless.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "support/part_fixture.h"
@@ -214,6 +219,93 @@ TEST(MonitorTexts, CStatesAndTheSampleLine) {
               "9:05:07, 1995, 1000, 61, 0,  0, 60, 2, 5, 90.0, 100.0, On Demand Clock Modulation detected,"
               "  1, 45, 0, 0, 0.0, 110.0, On Demand Clock Modulation detected,\r\n");
     ResetThermalZonesState();
+}
+
+}  // namespace
+
+namespace {
+
+class DtsInfo : public Monitor {
+protected:
+    std::vector<std::string> Open() {
+        platform::ui::HeadlessFrontEnd front_end;
+        platform::ui::set_front_end(&front_end);
+        CDtsInfoDlg dialog;
+        front_end.post([&] { dialog.send({platform::ui::MessageKind::Command, 1}); });  // Close
+        front_end.run_modal(dialog);
+        platform::ui::set_front_end(nullptr);
+        return dialog.list(IDC_DTS_LIST)->lines_from(0);
+    }
+};
+
+TEST_F(DtsInfo, ListsEachProcessorsInterruptSettings) {
+    // Threshold 1 at 20 below TjMax, enabled; threshold 2 at 5 below, disabled; high and overheat enabled.
+    Reboot("[processor]\nthermal_interrupt = 0x00059411\n");
+    auto lines = Open();
+    const std::vector<std::string> one = {
+        "Threshold#1 : Enabled,  80 \xB0" "C ",
+        "Threshold#2 : Disabled ",
+        "High Temperature Interrupt Enable : Enabled ",
+        "Low Temperature Interrupt Enable  : Disabled ",
+        "THERMTRIP# Interrupt Enable      : Disabled ",
+        "FORCPR# Interrupt Enable             : Disabled ",
+        "Overheat Interrupt Enable               : Enabled ",
+    };
+    std::vector<std::string> expected = {"=== Digital Thermal Sensor Info ===", "==Processor 0 details== :"};
+    expected.insert(expected.end(), one.begin(), one.end());
+    expected.push_back(" ");
+    expected.push_back("==Processor 1 details== :");
+    expected.insert(expected.end(), one.begin(), one.end());
+    expected.push_back(" ");
+    EXPECT_EQ(lines, expected);
+    auto results = pane();
+    EXPECT_EQ(results.size(), expected.size() - 2) << "the separators stay in the list";
+    EXPECT_EQ(results.front(), "=== Digital Thermal Sensor Info ===");
+}
+
+TEST_F(DtsInfo, AFailedRequestStopsTheListAtThatProcessor) {
+    ASSERT_TRUE(sim::inject_ioctl_fault(0x222010, 1));
+    g_Settings.OutputFlags |= DebugTrace;
+    auto lines = Open();
+    EXPECT_EQ(lines, (std::vector<std::string>{"=== Digital Thermal Sensor Info ===", "==Processor 0 details== :"}));
+    EXPECT_THAT(traced(), Contains("kelvo.exe: Digital Info Display: DeviceIoControl failed.\r\n"));
+}
+
+TEST_F(Monitor, AWorkloadIsStoppedBeforeTheMonitorStoppedLine) {
+    bool on = true;
+    Parts().WorkloadOn = [&](std::uint32_t p) { return p == 0 && on; };
+    Parts().WorkloadStartStop = [&](std::uint32_t p) {
+        on = false;
+        AppendResult(1, FormatText("  ** Workload Stopped (Processor %d) **", static_cast<int>(p)));
+    };
+    StartStopMonitor();
+    StartStopMonitor();
+    auto lines = pane();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines[lines.size() - 2], HasSubstr("** Workload Stopped (Processor 0) **"));
+    EXPECT_THAT(lines.back(), HasSubstr("** Monitor Stopped **"));
+}
+
+TEST_F(Monitor, TjMaxIs85ForAPartThatSaysSoAndAnUnreadableRegisterFailsTheStartUp) {
+    Reboot("[processor]\ntjmax_85 = true\n");
+    EXPECT_EQ(g_TjMax, 85);
+    std::uint32_t readout = 0;
+    ASSERT_EQ(UpdateDigitalReadOut(0, &readout), 1);
+    EXPECT_EQ(TemperatureText(true, readout), std::to_string(85 - static_cast<int>(readout)));
+    EXPECT_EQ(TemperatureText(false, readout), ">85");
+    g_Settings.OutputFlags |= DebugTrace;
+    ASSERT_TRUE(sim::inject_ioctl_fault(0x222034, 1));
+    EXPECT_EQ(DetermineTjMax(), 0);
+    EXPECT_THAT(traced(), Contains("kelvo.exe: TjMax: ReadMSR() failed.\r\n"));
+}
+
+TEST_F(Monitor, OnlyTheSupportedSignaturesAreRead) {
+    const std::pair<std::uint32_t, int> cases[] = {{0x6E8, 1}, {0x6F6, 1}, {0x668, 1}, {0x6D8, 0}, {0xF29, 0}};
+    for (auto [signature, result] : cases) {
+        g_ProcessorInfo.CPUSignature = signature;
+        std::uint32_t readout = 0;
+        EXPECT_EQ(UpdateDigitalReadOut(0, &readout), result) << std::hex << signature;
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct ProcessorProfile {
     bool cpuid_available = true;              // the EFLAGS ID bit can be changed
     std::uint32_t max_mhz = 2000;             // the top operating point
     bool thermal_monitor = true;              // the Thermal Monitor is enabled (MSR 0x1A0 bit 3)
+    std::uint32_t thermal_interrupt = 0;      // MSR 0x19B: interrupt enables and thresholds
 };
 
 // The chipset's on-demand clock modulation through the processor block.

@@ -1,0 +1,57 @@
+#include "sensing/dts_info_dlg.h"
+
+#include "app/app_state.h"
+#include "app/results.h"
+#include "app/text_format.h"
+#include "hw/support_protocol.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "sensing/sensing_state.h"
+
+namespace {
+
+// The interrupt enables of the thermal interrupt word, as the dialog lists them.
+struct EnableLine {
+    std::uint32_t bit;
+    const char* enabled;
+    const char* disabled;
+};
+constexpr EnableLine kEnables[] = {
+    {0, "High Temperature Interrupt Enable : Enabled ", "High Temperature Interrupt Enable : Disabled "},
+    {1, "Low Temperature Interrupt Enable  : Enabled ", "Low Temperature Interrupt Enable  : Disabled "},
+    {2, "THERMTRIP# Interrupt Enable      : Enabled ", "THERMTRIP# Interrupt Enable      : Disabled "},
+    {3, "FORCPR# Interrupt Enable             : Enabled ", "FORCPR# Interrupt Enable             : Disabled "},
+    {4, "Overheat Interrupt Enable               : Enabled ", "Overheat Interrupt Enable               : Disabled "},
+};
+
+}  // namespace
+
+CDtsInfoDlg::CDtsInfoDlg() : Dialog(DtsInfoDialogTemplate()) {
+    route(platform::ui::MessageKind::InitDialog, -1, [this](const platform::ui::Message&) { OnInitDialog(); });
+}
+
+void CDtsInfoDlg::Add(const std::string& line, bool to_results) {
+    set_top_index_after(add_string(IDC_DTS_LIST, line));
+    if (to_results) AppendResult(1, line);
+}
+
+void CDtsInfoDlg::set_top_index_after(int index) {
+    if (auto* l = list(IDC_DTS_LIST); l && index >= 0) l->set_top_index(static_cast<std::size_t>(index));
+}
+
+void CDtsInfoDlg::OnInitDialog() {
+    Add("=== Digital Thermal Sensor Info ===", true);
+    for (std::uint32_t n = 0; n < g_ProcessorCount; ++n) {
+        Add(FormatText("==Processor %d details== :", static_cast<int>(n)), true);
+        std::uint32_t w = 0;
+        if (!SendGetDtsInfo(n, &w)) return;  // traced; later processors are not shown
+        Add((w >> 15) & 1 ? FormatText("Threshold#1 : Enabled,  %d °C ", g_TjMax - static_cast<int>((w >> 8) & 0x7F))
+                          : std::string("Threshold#1 : Disabled "),
+            true);
+        Add((w >> 23) & 1 ? FormatText("Threshold#2 : Enabled,  %d °C", g_TjMax - static_cast<int>((w >> 16) & 0x7F))
+                          : std::string("Threshold#2 : Disabled "),
+            true);
+        for (const auto& e : kEnables) Add((w >> e.bit) & 1 ? e.enabled : e.disabled, true);
+        Add(" ", false);
+    }
+}
