@@ -1,10 +1,8 @@
 // The library's entry point: the first process to attach sets the machine's processors up in
 // the shared section, later ones count themselves in, the last to detach releases everything.
 #include <cstdio>
-#include <cstring>
 
 #include "library_state.h"
-#include "platform/cpu.h"
 #include "platform/debug_output.h"
 #include "platform/events.h"
 #include "platform/loader.h"
@@ -28,16 +26,6 @@ void ReadSyncOption() {
     char line[32];
     std::snprintf(line, sizeof line, "Disable Sync: %d\n", static_cast<int>(g_Library.DisableSync));
     platform::debug::output(line);
-}
-
-bool IsSupportedVendor() {
-    auto leaf0 = platform::cpu::cpuid(0);
-    char vendor[13];
-    std::memcpy(vendor, &leaf0.ebx, 4);
-    std::memcpy(vendor + 4, &leaf0.edx, 4);
-    std::memcpy(vendor + 8, &leaf0.ecx, 4);
-    vendor[12] = '\0';
-    return std::strcmp(vendor, "GenuineOrvan") == 0;
 }
 
 int Fail(std::uint32_t code) {

@@ -17,7 +17,7 @@ namespace {
 
 namespace cpu = platform::cpu;
 
-bool IsSupportedVendor(const cpu::CpuidResult& leaf0) {
+bool VendorIsSupported(const cpu::CpuidResult& leaf0) {
     char vendor[13];
     std::memcpy(vendor, &leaf0.ebx, 4);
     std::memcpy(vendor + 4, &leaf0.edx, 4);
@@ -49,6 +49,8 @@ bool Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::u
 
 }  // namespace
 
+bool IsSupportedVendor() { return VendorIsSupported(cpu::cpuid(0)); }
+
 PackageCount DetectPackages() {
     PackageCount count{0, 0, 0};
     std::uint32_t processors = cpu::processor_count() & 0xFF;
@@ -59,7 +61,7 @@ PackageCount DetectPackages() {
     count.Logical = count.Physical = static_cast<std::uint8_t>(processors);
     auto leaf0 = cpu::cpuid(0), leaf1 = cpu::cpuid(1);
     std::uint32_t family = (leaf1.eax >> 8) & 0xF;
-    bool capable = IsSupportedVendor(leaf0) && (family == 15 || family == 6 || ((leaf1.eax >> 20) & 0xF)) &&
+    bool capable = VendorIsSupported(leaf0) && (family == 15 || family == 6 || ((leaf1.eax >> 20) & 0xF)) &&
                    (leaf1.edx & 0x10000000);
     if (!capable) return count;
     std::uint32_t logical = (leaf1.ebx >> 16) & 0xFF;

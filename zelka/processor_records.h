@@ -9,6 +9,9 @@ struct PackageCount {
     int Status;             // 0 to 4, as the logical-processor count of the monitoring program
 };
 
+// CPUID leaf 0 names the supported processors' maker.
+bool IsSupportedVendor();
+
 PackageCount DetectPackages();
 std::uint32_t ClassifyProcessor(std::uint32_t* stepping_class);
 bool IsMultiprocessorKernel();

@@ -15,17 +15,10 @@
 #include "platform/sim/machine.h"
 #include "sim/drivers/stand_in.h"
 #include "sim/hardware_state.h"
+#include "sim/names.h"
 
 namespace platform::devices {
 namespace {
-
-bool same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string hex(std::span<const std::uint8_t> bytes) {
     std::string out;
@@ -67,7 +60,7 @@ public:
             auto& s = hw->state();
             bool still_running = false;
             for (const auto& d : s.drivers)
-                still_running = still_running || (d.in_use && same(d.service, service_) && same(d.device, device_));
+                still_running = still_running || (d.in_use && sim::same_name(d.service, service_) && sim::same_name(d.device, device_));
             if (still_running && !faulted(s, code))
                 ok = driver_->handle(s, processor, code, in, out, returned);
         }
@@ -105,7 +98,7 @@ std::unique_ptr<Device> open_device(const std::string& path, std::uint32_t& erro
     if (!hw || path.empty()) return nullptr;
     sim::HardwareMapping::Lock lock(*hw);
     for (const auto& d : hw->state().drivers) {
-        if (!d.in_use || !same(d.device, path)) continue;
+        if (!d.in_use || !sim::same_name(d.device, path)) continue;
         const sim::StandIn* driver = sim::find_stand_in(d.stand_in);
         if (!driver) return nullptr;
         error = 0;

@@ -10,6 +10,7 @@
 #include "posix/atomic_file.h"
 #include "sim/drivers/stand_in.h"
 #include "sim/hardware_state.h"
+#include "sim/names.h"
 
 namespace platform::services {
 namespace {
@@ -19,14 +20,6 @@ constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
 constexpr std::uint32_t kErrorNoSystemResources = 1450;
 
 std::string key_of(const std::string& name) { return std::string(kServicesKey) + "\\" + name; }
-
-bool same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 reg::Bytes dword(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
@@ -61,7 +54,7 @@ std::string resolve_image(std::string path) {
 
 sim::DriverState* running(sim::HardwareState& s, const std::string& name) {
     for (auto& d : s.drivers)
-        if (d.in_use && same(d.service, name)) return &d;
+        if (d.in_use && sim::same_name(d.service, name)) return &d;
     return nullptr;
 }
 

@@ -16,9 +16,7 @@ using kelvo_test::shell_quote;
 class KelvoE2e : public ::testing::Test {
 protected:
     RunResult Sim(const std::vector<std::string>& args) {
-        std::string command = shell_quote(KELVO_SIM_PATH);
-        for (const auto& a : args) command += " " + shell_quote(a);
-        return kelvo_test::run_command(command + " --machine " + shell_quote(machine_.dir().string()));
+        return kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, args, machine_.dir());
     }
     std::unique_ptr<Program> StartKelvo() {
         return std::make_unique<Program>(KELVO_PATH, std::vector<std::string>{
@@ -34,6 +32,11 @@ protected:
         return false;
     }
     std::string Windows() { return Sim({"ui", "list"}).out; }
+    // The message box that comes up, as `ui box` prints it.
+    std::string WaitForBox() {
+        RunResult box = Sim({"ui", "box", "--timeout", "10"});
+        return box.exit_code == 0 ? box.out : "";
+    }
     void ExpectNoServiceLeft() {
         platform::sim::select_machine(machine_.dir());
         EXPECT_TRUE(platform::services::list_services().empty());
@@ -90,14 +93,9 @@ TEST_F(KelvoE2e, TheTerminateSignalClosesItInOrder) {
 TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {
     ASSERT_EQ(Sim({"boot", "--profile", "not-admin"}).exit_code, 0);
     auto kelvo = StartKelvo();
-    RunResult box;
-    for (int i = 0; i < 500; ++i) {
-        box = Sim({"ui", "box"});
-        if (box.exit_code == 0) break;
-        usleep(20 * 1000);
-    }
-    EXPECT_NE(box.out.find("The administrator login is required to run the tool."), std::string::npos) << box.out;
-    EXPECT_NE(box.out.find("kelvo"), std::string::npos);
+    std::string box = WaitForBox();
+    EXPECT_NE(box.find("The administrator login is required to run the tool."), std::string::npos) << box;
+    EXPECT_NE(box.find("kelvo"), std::string::npos);
     EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
     EXPECT_EQ(kelvo->wait(20000), 1);
     ExpectNoServiceLeft();
@@ -106,13 +104,8 @@ TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {
 TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {
     ASSERT_EQ(Sim({"fault", "ioctl", "0x222004"}).exit_code, 0);
     auto kelvo = StartKelvo();
-    RunResult box;
-    for (int i = 0; i < 500; ++i) {
-        box = Sim({"ui", "box"});
-        if (box.exit_code == 0) break;
-        usleep(20 * 1000);
-    }
-    EXPECT_NE(box.out.find("Error accessing the kelvo driver"), std::string::npos) << box.out;
+    std::string box = WaitForBox();
+    EXPECT_NE(box.find("Error accessing the kelvo driver"), std::string::npos) << box;
     EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
     EXPECT_EQ(kelvo->wait(20000), 1);
     ExpectNoServiceLeft();
@@ -121,13 +114,8 @@ TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {
 TEST_F(KelvoE2e, AnUnsupportedProcessorIsRefusedAndTheDriverRemoved) {
     ASSERT_EQ(Sim({"boot", "--profile", "model13"}).exit_code, 0);
     auto kelvo = StartKelvo();
-    RunResult box;
-    for (int i = 0; i < 500; ++i) {
-        box = Sim({"ui", "box"});
-        if (box.exit_code == 0) break;
-        usleep(20 * 1000);
-    }
-    EXPECT_NE(box.out.find("Invalid Processor"), std::string::npos) << box.out;
+    std::string box = WaitForBox();
+    EXPECT_NE(box.find("Invalid Processor"), std::string::npos) << box;
     EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
     EXPECT_EQ(kelvo->wait(20000), 1);
     ExpectNoServiceLeft();

@@ -15,10 +15,7 @@ using kelvo_test::shell_quote;
 class KelvoSim : public ::testing::Test {
 protected:
     RunResult sim(const std::vector<std::string>& args) {
-        std::string command = shell_quote(KELVO_SIM_PATH);
-        for (const auto& a : args) command += " " + shell_quote(a);
-        command += " --machine " + shell_quote(machine_.dir().string());
-        return kelvo_test::run_command(command);
+        return kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, args, machine_.dir());
     }
     kelvo_test::TempMachine machine_{false};
 };

@@ -36,10 +36,7 @@ std::string field(const std::string& out, const std::string& key) {
 class KelvoSimUiMachine : public ::testing::Test {
 protected:
     RunResult sim(const std::vector<std::string>& args) {
-        std::string command = shell_quote(KELVO_SIM_PATH);
-        for (const auto& a : args) command += " " + shell_quote(a);
-        command += " --machine " + shell_quote(machine_.dir().string());
-        return kelvo_test::run_command(command);
+        return kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, args, machine_.dir());
     }
     // Runs `args` until `done` holds of its result, with generous patience.
     RunResult until(const std::vector<std::string>& args,

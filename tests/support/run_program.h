@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/temp_machine.h"
 
@@ -43,6 +44,14 @@ inline RunResult run_command(const std::string& command) {
     r.err = slurp(dir / "err");
     std::filesystem::remove_all(dir);
     return r;
+}
+
+// Runs the platform's command line `kelvo_sim` with `args` on `machine`.
+inline RunResult run_kelvo_sim(const std::string& kelvo_sim, const std::vector<std::string>& args,
+                               const std::filesystem::path& machine) {
+    std::string command = shell_quote(kelvo_sim);
+    for (const auto& a : args) command += " " + shell_quote(a);
+    return run_command(command + " --machine " + shell_quote(machine.string()));
 }
 
 }  // namespace kelvo_test
