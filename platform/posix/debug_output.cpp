@@ -120,7 +120,7 @@ void output(std::string_view text) {
 
     Writers& w = writers();
     std::lock_guard lock(w.mutex);
-    w.refresh(channel_dir());
+    w.refresh(sim::debug_dir(sim::machine_dir()));  // no folder: nobody listens
     for (auto it = w.fifos.begin(); it != w.fifos.end();) {
         if (write_record(it->second, record) || errno == EAGAIN) {
             ++it;

@@ -21,11 +21,12 @@ namespace platform::devices {
 namespace {
 
 std::string hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    char buf[4];
+    out.reserve(bytes.size() * 2);
     for (auto b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02x", b);
-        out += buf;
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
     }
     return out.empty() ? "-" : out;
 }
