@@ -53,6 +53,7 @@ std::vector<ProcessorReadings> processor_readings() {
     auto hw = current_hardware();
     if (!hw) return out;
     HardwareMapping::Lock lock(*hw);
+    auto workloads = workload_processes();
     auto& s = hw->state();
     advance_model(s);
     for (std::uint32_t i = 0; i < s.processor_count; ++i) {
@@ -72,6 +73,8 @@ std::vector<ProcessorReadings> processor_readings() {
         if (p.forced_mhz >= 0) r.forced.push_back("freq");
         if (p.forced_tm >= 0) r.forced.push_back("tm");
         if (p.forced_duty >= 0) r.forced.push_back("duty");
+        for (const auto& w : workloads)
+            if (w.processor == i) r.workloads.push_back(std::to_string(w.pid) + " (level " + std::to_string(w.level) + ")");
         out.push_back(r);
     }
     return out;

@@ -65,19 +65,9 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
     std::uint64_t previous = th.load_time_us;
     th.load_time_us = now;
     double load[kMaxProcessors] = {};
-    std::error_code ec;
-    for (fs::directory_iterator it(machine_dir() / "processes", ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        auto pid = static_cast<std::uint32_t>(std::stoul(name));
-        auto level = workload_level(pid);
-        std::string record;
-        if (!level || !posix::read_file(it->path(), record)) continue;
-        std::istringstream in(record);
-        std::uint64_t start = 0, mask = 0;
-        if (!(in >> start >> mask) || mask == 0) continue;
-        std::uint32_t cpu = 0;
-        while (!(mask & (1ull << cpu))) ++cpu;
+    for (const WorkloadProcess& w : workload_processes()) {
+        std::uint32_t pid = w.pid, cpu = w.processor;
+        std::uint64_t start = w.start_time;
         auto busy = cpu_seconds(pid);
         if (!busy || cpu >= hw.processor_count) continue;
         // The busy time of the interval, remembered per process in the state.
@@ -95,12 +85,35 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
         double ran = interval > 0 ? std::clamp((*busy - slot->cpu_seconds) / interval, 0.0, 1.0) : 1.0;
         slot->cpu_seconds = *busy;
         slot->seen_us = now;
-        load[cpu] += std::clamp(*level / 100.0, 0.0, 1.0) * ran;
+        load[cpu] += std::clamp(w.level / 100.0, 0.0, 1.0) * ran;
     }
-    for (std::uint32_t i = 0; i < hw.processor_count; ++i) hw.processors[i].load = std::min(load[i], 1.0);
+    for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
+        hw.processors[i].load = std::min(load[i], 1.0);
+        hw.processors[i].idle_state = load[i] > 0.05 ? 0 : hw.thermal.idle_cstate;
+    }
 }
 
 }  // namespace
+
+std::vector<WorkloadProcess> workload_processes() {
+    std::vector<WorkloadProcess> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(machine_dir() / "processes", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        auto pid = static_cast<std::uint32_t>(std::stoul(name));
+        auto level = workload_level(pid);
+        std::string record;
+        if (!level || !posix::read_file(it->path(), record)) continue;
+        std::istringstream in(record);
+        std::uint64_t start = 0, mask = 0;
+        if (!(in >> start >> mask) || mask == 0) continue;
+        std::uint32_t cpu = 0;
+        while (!(mask & (1ull << cpu))) ++cpu;
+        out.push_back({pid, start, *level, cpu});
+    }
+    return out;
+}
 
 double running_share(const HardwareState& hw, const ProcessorState& p) {
     return share_of(static_cast<std::uint32_t>(p.msr_clock_modulation), 1, 3) *
@@ -136,7 +149,6 @@ void advance_model(HardwareState& hw) {
             bool enabled = (p.msr_misc_enable >> 3) & 1;
             if (enabled && p.temperature_c >= p.tjmax_c) p.tm_active = 1;
             else if (p.tm_active && (!enabled || p.temperature_c < p.tjmax_c - th.tm_hysteresis_c)) p.tm_active = 0;
-            p.idle_state = p.load > 0.05 ? 0 : th.idle_cstate;
         }
     }
 }

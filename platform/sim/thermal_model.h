@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/hardware_state.h"
 
@@ -20,5 +21,14 @@ std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
 double running_share(const HardwareState& hw, const ProcessorState& p);
 
 bool thermal_monitor_active(const ProcessorState& p);
+
+// The workload programs of the machine that pinned themselves to a processor.
+struct WorkloadProcess {
+    std::uint32_t pid;
+    std::uint64_t start_time;
+    int level;  // from its command line
+    std::uint32_t processor;
+};
+std::vector<WorkloadProcess> workload_processes();
 
 }  // namespace platform::sim

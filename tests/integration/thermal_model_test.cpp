@@ -44,6 +44,9 @@ TEST_F(ThermalModel, AFullLoadHeatsItsOwnProcessorToTjMaxAndTheThermalMonitorEng
     kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "1"});
     ASSERT_TRUE(load.started());
     EXPECT_TRUE(Until([&] { return Cpu(1).load > 0.5; }));
+    ASSERT_EQ(Cpu(1).workloads.size(), 1u);
+    EXPECT_EQ(Cpu(1).workloads[0], std::to_string(load.pid()) + " (level 100)");
+    EXPECT_TRUE(Cpu(0).workloads.empty());
     EXPECT_TRUE(Until([&] { return Cpu(1).thermal_monitor_active; })) << Cpu(1).temperature_c;
     auto hot = Cpu(1);
     EXPECT_GE(hot.temperature_c, 95.0);

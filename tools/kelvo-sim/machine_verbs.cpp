@@ -53,6 +53,7 @@ void print_text(const sim::MachineStatus& s) {
         std::string forced;
         for (const auto& f : r.forced) forced += (forced.empty() ? " (pinned: " : ", ") + f;
         if (!forced.empty()) forced += ")";
+        for (std::size_t k = 0; k < r.workloads.size(); ++k) forced += (k ? ", " : ", workload ") + r.workloads[k];
         std::printf("cpu %u now: %.1f C, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
                     r.index, r.temperature_c, r.readout, r.tjmax_c, r.mhz, r.duty,
                     r.thermal_monitor_active ? "active" : "idle", r.idle_state == 0 ? 0 : r.idle_state + 1,

@@ -29,6 +29,7 @@ struct ProcessorReadings {
     std::uint32_t idle_state;
     double load;
     std::vector<std::string> forced;  // names of the pinned readings
+    std::vector<std::string> workloads;  // "pid (level N)" of the workload programs pinned here
 };
 std::vector<ProcessorReadings> processor_readings();
 
