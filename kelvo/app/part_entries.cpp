@@ -11,7 +11,10 @@
 #include "platform/ui/front_end.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/dts_info_dlg.h"
+#include "app/settings.h"
 #include "testing/monitor.h"
+#include "testing/workload_control.h"
+#include "testing/workload_levels.h"
 
 namespace {
 
@@ -30,8 +33,8 @@ PartEntries DefaultPartEntries() {
     p.InitPollexPointers = [] { return InitPollexPointers(); };
     p.GetProcessorCount = [](std::uint32_t* count) { return CallGetProcessorCount(count); };
     p.ProcessorIsMobile = [] { return g_ProcessorInfo.Mobile != 0; };
-    p.BurnixInit = [](std::uint32_t*) { return 0u; };
-    p.BuildWorkloadLevelTable = [] {};
+    p.BurnixInit = [](std::uint32_t* context) { return g_Burnix ? g_Burnix->Init(context) : 0u; };
+    p.BuildWorkloadLevelTable = [] { BuildWorkloadLevelTable(); };
     p.SavrinModel = [] {
         return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;
     };
@@ -50,12 +53,17 @@ PartEntries DefaultPartEntries() {
     p.DetermineTjMax = [] { return DetermineTjMax(); };
     p.ShowInitialReadings = [] { ShowInitialReadings(); };
     p.UpdateStartButtonLabel = [] { UpdateStartButtonLabel(); };
-    p.ThrottleDialogProc = [] {};
+    // The workload part of the CPU Control refresh, until clock modulation joins it.
+    p.ThrottleDialogProc = [] {
+        if (!(ReadFlags(g_Settings.TestFlags) & MonitorMode)) return;
+        FillWorkloadCombos();
+        SelectManualLevel();
+    };
     p.StopWorkerThreads = [] { StopMonitorThread(); };
-    p.BurnixStopBound = [] { return false; };
-    p.BurnixStop = [](std::uint32_t) {};
-    p.BurnixExitBound = [] { return false; };
-    p.BurnixExit = [] {};
+    p.BurnixStopBound = [] { return g_Burnix != nullptr; };
+    p.BurnixStop = [](std::uint32_t processor) { g_Burnix->Stop(processor); };
+    p.BurnixExitBound = [] { return g_Burnix != nullptr; };
+    p.BurnixExit = [] { g_Burnix->Exit(); };
     p.CloseLogPort = [] {};
     p.ApplyDefaultOspmSettings = [] {};
     p.DisengageThrottle = [](std::uint32_t) {};
@@ -65,7 +73,7 @@ PartEntries DefaultPartEntries() {
     p.StartStopMonitor = [] { StartStopMonitor(); };
     p.StartStopTest = [] {};
     p.StartStopLogging = [] {};
-    p.WorkloadStartStop = [](std::uint32_t) {};
+    p.WorkloadStartStop = [](std::uint32_t processor) { WorkloadStartStop(processor); };
     p.ThrottleStartStop = [](std::uint32_t) {};
     p.SetupTestProgress = [](std::uint32_t) {};
     p.OnOspmSettings = [] {};
@@ -86,7 +94,7 @@ PartEntries DefaultPartEntries() {
     p.LoggingOn = [] { return false; };
     p.WriteLogLine = [](const std::string&) {};
     p.WriteTemperatureToPort = [](int) {};
-    p.WorkloadOn = [](std::uint32_t) { return false; };
+    p.WorkloadOn = [](std::uint32_t processor) { return processor < 2 && g_WorkloadOn[processor] != 0; };
     return p;
 }
 

@@ -1,10 +1,14 @@
 #include "testing/testing_state.h"
 
 #include "testing/monitor.h"
+#include "testing/workload_control.h"
+#include "testing/workload_levels.h"
 
 std::atomic<bool> g_Running{false};
 
 void ResetTestingState() {
     ResetMonitorState();
+    ResetWorkloadControlState();
+    ResetWorkloadLevelsState();
     g_Running = false;
 }

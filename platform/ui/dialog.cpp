@@ -226,12 +226,15 @@ int Dialog::add_string(int id, std::string_view line) {
 }
 
 void Dialog::reset_content(int id) {
-    change_control(id, [&](ControlState& c) {
-        if (!c.items) return false;
-        c.items->reset();
-        c.selection = -1;
-        return true;
-    });
+    std::shared_ptr<ListBoxModel> items;
+    {
+        std::lock_guard lock(mutex_);
+        ControlState* c = find(id);
+        if (!c || !c->items) return;
+        items = c->items;
+        c->selection = -1;
+    }
+    items->reset();  // tells this dialog itself, outside its lock
 }
 
 int Dialog::count(int id) const {

@@ -101,6 +101,43 @@ TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {
     ExpectNoServiceLeft();
 }
 
+// The pid of the workload `kelvo-sim status` shows on processor `cpu`, 0 for none.
+std::uint32_t WorkloadPid(const std::string& status, int cpu) {
+    std::string marker = "cpu " + std::to_string(cpu) + " now:";
+    auto line = status.find(marker);
+    if (line == std::string::npos) return 0;
+    auto end = status.find('\n', line);
+    auto at = status.find("workload ", line);
+    if (at == std::string::npos || at > end) return 0;
+    return static_cast<std::uint32_t>(std::stoul(status.substr(at + 9)));
+}
+
+TEST_F(KelvoE2e, AWorkloadStartedByHandEndsWithKelvoHoweverItEnds) {
+    for (int way : {SIGKILL, SIGTERM}) {
+        auto kelvo = StartKelvo();
+        ASSERT_TRUE(WaitFor("Polling Period"));
+        ASSERT_EQ(Sim({"ui", "select", "102", "1043", "100%"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", "102", "1006"}).exit_code, 0);
+        ASSERT_TRUE(WaitFor("** Workload Started (Processor 0) **"));
+        std::uint32_t pid = 0;
+        for (int i = 0; i < 200 && pid == 0; ++i) {
+            pid = WorkloadPid(Sim({"status"}).out, 0);
+            if (!pid) usleep(20 * 1000);
+        }
+        ASSERT_NE(pid, 0u);
+        EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), 0);
+        kelvo->signal(way);
+        kelvo->wait(20000);
+        bool gone = false;
+        for (int i = 0; i < 300 && !gone; ++i) {
+            gone = kill(static_cast<pid_t>(pid), 0) != 0;
+            if (!gone) usleep(10 * 1000);
+        }
+        EXPECT_TRUE(gone) << "the workload outlived kelvo (signal " << way << ")";
+        if (way == SIGTERM) ExpectNoServiceLeft();
+    }
+}
+
 TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {
     ASSERT_EQ(Sim({"fault", "ioctl", "0x222004"}).exit_code, 0);
     auto kelvo = StartKelvo();

@@ -63,6 +63,10 @@ protected:
     }
     static void Exit(CMainDlg& d) { d.send({ui::MessageKind::Command, ID_FILE_EXIT}); }
 
+    // The teardown's calls into the workload entry set have a test of their own.
+    std::vector<std::string> WithoutWorkloadCalls(std::vector<std::string> calls) {
+        return Without(Without(std::move(calls), "BurnixStop"), "BurnixExit");
+    }
     std::vector<std::string> Without(std::vector<std::string> calls, const std::string& name) {
         std::erase(calls, name);
         return calls;
@@ -85,7 +89,8 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     EXPECT_EQ(seen_before_exit, expected);
     expected.push_back("StartStopMonitor");  // Exit stops the running monitor first
     expected.insert(expected.end(), kTeardown.begin(), kTeardown.end());
-    EXPECT_EQ(calls_, expected);
+    EXPECT_EQ(WithoutWorkloadCalls(calls_), expected);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "BurnixStop"), 2) << "one per processor";
     EXPECT_FALSE(front_end_.quit_posted());
 
     auto& d = *dialog_;
@@ -157,7 +162,7 @@ TEST_P(Abandon, TheBoxShowsAndTheTeardownRunsOnWhatWasSetUp) {
 
     auto last = std::find(calls_.begin(), calls_.end(), c.last_step);
     ASSERT_NE(last, calls_.end());
-    std::vector<std::string> after(last + 1, calls_.end());
+    std::vector<std::string> after = WithoutWorkloadCalls({last + 1, calls_.end()});
     auto teardown = c.ospm_restored ? kTeardown : Without(kTeardown, "ApplyDefaultOspmSettings");
     EXPECT_EQ(after, teardown);
     auto shown = boxes_.shown();

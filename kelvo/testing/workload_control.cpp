@@ -1,0 +1,200 @@
+#include "testing/workload_control.h"
+
+#include <memory>
+#include <mutex>
+
+#include "app/app_state.h"
+#include "app/main_dlg.h"
+#include "app/part_entries.h"
+#include "app/results.h"
+#include "app/settings.h"
+#include "app/text_format.h"
+#include "hw/processor_check.h"
+#include "platform/power.h"
+#include "platform/processes.h"
+#include "platform/time.h"
+#include "platform/ui/message_box.h"
+#include "res/resource_ids.h"
+#include "testing/testing_state.h"
+#include "testing/workload_levels.h"
+
+const BurnixEntries* g_Burnix = nullptr;
+std::atomic<int> g_WorkloadOn[2];
+int g_LastManualLevel = 100;
+
+namespace {
+
+// One build's processes: the level of the next start and the workload per processor.
+struct WorkloadProcessTable {
+    std::mutex lock;  // the GUI and the test thread start and stop workloads
+    int Level = 100;
+    std::unique_ptr<platform::processes::Process> Process[MaxProcessors];
+};
+
+std::string Stamp(const std::string& after) {
+    auto t = platform::time::local_time();
+    return FormatText("%d:%02d:%02d:", t.hour, t.minute, t.second) + after;
+}
+
+template <int Build>
+struct Burnix {
+    static WorkloadProcessTable& Table() {
+        static WorkloadProcessTable table;
+        return table;
+    }
+    static const char* File() { return Build == 0 ? "ObrinBurnixVer1p0.exe" : "DunmarBurnixVer0p3.exe"; }
+
+    static std::uint32_t Init(std::uint32_t*) {
+        TraceMessage("KELVO: Initializing Velko!!!");
+        std::lock_guard lock(Table().lock);
+        for (auto& p : Table().Process) p.reset();
+        Table().Level = 100;
+        return 0;
+    }
+    static std::uint32_t SetPowerLevel(std::uint32_t level) {
+        std::lock_guard lock(Table().lock);
+        Table().Level = static_cast<int>(level);
+        return 0;
+    }
+    static std::uint32_t Start(std::uint32_t p) {
+        if (p >= MaxProcessors) return 1;
+        std::lock_guard lock(Table().lock);
+        std::string command = FormatText("%s %d %d", File(), Table().Level, static_cast<int>(p));
+        std::uint32_t error = 0;
+        // Found beside the program, never in the directory it was started from.
+        auto process = platform::processes::create_process(File(), command, error);
+        if (!process) {
+            AppendResult(1, Stamp(FormatText("  Error starting the work load (Error:%d).\r\nPlease make sure that %s is present",
+                                             static_cast<int>(error), File())));
+            return 1;
+        }
+        Table().Process[p] = std::move(process);  // an earlier one is ended first
+        return 0;
+    }
+    static std::uint32_t Stop(std::uint32_t p) {
+        if (p >= MaxProcessors) return 0;
+        std::lock_guard lock(Table().lock);
+        if (Table().Process[p]) {
+            Table().Process[p]->terminate(1);
+            Table().Process[p].reset();
+        }
+        return 0;
+    }
+    static std::uint32_t Exit() { return 0; }
+    static std::uint32_t Pid(std::uint32_t p) {
+        std::lock_guard lock(Table().lock);
+        return p < MaxProcessors && Table().Process[p] ? Table().Process[p]->pid() : 0;
+    }
+};
+
+constexpr BurnixEntries kObrin{Burnix<0>::Init, Burnix<0>::SetPowerLevel, Burnix<0>::Start, Burnix<0>::Stop, Burnix<0>::Exit};
+constexpr BurnixEntries kDunmar{Burnix<1>::Init, Burnix<1>::SetPowerLevel, Burnix<1>::Start, Burnix<1>::Stop, Burnix<1>::Exit};
+
+int Combo(std::uint32_t p) { return p == 0 ? IDC_CPU0_LEVEL : IDC_CPU1_LEVEL; }
+int Button(std::uint32_t p) { return p == 0 ? IDC_CPU0_WORKLOAD : IDC_CPU1_WORKLOAD; }
+
+}  // namespace
+
+const BurnixEntries& ObrinEntries() { return kObrin; }
+const BurnixEntries& DunmarEntries() { return kDunmar; }
+
+std::uint32_t WorkloadProcessId(std::uint32_t processor) {
+    return g_Burnix == &kObrin ? Burnix<0>::Pid(processor) : g_Burnix == &kDunmar ? Burnix<1>::Pid(processor) : 0;
+}
+
+void StartWorkload(std::uint32_t p) {
+    TraceMessage("Calling BurnixStart()");
+    std::uint32_t family_model = g_ProcessorInfo.CPUSignature & 0xFF0;
+    std::uint32_t result;
+    if (family_model == 0x6E0) {
+        result = kObrin.Start(p);
+    } else if (family_model == 0x6F0 || family_model == 0x660) {
+        TraceMessage("Calling BurnixStart() for dunmar");
+        result = kDunmar.Start(p);
+    } else {
+        return;
+    }
+    if (result != 0) {
+        AppendResult(1, "Start Workload failed - try again");
+        StopWorkload(p);
+    } else {
+        AppendResult(1, Stamp(FormatText("  ** Workload Started (Processor %d) **", static_cast<int>(p))));
+    }
+}
+
+void StopWorkload(std::uint32_t p) {
+    TraceMessage("Calling BurnixStop()");
+    if (g_Burnix) g_Burnix->Stop(p);
+    bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
+    AppendResult(1, Stamp(FormatText(monitor ? "  ** Workload Stopped (Processor %d) **" : "  ** Test Stopped (Processor %d) **",
+                                     static_cast<int>(p))));
+}
+
+void FillWorkloadCombos() {
+    if (!g_MainDlg) return;
+    g_MainDlg->reset_content(IDC_CPU0_LEVEL);
+    g_MainDlg->reset_content(IDC_CPU1_LEVEL);
+    for (std::uint32_t r = 0; r < g_LevelCount; ++r) {
+        g_MainDlg->add_string(IDC_CPU0_LEVEL, WorkloadLevelTable[r].Name);
+        if (g_ProcessorInfo.DualCore) g_MainDlg->add_string(IDC_CPU1_LEVEL, WorkloadLevelTable[r].Name);
+    }
+}
+
+void SelectManualLevel() {
+    if (!g_MainDlg) return;
+    int row = 2;
+    for (std::uint32_t r = 0; r < g_LevelCount; ++r)
+        if (static_cast<int>(WorkloadLevelTable[r].PowerLevel) == g_LastManualLevel) {
+            row = static_cast<int>(r);
+            break;
+        }
+    g_MainDlg->set_selection(IDC_CPU0_LEVEL, row);
+    g_MainDlg->set_selection(IDC_CPU1_LEVEL, row);
+}
+
+void WorkloadStartStop(std::uint32_t p) {
+    if (p > 1 || !g_MainDlg) return;
+    if (!platform::power::get_system_power_status()) {
+        AppendResult(1, "Error reading AC status - Aborting Workload");
+        return;
+    }
+    g_WorkloadOn[p] = !g_WorkloadOn[p];
+    if (!g_WorkloadOn[p]) {
+        StopWorkload(p);
+        g_MainDlg->enable(Combo(p), true);
+        g_MainDlg->set_text(Button(p), "Start");
+        return;
+    }
+    int row = g_MainDlg->selection(Combo(p));
+    if (row < 0 || static_cast<std::uint32_t>(row) >= g_LevelCount) {
+        platform::ui::message_box({true, "Orvan® Kelvo", "Unable to read Power Level input value\r\n\r\nPlease try again.",
+                                   platform::ui::Buttons::Ok, platform::ui::Icon::None});
+        g_WorkloadOn[p] = !g_WorkloadOn[p];
+        return;
+    }
+    const WorkloadLevel& level = WorkloadLevelTable[row];
+    g_LastManualLevel = static_cast<int>(level.PowerLevel);
+    if (g_Burnix) g_Burnix->SetPowerLevel(level.PowerLevel);
+    AppendResult(1, Stamp(FormatText("  Workload power level: %s", level.Name)));
+    if (std::string(level.Name).rfind("TDP", 0) == 0)
+        for (const char* warning : {" *** Warning: TDP Workload options specified in this",
+                                    " utility are calibrated for mobile products only. Not all",
+                                    " units will generate TDP power load when the TDP",
+                                    " Workload option is selected. Unit to unit variation",
+                                    " may result in less than TDP power load on some", " units. Power must be measured on each unit."})
+            AppendResult(1, Stamp(warning));
+    StartWorkload(p);
+    if (!g_Running) g_MainDlg->OnStartStop();
+    g_MainDlg->enable(Combo(p), false);
+    g_MainDlg->set_text(Button(p), "Stop");
+}
+
+void ResetWorkloadControlState() {
+    for (std::uint32_t p = 0; p < MaxProcessors; ++p) {
+        kObrin.Stop(p);
+        kDunmar.Stop(p);
+    }
+    g_Burnix = nullptr;
+    g_WorkloadOn[0] = g_WorkloadOn[1] = 0;
+    g_LastManualLevel = 100;
+}
