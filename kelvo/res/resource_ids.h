@@ -4,6 +4,7 @@
 // Dialog templates.
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_MAIN = 102;
+inline constexpr int IDD_WORKLOAD_PREFS = 134;
 inline constexpr int IDD_DTS_INFO = 135;
 
 // Menus, strings, pictures.
@@ -56,6 +57,15 @@ inline constexpr int IDC_CPU1_CSTATE_LABEL = 1063;
 inline constexpr int IDC_CPU1_TM = 1064;
 inline constexpr int IDC_TEST_PROGRESS = 1081;
 inline constexpr int IDC_CPU0_THROTTLE = 1088;
+
+// Workload Test Preferences dialog.
+inline constexpr int IDC_ORDER_PER_CORE = 1012;
+inline constexpr int IDC_ORDER_PER_LEVEL = 1013;
+inline constexpr int IDC_CLEAR_ALL = 1014;
+inline constexpr int IDC_SELECT_ALL = 1015;
+inline constexpr int IDC_LEVEL_FIRST = 1042;  // row r, column c: 1042 + 3r + c
+inline constexpr int IDC_CYCLE_INFINITELY = 1080;
+inline constexpr int IDC_IDLE_BETWEEN = 1081;
 
 // DTS Information dialog.
 inline constexpr int IDC_DTS_LIST = 1060;

@@ -5,6 +5,7 @@
 
 const platform::ui::DialogTemplate& MainDialogTemplate();   // 102
 const platform::ui::DialogTemplate& AboutDialogTemplate();  // 100
+const platform::ui::DialogTemplate& WorkloadPrefsDialogTemplate();  // 134
 const platform::ui::DialogTemplate& DtsInfoDialogTemplate();  // 135
 const platform::ui::MenuTemplate* FindMenuResource(int id);
 std::string LoadStringResource(int id);

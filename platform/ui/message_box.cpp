@@ -49,10 +49,6 @@ Answer message_box(const MessageBoxRequest& request) {
 }
 
 Answer framework_message_box(const std::string& text, Buttons buttons, Icon icon) {
-    // A framework box asked without an icon gets the one its buttons suggest.
-    if (icon == Icon::None)
-        icon = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Icon::Question
-                                                                            : Icon::Exclamation;
     return message_box({true, application_name(), text, buttons, icon});
 }
 

@@ -495,7 +495,7 @@ TEST_F(Shell, HelpThatCannotStartShowsTheFrameworkBox) {
          Exit});
     ASSERT_EQ(boxes_.shown().size(), 2u);
     EXPECT_EQ(boxes_.shown()[0].caption, "kelvo");
-    EXPECT_EQ(boxes_.shown()[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(boxes_.shown()[0].icon, ui::Icon::None);
 }
 
 TEST_F(Shell, HelpOpensTheHelpFileInTheViewer) {

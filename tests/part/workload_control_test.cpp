@@ -19,6 +19,9 @@
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_prefs_dlg.h"
+#include "platform/ui/headless.h"
+#include "res/resource_ids.h"
 
 namespace {
 
@@ -144,6 +147,127 @@ TEST_F(WorkloadControl, TheTeardownLeavesNoWorkloadRunning) {
     for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) g_Burnix->Stop(p);
     EXPECT_FALSE(Alive(a));
     EXPECT_FALSE(Alive(b));
+}
+
+}  // namespace
+
+namespace {
+
+class WorkloadPrefs : public WorkloadControl {
+protected:
+    // Opens the dialog, runs `script` on it, and returns how it ended.
+    int Open(std::function<void(CWorkloadPrefsDlg&)> script) {
+        platform::ui::HeadlessFrontEnd front_end;
+        platform::ui::set_front_end(&front_end);
+        CWorkloadPrefsDlg dialog;
+        front_end.post([&] { script(dialog); });
+        int result = front_end.run_modal(dialog);
+        platform::ui::set_front_end(nullptr);
+        return result;
+    }
+    static void Press(CWorkloadPrefsDlg& d, int id) { d.send({platform::ui::MessageKind::Command, id}); }
+    static int Box(int r, int c) { return IDC_LEVEL_FIRST + 3 * r + c; }
+    int SelectedCells() {
+        int n = 0;
+        for (std::uint32_t r = 0; r < g_LevelCount; ++r)
+            for (auto cell : WorkloadLevelTable[r].Selected) n += cell != 0;
+        return n;
+    }
+};
+
+TEST_F(WorkloadPrefs, OpensWithEveryUsableCellAndTheStoredPreferences) {
+    bool all_checked = true;
+    Open([&](CWorkloadPrefsDlg& d) {
+        EXPECT_EQ(d.checked(IDC_ORDER_PER_CORE), 1);
+        EXPECT_EQ(d.checked(IDC_CYCLE_INFINITELY), 0);
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 3; ++c) all_checked = all_checked && d.checked(Box(r, c));
+        EXPECT_EQ(d.text(Box(0, 0)), "TDP%");
+        EXPECT_EQ(d.text(Box(11, 2)), "100%");
+        Press(d, 2);
+    });
+    EXPECT_TRUE(all_checked);
+}
+
+TEST_F(WorkloadPrefs, ClearAllThenCancelLeavesNothingSelected) {
+    Open([&](CWorkloadPrefsDlg& d) {
+        Press(d, IDC_SELECT_ALL);
+        EXPECT_EQ(d.checked(IDC_CYCLE_INFINITELY), 1);
+        EXPECT_EQ(d.checked(IDC_IDLE_BETWEEN), 1);
+        Press(d, IDC_CLEAR_ALL);
+        EXPECT_EQ(d.checked(IDC_IDLE_BETWEEN), 0);
+        Press(d, 2);
+    });
+    EXPECT_EQ(SelectedCells(), 0);
+    Open([&](CWorkloadPrefsDlg& d) {
+        EXPECT_EQ(d.checked(Box(3, 0)), 0);
+        Press(d, 2);
+    });
+}
+
+TEST_F(WorkloadPrefs, OkStoresTheCellsAndThePreferences) {
+    int result = Open([&](CWorkloadPrefsDlg& d) {
+        Press(d, IDC_CLEAR_ALL);
+        d.set_check(Box(3, 2), 1);  // only the Dual Core box of row 3
+        d.set_check(IDC_ORDER_PER_CORE, 0);
+        d.set_check(IDC_ORDER_PER_LEVEL, 1);
+        d.set_check(IDC_IDLE_BETWEEN, 1);
+        Press(d, 1);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(SelectedCells(), 1);
+    EXPECT_EQ(WorkloadLevelTable[3].Selected[2], 1u);
+    EXPECT_EQ(g_SelectionMade, 1u);
+    EXPECT_EQ(TestOrder, 2u);
+    EXPECT_EQ(IdleBetweenWorkloads, 1u);
+    EXPECT_EQ(CycleTestInfinitely, 0u);
+}
+
+TEST_F(WorkloadPrefs, OkWithNothingSelectedSaysSoAndKeepsThePreferences) {
+    boxes_.expect("Please select a workload level", platform::ui::Answer::Ok);
+    Open([&](CWorkloadPrefsDlg& d) {
+        Press(d, IDC_CLEAR_ALL);
+        d.set_check(IDC_ORDER_PER_LEVEL, 1);
+        d.set_check(IDC_ORDER_PER_CORE, 0);
+        Press(d, 1);
+    });
+    EXPECT_EQ(g_SelectionMade, 0u);
+    EXPECT_EQ(TestOrder, 1u);
+    EXPECT_EQ(boxes_.shown().at(0).caption, "kelvo");
+}
+
+TEST_F(WorkloadPrefs, WithoutASecondCoreOnlyCoreZeroIsOffered) {
+    g_ProcessorInfo.DualCore = 0;
+    Open([&](CWorkloadPrefsDlg& d) {
+        EXPECT_FALSE(d.enabled(Box(0, 1)));
+        EXPECT_FALSE(d.enabled(Box(5, 2)));
+        EXPECT_TRUE(d.enabled(Box(5, 0)));
+        EXPECT_EQ(d.checked(Box(5, 1)), 0) << "Core 1 cells count as clear";
+        EXPECT_EQ(d.checked(Box(5, 0)), 1);
+        Press(d, 1);
+    });
+    EXPECT_EQ(WorkloadLevelTable[5].Selected[1], 0u);
+    EXPECT_EQ(WorkloadLevelTable[5].Selected[0], 1u);
+}
+
+TEST_F(WorkloadPrefs, TheDunmarClassHasNineRowsAndLeavesTheOthersAsTheTemplateHasThem) {
+    g_ProcessorInfo.CPUSignature = 0x6F6;
+    g_ProcessorInfo.CPUModel = 15;
+    BuildWorkloadLevelTable();
+    ASSERT_EQ(g_LevelCount, 9u);
+    EXPECT_STREQ(WorkloadLevelTable[0].Name, "60%");
+    EXPECT_EQ(WorkloadLevelTable[8].PowerLevel, 100u);
+    Open([&](CWorkloadPrefsDlg& d) {
+        EXPECT_EQ(d.text(Box(9, 0)), "50%");
+        EXPECT_EQ(d.text(Box(10, 1)), "55%");
+        EXPECT_EQ(d.text(Box(11, 2)), "TDP%");
+        EXPECT_FALSE(d.enabled(Box(9, 0)));
+        Press(d, IDC_CLEAR_ALL);
+        Press(d, IDC_SELECT_ALL);
+        EXPECT_EQ(d.checked(Box(9, 0)), 0);
+        EXPECT_EQ(d.checked(Box(8, 2)), 1);
+        Press(d, 2);
+    });
 }
 
 }  // namespace
