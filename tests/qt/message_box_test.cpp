@@ -111,3 +111,34 @@ TEST(QtMessageBox, ClickingAButtonAnswersAndUnregistersTheBox) {
 
 }  // namespace
 }  // namespace kelvo_qt_test
+
+namespace kelvo_qt_test {
+namespace {
+
+TEST(QtMessageBox, AWorkerThreadsBoxIsShownByTheGuiThread) {
+    front_end();
+    std::atomic<bool> done{false};
+    Answer answer = Answer::Cancel;
+    std::thread worker([&] {
+        answer = front_end().message_box({false, "Kelvo", "from a worker", Buttons::YesNo, Icon::Question});
+        done = true;
+    });
+    // The box comes up on this (the GUI) thread while it processes events; another party
+    // answers it.
+    std::string text;
+    std::thread answerer([&] {
+        for (int i = 0; i < 1000 && open_boxes().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (open_boxes().empty()) return;
+        text = open_boxes().front().request.text;
+        answer_open_box(open_boxes().front().id, Answer::Yes);
+    });
+    EXPECT_TRUE(wait_until([&] { return done.load(); }));
+    worker.join();
+    answerer.join();
+    EXPECT_EQ(text, "from a worker");
+    EXPECT_EQ(answer, Answer::Yes);
+}
+
+}  // namespace
+}  // namespace kelvo_qt_test

@@ -1,6 +1,13 @@
 #include "platform/ui/qt_front_end.h"
 
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QApplication>
+#include <QThread>
 
 #include "ui/qt/classic_look.h"
 #include "ui/qt/front_end_impl.h"
@@ -109,6 +116,25 @@ void QtFrontEnd::destroy_modeless(Dialog& dialog) {
 }
 
 Answer QtFrontEnd::message_box(const MessageBoxRequest& request) {
+    if (QThread::currentThread() != qApp->thread()) {
+        // A worker's box is shown by the GUI thread; the worker waits for its answer (the GUI
+        // thread never waits for a worker, so this cannot deadlock).
+        struct Pending {
+            std::mutex mutex;
+            std::condition_variable done;
+            std::optional<Answer> answer;
+        };
+        auto pending = std::make_shared<Pending>();
+        post([this, request, pending] {
+            Answer answer = message_box(request);
+            std::lock_guard lock(pending->mutex);
+            pending->answer = answer;
+            pending->done.notify_all();
+        });
+        std::unique_lock lock(pending->mutex);
+        pending->done.wait(lock, [&] { return pending->answer.has_value(); });
+        return *pending->answer;
+    }
     QWidget* parent = request.owned_by_main_window ? impl_->main_window() : nullptr;
     return qt::run_message_box(request, parent, impl_->loops, impl_->quit);
 }
