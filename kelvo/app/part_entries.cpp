@@ -15,6 +15,7 @@
 #include "testing/monitor.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_test.h"
 
 namespace {
 
@@ -59,7 +60,10 @@ PartEntries DefaultPartEntries() {
         FillWorkloadCombos();
         SelectManualLevel();
     };
-    p.StopWorkerThreads = [] { StopMonitorThread(); };
+    p.StopWorkerThreads = [] {
+        StopMonitorThread();
+        StopTestThreads();
+    };
     p.BurnixStopBound = [] { return g_Burnix != nullptr; };
     p.BurnixStop = [](std::uint32_t processor) { g_Burnix->Stop(processor); };
     p.BurnixExitBound = [] { return g_Burnix != nullptr; };
@@ -71,11 +75,11 @@ PartEntries DefaultPartEntries() {
     p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
     p.ReleaseMonitorZoneBuffer = [] { StopMonitorThread(); };  // the thread holds the zone buffer
     p.StartStopMonitor = [] { StartStopMonitor(); };
-    p.StartStopTest = [] {};
+    p.StartStopTest = [] { StartStopTest(); };
     p.StartStopLogging = [] {};
     p.WorkloadStartStop = [](std::uint32_t processor) { WorkloadStartStop(processor); };
     p.ThrottleStartStop = [](std::uint32_t) {};
-    p.SetupTestProgress = [](std::uint32_t) {};
+    p.SetupTestProgress = [](std::uint32_t flags) { SetupTestProgress(flags); };
     p.OnOspmSettings = [] {};
     p.ShowAllOspmSettings = [] {};
     p.OnOutputPreferences = [] {};

@@ -3,11 +3,13 @@
 #include "testing/monitor.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_test.h"
 
 std::atomic<bool> g_Running{false};
 
 void ResetTestingState() {
     ResetMonitorState();
+    ResetWorkloadTestState();
     ResetWorkloadControlState();
     ResetWorkloadLevelsState();
     g_Running = false;

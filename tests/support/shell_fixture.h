@@ -83,6 +83,7 @@ protected:
         g_MainDlg = nullptr;
         // The monitor has tests of its own: here it only runs or not.
         Parts().StartStopMonitor = [] { g_Running = !g_Running; };
+        Parts().StartStopTest = [] {};
     }
     ~ShellTest() override { platform::ui::set_front_end(nullptr); }
 

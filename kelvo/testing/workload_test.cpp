@@ -1,0 +1,539 @@
+#include "testing/workload_test.h"
+
+#include <array>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/main_dlg.h"
+#include "app/part_entries.h"
+#include "app/results.h"
+#include "app/settings.h"
+#include "app/text_format.h"
+#include "hw/processor_api.h"
+#include "hw/processor_check.h"
+#include "platform/debug_output.h"
+#include "platform/events.h"
+#include "platform/thread.h"
+#include "platform/time.h"
+#include "platform/ui/front_end.h"
+#include "platform/ui/message_box.h"
+#include "res/resource_ids.h"
+#include "sensing/digital_thermal_sensor.h"
+#include "sensing/sensing_state.h"
+#include "sensing/thermal_zones.h"
+#include "testing/monitor.h"
+#include "testing/testing_state.h"
+#include "testing/workload_control.h"
+#include "testing/workload_levels.h"
+#include "testing/workload_prefs_dlg.h"
+
+void StopTest(bool run_ended);  // Stop Test; at the end of a finite run the readings stay
+
+std::atomic<int> g_FreqDropDetected{0};
+std::atomic<int> g_ThermalMonitorDetected{0};
+std::atomic<int> g_DutyCycleDetected{0};
+int g_ProgressStep = 0;
+
+namespace {
+
+constexpr const char* ToolCaption = "Orvan® Kelvo";
+
+// A test writes to the window, the pane and the workloads only while it is current; stopping
+// takes the lock, so nothing of a stopped test happens afterwards.
+struct TestGuard {
+    std::mutex output;
+    bool stopped = false;
+    template <class F>
+    void Emit(F f) {
+        std::lock_guard lock(output);
+        if (!stopped) f();
+    }
+    bool Stopped() {
+        std::lock_guard lock(output);
+        return stopped;
+    }
+};
+
+std::shared_ptr<TestGuard> g_Guard;
+std::unique_ptr<platform::Thread> g_TestThread;
+std::unique_ptr<platform::Thread> g_PollThread;
+std::mutex g_ThreadsLock;
+
+// What the test thread and the polling thread both update for the summary.
+struct Shared {
+    std::mutex lock;
+    std::array<std::uint32_t, MaxProcessors> last_mhz{};
+    std::array<std::uint32_t, MaxProcessors> last_duty{};
+};
+Shared g_Shared;
+
+std::string Stamp(const std::string& after) {
+    auto t = platform::time::local_time();
+    return FormatText("%d:%02d:%02d:", t.hour, t.minute, t.second) + after;
+}
+
+std::uint32_t Count() { return std::min(g_ProcessorCount, MaxProcessors); }
+
+void Box(const char* text) {
+    platform::ui::message_box({false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
+}
+
+// Waits `ms`, or until asked to stop.
+void Sleep(const std::stop_token& stop, std::uint32_t ms) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+}
+
+// Waits for a named event in short slices, so that a stop is honoured.
+bool WaitEvent(platform::Event& event, const std::stop_token& stop, std::optional<std::uint32_t> ms) {
+    std::uint64_t end = platform::time::tick_count_ms() + ms.value_or(0);
+    while (!stop.stop_requested()) {
+        if (event.wait(50) == platform::WaitResult::Signaled) return true;
+        if (ms && platform::time::tick_count_ms() >= end) return false;
+    }
+    return false;
+}
+
+int SelectedZoneDegrees() {
+    std::uint32_t index = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
+    std::lock_guard lock(g_ThermalZonesLock);
+    if (index >= MaxThermalZones || g_ThermalZones[index].ZoneNumber == 0) return 0;
+    return static_cast<int>(ZoneTenthsC(g_ThermalZones[index].CurrentTemperature) / 10);
+}
+
+void SetText(TestGuard& g, int id, const std::string& text) {
+    g.Emit([&] {
+        if (g_MainDlg) g_MainDlg->set_text(id, text);
+    });
+}
+
+void ShowDts(TestGuard& g, std::uint32_t j, const char* prefix, bool lines, int* latest = nullptr) {
+    std::uint32_t readout = 0;
+    bool valid = UpdateDigitalReadOut(j, &readout);
+    if (j < 2) SetText(g, j == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(valid, readout));
+    if (valid && latest) *latest = g_TjMax - static_cast<int>(readout);
+    if (!lines) return;
+    std::string text = valid ? FormatText("%s Digital Temp[Processor %d]: %d°C", prefix, static_cast<int>(j), g_TjMax - static_cast<int>(readout))
+                             : FormatText("%s Digital Temp[Processor %d]: >%d°C", prefix, static_cast<int>(j), g_TjMax);
+    g.Emit([&] { AppendResult(1, text); });
+}
+
+void StartColumn(TestGuard& g, std::uint32_t column) {
+    g.Emit([&] {
+        if (column == 0 || column == 2) StartWorkload(0);
+        if (column == 1 || column == 2) StartWorkload(1);
+    });
+}
+
+void StopColumn(std::uint32_t column) {
+    if (!g_Burnix) return;
+    if (column == 0 || column == 2) g_Burnix->Stop(0);
+    if (column == 1 || column == 2) g_Burnix->Stop(1);
+}
+
+void PollFunction(std::stop_token stop, std::shared_ptr<TestGuard> guard) {
+    PartEntries& parts = Parts();
+    TestGuard& g = *guard;
+    auto monitor = platform::create_event("MonitorEvent", true, false);
+    auto throttle = platform::create_event("ThrotEvent", true, false);
+    std::array<std::uint32_t, MaxProcessors> last{};
+    std::array<int, 2> dts{};
+    for (std::uint32_t i = 0; i < Count(); ++i) last[i] = GetProcessorFreq(i);
+    for (std::uint32_t i = 0; i < std::min(Count(), 2u); ++i) ShowDts(g, i, "", false, &dts[i]);
+    if (g_ProcessorInfo.TM)
+        for (std::uint32_t i = 0; i < Count(); ++i) {
+            int active = 0;
+            GetAutoThrottle(&active, i);
+            if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
+        }
+    while (!stop.stop_requested()) {
+        if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
+        MonitorSample sample;
+        auto t = platform::time::local_time();
+        sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
+        if (parts.ReadThermalZones()) {
+            int degrees = SelectedZoneDegrees();
+            g.Emit([&] { ShowZoneTemperature(degrees); });
+        }
+        for (std::uint32_t i = 0; i < Count(); ++i) ShowDts(g, i, "", false, i < 2 ? &dts[i] : nullptr);
+        for (std::uint32_t i = 0; i < Count(); ++i) {
+            std::uint32_t d = 0;
+            if (!parts.GetThrottle(i, &d, false)) {
+                TraceMessage("GetThrottle() failed\n");
+                d = 0xFF;
+            }
+            if (d != g_DutyValue[i]) {
+                g.Emit([&] {
+                    AppendResult(1, Stamp(FormatText("  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
+                                                     static_cast<int>(i), g_DutyValue[i].load(), d)));
+                    g_DutyValue[i] = d;
+                });
+                if (d) g_DutyCycleDetected = 1;
+            }
+            std::lock_guard lock(g_Shared.lock);
+            g_Shared.last_duty[i] = d;
+            sample.duty = d;
+        }
+        for (std::uint32_t i = 0; i < Count(); ++i) {
+            int active = 0;
+            bool is_active = g_ProcessorInfo.TM && GetAutoThrottle(&active, i) && active;
+            if (is_active) {
+                g.Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
+                g_ThermalMonitorDetected = 1;
+            }
+            if (i < 2) SetText(g, i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+        }
+        for (std::uint32_t i = 0; i < Count(); ++i) {
+            std::uint32_t f = GetProcessorFreq(i);
+            if (!FrequencyMatches(last[i], f)) {
+                g.Emit([&] {
+                    AppendResult(1, Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz", static_cast<int>(last[i]),
+                                                     static_cast<int>(f))));
+                });
+                if (f + 50 < last[i]) g_FreqDropDetected = 1;
+                last[i] = f;
+            }
+            {
+                std::lock_guard lock(g_Shared.lock);
+                g_Shared.last_mhz[i] = f;
+            }
+            if (i < 2) {
+                sample.mhz[i] = f;
+                SetText(g, i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+            }
+        }
+        sample.dts[0] = dts[0];
+        sample.dts[1] = dts[1];
+        if (parts.LoggingOn()) g.Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
+        if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) && throttle.event) throttle.event->set();
+        Sleep(stop, ReadFlags(g_Settings.PollPeriod));
+    }
+}
+
+// One pass over the selected levels.
+void RunTest(const std::stop_token& stop, std::shared_ptr<TestGuard> guard, bool poll) {
+    PartEntries& parts = Parts();
+    TestGuard& g = *guard;
+    auto append = [&](const std::string& line) { g.Emit([&] { AppendResult(1, line); }); };
+    std::uint32_t duration = TestDurationSeconds(ReadFlags(g_Settings.TestFlags));
+    std::uint32_t interval_ms = duration * 1000;
+    append("Testing: Default Configuration:");
+    append(Stamp("  ** Test Starts **"));
+    append(FormatText("Test Interval: %d seconds", static_cast<int>(duration)));
+    std::array<std::uint32_t, MaxProcessors> initial_mhz{}, last_mhz{};
+    bool looped = false;
+    std::uint32_t last_row = 0, last_column = 0;
+    bool started = false;
+    int initial_temp = 0, latest_temp = 0;
+    std::unique_ptr<platform::Event> throttle, monitor;
+    auto finish = [&] {
+        bool cycle = CycleTestInfinitely != 0;
+        if (looped && !cycle) {
+            std::lock_guard lock(g_Shared.lock);
+            append(Stamp("  ** Test Ends **"));
+            append("================================================");
+            append("Test Results: Default Configuration:");
+            append(FormatText("Temp: Initial: %d°C  Final: %d°C", initial_temp, latest_temp));
+            for (int p = 0; p < 2; ++p)
+                append(FormatText("Processor Speed [Processor %d]: Initial: %dMHz  Final: %dMHz", p,
+                                  static_cast<int>(p < static_cast<int>(Count()) ? initial_mhz[p] : 0),
+                                  static_cast<int>(p < static_cast<int>(Count()) ? g_Shared.last_mhz[p] : 0)));
+            for (int p = 0; p < 2; ++p)
+                append(FormatText("Throttle Setting [Processor %d]: Initial: 0x%x  Final: 0x%x", p, 0u,
+                                  p < static_cast<int>(Count()) ? g_Shared.last_duty[p] : 0u));
+            append(FormatText("Workload level: %s", WorkloadLevelTable[last_row].Name));
+            append("================================================");
+        }
+        TraceMessage("Calling BurnixStop()");
+        StopColumn(started ? last_column : 0);
+        throttle.reset();
+        monitor.reset();
+    };
+    for (std::uint32_t j = 0; j < Count(); ++j) {
+        std::uint32_t f = GetProcessorFreq(j);
+        if (f == 0) {
+            TraceMessage("GetProcessorFreq() failed");
+            if (!g.Stopped()) Box("Unable to read the processor frequency\r\nThis test will abort\r\n\r\nPlease exit and restart the tool to fix this problem.");
+            return finish();
+        }
+        initial_mhz[j] = last_mhz[j] = f;
+        {
+            std::lock_guard lock(g_Shared.lock);
+            g_Shared.last_mhz[j] = f;
+        }
+        if (j < 2) SetText(g, j == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+    }
+    for (std::uint32_t j = 0; j < Count(); ++j) {
+        std::uint32_t d = 0;
+        if (!parts.GetThrottle(j, &d, true)) {
+            TraceMessage("GetThrottle() failed\n");
+            if (!g.Stopped()) Box("Unable to read the On Demand Clock Modulation registers\r\nThis test will abort");
+            return finish();
+        }
+        if (d != 0) {
+            TraceMessage("Processor throttling before test starts");
+            if (!g.Stopped())
+                Box("The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the test.\r\nThis test will abort.");
+            return finish();
+        }
+        g_DutyValue[j] = 0;
+        std::lock_guard lock(g_Shared.lock);
+        g_Shared.last_duty[j] = 0;
+    }
+    if (!CycleTestInfinitely) {
+        if (parts.ReadThermalZones()) {
+            initial_temp = SelectedZoneDegrees();
+            append(FormatText("InitialTemp: %d°C", initial_temp));
+            g.Emit([&] { ShowZoneTemperature(initial_temp); });
+        } else {
+            append("No temperature reading");
+        }
+    }
+    for (std::uint32_t j = 0; j < Count(); ++j) ShowDts(g, j, "Initial", true);
+    if (g_ProcessorInfo.TM)
+        for (std::uint32_t i = 0; i < Count(); ++i) {
+            int active = 0;
+            GetAutoThrottle(&active, i);
+            g.Emit([&] {
+                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
+            });
+        }
+    if (poll) {
+        throttle = platform::create_event("ThrotEvent", true, false).event;
+        monitor = platform::create_event("MonitorEvent", true, false).event;
+    }
+    if (!throttle || !monitor) TraceMessage("RunTest: CreateEvent failed\n");
+    {
+        std::lock_guard lock(g_ThreadsLock);
+        if (!g_PollThread)
+            g_PollThread = std::make_unique<platform::Thread>([guard](std::stop_token s) { PollFunction(s, guard); });
+    }
+    std::uint32_t row = 0, column = 0;
+    for (;;) {
+        if (stop.stop_requested()) return finish();
+        TraceMessage("Calling BurnixStop()");
+        if (g_Burnix) {
+            g_Burnix->Stop(0);
+            g_Burnix->Stop(1);
+        }
+        if (!NextCell(TestOrder, row, column)) {
+            g.Emit([&] {
+                if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 100);
+            });
+            looped = true;
+            break;
+        }
+        last_row = row;
+        last_column = column;
+        const WorkloadLevel& level = WorkloadLevelTable[row];
+        if (g_Burnix && g_Burnix->SetPowerLevel(level.PowerLevel) != 0) {
+            TraceMessage("BurnixSetPowerLevel failed - aborting\n");
+            if (!g.Stopped()) Box("Test unable to set the initial workload\r\nThis test will abort");
+            return finish();
+        }
+        if (IdleBetweenWorkloads && g_MainDlg && g_MainDlg->m_WorkloadHasRun) {
+            append(Stamp("  Idle cycle..."));
+            Sleep(stop, interval_ms);
+        }
+        append(Stamp(FormatText("  Workload power level: %s", level.Name)));
+        TraceMessage("Calling BurnixStart()");
+        StartColumn(g, column);
+        started = true;
+        if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
+        if (throttle && monitor) {
+            g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
+            monitor->set();
+            WaitEvent(*throttle, stop, interval_ms);
+            throttle->reset();
+            monitor->reset();
+        } else {
+            Sleep(stop, interval_ms);
+        }
+        if (stop.stop_requested()) return finish();
+        bool throttled = false;
+        if (throttle && monitor) {
+            throttled = g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected;
+        } else {
+            for (std::uint32_t i = 0; i < Count(); ++i) {
+                std::uint32_t d = 0;
+                if (!parts.GetThrottle(i, &d, true)) append("Error reading On Demand Clock Modulation registers\n");
+                if (d) throttled = true;
+                std::lock_guard lock(g_Shared.lock);
+                g_Shared.last_duty[i] = d;
+            }
+            for (std::uint32_t i = 0; i < Count(); ++i) {
+                int active = 0;
+                bool is_active = g_ProcessorInfo.TM && GetAutoThrottle(&active, i) && active;
+                if (is_active) {
+                    append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
+                    throttled = true;
+                }
+                if (i < 2) SetText(g, i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+            }
+            for (std::uint32_t i = 0; i < Count(); ++i) {
+                std::uint32_t f = GetProcessorFreq(i);
+                if (!FrequencyMatches(last_mhz[i], f)) {
+                    append(Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz", static_cast<int>(last_mhz[i]), static_cast<int>(f))));
+                    append(Stamp(FormatText("  On Demand Clock Modulation Detected [Processor %d]: %s", static_cast<int>(i),
+                                            throttled ? "Yes" : "No")));
+                    last_mhz[i] = f;
+                }
+                {
+                    std::lock_guard lock(g_Shared.lock);
+                    g_Shared.last_mhz[i] = f;
+                }
+                if (i < 2) SetText(g, i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+            }
+        }
+        if (!CycleTestInfinitely && parts.ReadThermalZones()) {
+            latest_temp = SelectedZoneDegrees();
+            append(Stamp(FormatText("  CurrentTemp: %d°C", latest_temp)));
+            g.Emit([&] { ShowZoneTemperature(latest_temp); });
+        }
+        for (std::uint32_t j = 0; j < Count(); ++j) ShowDts(g, j, Stamp(" ").c_str(), true);
+        g.Emit([&] {
+            if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
+        });
+        if (TestOrder == 1) ++row;
+        else ++column;
+        if (throttled) {
+            looped = true;
+            break;
+        }
+    }
+    finish();
+}
+
+void TestThread(std::stop_token stop, std::shared_ptr<TestGuard> guard) {
+    bool first = true;
+    while (!stop.stop_requested()) {
+        if (first) Parts().ApplyDefaultOspmSettings();
+        first = false;
+        RunTest(stop, guard, ReadFlags(g_Settings.TestFlags) & PollForChanges);
+        if (stop.stop_requested()) return;
+        if (!CycleTestInfinitely) {
+            // A finite run ends its test: Stop Test runs on the GUI thread, once, for this very
+            // test (a user's Stop that came first has ended it already), and leaves the final
+            // readings and the bar where the run left them.
+            if (auto* fe = platform::ui::front_end())
+                fe->post([guard] {
+                    if (g_Running && g_Guard == guard && !guard->Stopped()) StopTest(true);
+                });
+            return;
+        }
+        platform::debug::output(FormatText("CycleTestInfinitely: %d", 1));
+        platform::debug::output("Exiting Thread....\n");
+        guard->Emit([] {
+            if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
+        });
+    }
+}
+
+void StopPollThread() {
+    std::unique_ptr<platform::Thread> poll;
+    {
+        std::lock_guard lock(g_ThreadsLock);
+        poll = std::move(g_PollThread);
+    }
+    poll.reset();  // asks it to stop and waits: it waits for nothing of ours
+}
+
+}  // namespace
+
+bool NextCell(std::uint32_t order, std::uint32_t& row, std::uint32_t& column) {
+    for (;;) {
+        if (order == 1) {
+            if (column > 2) return false;
+            for (; row < g_LevelCount; ++row)
+                if (WorkloadLevelTable[row].Selected[column]) return true;
+            row = 0;
+            ++column;
+        } else {
+            if (row >= g_LevelCount) return false;
+            for (; column < 3; ++column)
+                if (WorkloadLevelTable[row].Selected[column]) return true;
+            column = 0;
+            ++row;
+        }
+    }
+}
+
+void SetupTestProgress(std::uint32_t) {
+    int n = 0;
+    for (std::uint32_t r = 0; r < g_LevelCount; ++r)
+        for (auto cell : WorkloadLevelTable[r].Selected) n += cell != 0;
+    g_ProgressStep = n ? 100 / n : 0;
+    if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
+}
+
+void StopTestThreads() {
+    if (g_Guard) {
+        std::lock_guard lock(g_Guard->output);
+        g_Guard->stopped = true;
+    }
+    StopPollThread();
+    std::unique_ptr<platform::Thread> test;
+    {
+        std::lock_guard lock(g_ThreadsLock);
+        test = std::move(g_TestThread);
+    }
+    test.reset();
+}
+
+int StartStopTest() {
+    if (g_Running) {
+        StopTest(false);
+        return 1;
+    }
+    g_Running = true;
+    CWorkloadPrefsDlg dialog;
+    auto* fe = platform::ui::front_end();
+    int result = fe ? fe->run_modal(dialog) : 0;
+    if (result != platform::ui::kIdOk || !g_SelectionMade) {
+        g_Running = false;
+        return 1;
+    }
+    SetupTestProgress(ReadFlags(g_Settings.TestFlags));
+    if (g_MainDlg) g_MainDlg->set_text(IDC_START_STOP, "&Stop Test");
+    StopTestThreads();
+    if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
+    g_Guard = std::make_shared<TestGuard>();
+    std::lock_guard lock(g_ThreadsLock);
+    g_TestThread = std::make_unique<platform::Thread>([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
+    return 1;
+}
+
+void StopTest(bool run_ended) {
+    g_Running = false;
+    if (g_Guard) {
+        std::lock_guard lock(g_Guard->output);
+        g_Guard->stopped = true;  // from here the test writes and starts nothing
+    }
+    Parts().ApplyDefaultOspmSettings();
+    if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = false;
+    StopWorkload(0);
+    if (g_ProcessorInfo.DualCore) StopWorkload(1);
+    if (g_MainDlg) g_MainDlg->set_text(IDC_START_STOP, "&Start Test");
+    StopTestThreads();
+    if (run_ended || !g_MainDlg) return;
+    if (g_MainDlg->position(IDC_TEST_PROGRESS) != 100) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
+    if (g_ProcessorCount > 0) g_MainDlg->set_text(IDC_CPU0_FREQ, "--");
+    if (g_ProcessorCount > 1) g_MainDlg->set_text(IDC_CPU1_FREQ, "--");
+    g_MainDlg->set_text(IDC_CPU0_TEMP, "--");
+    g_MainDlg->set_text(IDC_CPU1_TEMP, "--");
+    for (std::uint32_t i = 0; i < g_ProcessorCount; ++i) ShowCState(-1, static_cast<int>(i));
+    ShowZoneTemperature(0);
+}
+
+void ResetWorkloadTestState() {
+    StopTestThreads();
+    g_Guard.reset();
+    g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
+    g_ProgressStep = 0;
+}

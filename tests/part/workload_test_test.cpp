@@ -1,0 +1,176 @@
+// The workload test on a machine with the real drivers, library and workload program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "app/main_dlg.h"
+#include "app/part_entries.h"
+#include "hw/processor_api.h"
+#include "hw/processor_check.h"
+#include "hw/support_driver.h"
+#include "hw/workload_select.h"
+#include "platform/sim/controls.h"
+#include "platform/time.h"
+#include "platform/ui/headless.h"
+#include "res/resource_ids.h"
+#include "sensing/digital_thermal_sensor.h"
+#include "support/part_fixture.h"
+#include "testing/testing_state.h"
+#include "testing/workload_control.h"
+#include "testing/workload_levels.h"
+#include "testing/workload_test.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+void SelectOnly(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> cells) {
+    for (auto& row : WorkloadLevelTable) row.Selected[0] = row.Selected[1] = row.Selected[2] = 0;
+    for (auto [r, c] : cells) WorkloadLevelTable[r].Selected[c] = 1;
+}
+
+TEST(TestOrder, BothOrdersOfTheThreeCellExample) {
+    ResetTestingState();
+    g_LevelCount = 12;
+    SelectOnly({{0, 0}, {2, 0}, {1, 2}});
+    auto sequence = [](std::uint32_t order) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        std::uint32_t row = 0, column = 0;
+        while (NextCell(order, row, column)) {
+            out.emplace_back(row, column);
+            order == 1 ? ++row : ++column;
+        }
+        return out;
+    };
+    using Cells = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(sequence(1), (Cells{{0, 0}, {2, 0}, {1, 2}}));
+    EXPECT_EQ(sequence(2), (Cells{{0, 0}, {1, 2}, {2, 0}}));
+    ResetTestingState();
+}
+
+class WorkloadTest : public kelvo_test::PartTest {
+protected:
+    WorkloadTest() {
+        setenv("KELVO_MACHINE", machine_.dir().c_str(), 1);
+        platform::ui::set_front_end(&front_end_);
+        g_Settings.PollPeriod = 20;
+        g_Settings.TestFlags = 1u << TestDurationShift;  // workload-test mode, one second a level
+        EXPECT_EQ(SetupSupportDriver(), 1);
+        EXPECT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
+        SelectWorkloadProgram(&g_ProcessorInfo);
+        EXPECT_EQ(InitPollexPointers(), 1);
+        CallGetProcessorCount(&g_ProcessorCount);
+        DetermineTjMax();
+        std::uint32_t context = 1;
+        g_Burnix->Init(&context);
+        BuildWorkloadLevelTable();
+    }
+    ~WorkloadTest() override {
+        ResetSharedState();
+        platform::ui::set_front_end(nullptr);
+        unsetenv("KELVO_MACHINE");
+    }
+    // Starts a test, confirming the preferences as they are.
+    void Start() {
+        front_end_.expect_modal(IDD_WORKLOAD_PREFS, [](platform::ui::Dialog& d) {
+            d.send({platform::ui::MessageKind::Command, platform::ui::kIdOk});
+        });
+        StartStopTest();
+    }
+    bool WaitUntilStopped(std::uint32_t ms = 15000) {
+        return front_end_.pump_until([] { return !g_Running; }, ms);
+    }
+    platform::ui::HeadlessFrontEnd front_end_;
+};
+
+TEST_F(WorkloadTest, TheProgressStepFollowsTheSelection) {
+    SetupTestProgress(0);
+    EXPECT_EQ(g_ProgressStep, 2) << "36 cells";
+    SelectOnly({{0, 0}, {1, 0}, {2, 0}});
+    SetupTestProgress(0);
+    EXPECT_EQ(g_ProgressStep, 33);
+    SelectOnly({});
+    SetupTestProgress(0);
+    EXPECT_EQ(g_ProgressStep, 0);
+}
+
+TEST_F(WorkloadTest, AFiniteRunWithoutThrottlingEndsWithTheSummaryAtOneHundredPercent) {
+    SelectOnly({{11, 0}, {11, 1}});
+    Start();
+    ASSERT_TRUE(g_Running);
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Test");
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_THAT(lines, Contains("Testing: Default Configuration:"));
+    EXPECT_THAT(lines, Contains("Test Interval: 1 seconds"));
+    EXPECT_THAT(lines, Contains(HasSubstr(":  Workload power level: 100%")));
+    EXPECT_THAT(lines, Contains(HasSubstr(":  ** Test Ends **")));
+    EXPECT_THAT(lines, Contains("Workload level: 100%"));
+    EXPECT_THAT(lines, Contains(HasSubstr("Processor Speed [Processor 0]: Initial: 1000MHz")));
+    EXPECT_THAT(lines, Contains("Throttle Setting [Processor 1]: Initial: 0x0  Final: 0x0"));
+    EXPECT_THAT(lines.back(), HasSubstr("** Test Stopped (Processor 1) **"));
+    EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), 100);
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Test");
+    EXPECT_EQ(WorkloadProcessId(0), 0u);
+    EXPECT_EQ(WorkloadProcessId(1), 0u);
+}
+
+TEST_F(WorkloadTest, AThrottledLevelEndsTheTestThere) {
+    ASSERT_TRUE(platform::sim::force_reading(0, platform::sim::Reading::ThermalMonitor, 1));
+    SelectOnly({{3, 0}, {4, 0}, {5, 0}});
+    SetupTestProgress(0);
+    Start();
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_THAT(lines, Contains(HasSubstr(":  Thermal Monitor detected for processor 0")));
+    EXPECT_THAT(lines, Contains("Workload level: 60%"));
+    EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("Workload power level: 65%"))));
+    EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), 33) << "one level of three";
+}
+
+TEST_F(WorkloadTest, AProcessorThrottledBeforeTheFirstLevelAbortsWithoutASummary) {
+    Parts().GetThrottle = [](std::uint32_t, std::uint32_t* duty, bool) {
+        *duty = 0x1A;
+        return true;
+    };
+    boxes_.expect(
+        "The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the "
+        "test.\r\nThis test will abort.",
+        platform::ui::Answer::Ok);
+    SelectOnly({{0, 0}});
+    Start();
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("** Test Ends **"))));
+    EXPECT_FALSE(boxes_.shown().at(0).owned_by_main_window);
+}
+
+TEST_F(WorkloadTest, StopTestEndsTheRunAndLeavesNoWorkload) {
+    g_Settings.TestFlags = 30u << TestDurationShift;  // long levels: the test is stopped inside one
+    SelectOnly({{11, 2}});
+    Start();
+    std::uint32_t pid = 0;
+    for (int i = 0; i < 500 && !(pid = WorkloadProcessId(0)); ++i) platform::time::sleep_ms(10);
+    ASSERT_NE(pid, 0u);
+    StartStopTest();
+    EXPECT_FALSE(g_Running);
+    EXPECT_NE(kill(static_cast<pid_t>(pid), 0), 0) << "the workload was ended";
+    EXPECT_EQ(WorkloadProcessId(1), 0u);
+    auto stopped = pane();
+    EXPECT_THAT(stopped.back(), HasSubstr("** Test Stopped (Processor 1) **"));
+    EXPECT_EQ(dialog_.text(IDC_CPU0_FREQ), "--");
+    platform::time::sleep_ms(100);
+    EXPECT_EQ(pane(), stopped) << "a stopped test writes nothing more";
+}
+
+TEST_F(WorkloadTest, CancelInThePreferencesStartsNothing) {
+    front_end_.expect_modal(IDD_WORKLOAD_PREFS, [](platform::ui::Dialog& d) {
+        d.send({platform::ui::MessageKind::Command, platform::ui::kIdCancel});
+    });
+    StartStopTest();
+    EXPECT_FALSE(g_Running);
+    EXPECT_TRUE(pane().empty());
+}
+
+}  // namespace
