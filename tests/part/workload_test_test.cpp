@@ -174,3 +174,40 @@ TEST_F(WorkloadTest, CancelInThePreferencesStartsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DropCase {
+    const char* name;
+    std::vector<int> steps;  // the frequency pinned on processor 0 at each poll of the level
+    bool throttled;
+};
+
+class FrequencyDrop : public WorkloadTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(FrequencyDrop, WithThePollOptionAFallOfMoreThanFiftyEndsTheLevel) {
+    g_Settings.TestFlags = (1u << TestDurationShift) | PollForChanges;
+    g_Settings.PollPeriod = 100;
+    ASSERT_TRUE(platform::sim::force_reading(0, platform::sim::Reading::Frequency, 2000));
+    ASSERT_TRUE(platform::sim::force_reading(1, platform::sim::Reading::Frequency, 2000));
+    SelectOnly({{10, 0}, {11, 0}});
+    SetupTestProgress(0);
+    Start();
+    // The drop happens while the first level runs.
+    for (int i = 0; i < 500 && WorkloadProcessId(0) == 0; ++i) platform::time::sleep_ms(5);
+    for (int mhz : GetParam().steps) {
+        platform::time::sleep_ms(150);
+        platform::sim::force_reading(0, platform::sim::Reading::Frequency, mhz);
+    }
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_THAT(lines, Contains(GetParam().throttled ? "Workload level: 95%" : "Workload level: 100%"));
+    EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), GetParam().throttled ? 50 : 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Falls, FrequencyDrop,
+                         ::testing::Values(DropCase{"By51", {1949}, true}, DropCase{"By50", {1950}, false},
+                                           DropCase{"By30Twice", {1970, 1940}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
