@@ -70,14 +70,16 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
         std::uint64_t start = w.start_time;
         auto busy = cpu_seconds(pid);
         if (!busy || cpu >= hw.processor_count) continue;
-        // The busy time of the interval, remembered per process in the state.
+        // The busy time of the interval, remembered per process in the state. A process first
+        // seen now started within the interval: all its busy time so far belongs to it, however
+        // seldom the machine is looked at.
         WorkloadSample* slot = nullptr;
         for (auto& s : th.samples)
             if (s.pid == pid && s.start_time == start) slot = &s;
         if (!slot)
             for (auto& s : th.samples)
                 if (s.pid == 0 || s.seen_us < previous) {
-                    s = {pid, start, *busy, now};
+                    s = {pid, start, 0.0, now};
                     slot = &s;
                     break;
                 }

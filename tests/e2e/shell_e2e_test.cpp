@@ -1,6 +1,9 @@
 // The real kelvo on a fresh machine, driven from outside through kelvo-sim as a user's script
 // would: its start-up, a second instance, refusal, and every way of ending it.
 #include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/services.h"
@@ -136,6 +139,40 @@ TEST_F(KelvoE2e, AWorkloadStartedByHandEndsWithKelvoHoweverItEnds) {
         EXPECT_TRUE(gone) << "the workload outlived kelvo (signal " << way << ")";
         if (way == SIGTERM) ExpectNoServiceLeft();
     }
+}
+
+TEST_F(KelvoE2e, ADualCoreWorkloadTestStopsAtTheLevelWhereTheProcessorsProtectThemselves) {
+    // A notebook whose cooling barely copes even at idle, its model twenty times faster than the clock.
+    auto profile = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-hot.toml");
+    {
+        std::ofstream(profile) << "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
+                                  "[thermal]\nambient_c = 35.0\nr_c_per_w = 30.0\nc_j_per_c = 0.5\nacceleration = 20.0\n";
+    }
+    ASSERT_EQ(Sim({"boot", "--profile", profile.string()}).exit_code, 0);
+    std::filesystem::remove(profile);
+    const std::string key = "HKCU\\Software\\Orvan\\Kelvo";
+    ASSERT_EQ(Sim({"reg", "add", key, "Flags", "REG_DWORD", "0x00030000"}).exit_code, 0);  // test mode, 3 s a level
+    ASSERT_EQ(Sim({"reg", "add", key, "PollPeriod", "REG_DWORD", "100"}).exit_code, 0);
+    auto kelvo = StartKelvo();
+    ASSERT_TRUE(WaitFor("Polling Period: 100 mSec."));
+    EXPECT_EQ(Sim({"ui", "text", "102", "1005"}).out, "&Start Test\n");
+    ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "wait", "134", "1", "OK"}).exit_code, 0);  // the preferences are open
+    ASSERT_EQ(Sim({"ui", "click", "134", "1014"}).exit_code, 0);     // Clear All
+    for (int row = 0; row < 3; ++row)  // the Dual Core column from the first level
+        ASSERT_EQ(Sim({"ui", "click", "134", std::to_string(1044 + 3 * row)}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);
+    ASSERT_TRUE(WaitFor("** Test Ends **"));
+    ASSERT_TRUE(WaitFor("** Test Stopped (Processor 1) **"));
+    auto lines = Sim({"ui", "items", "102", "1001"}).out;
+    EXPECT_NE(lines.find("Workload power level: TDP%"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Thermal Monitor detected for processor"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Workload level: TDP%"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Workload power level: 50%"), std::string::npos) << "it stopped at the first level";
+    EXPECT_EQ(Sim({"ui", "text", "102", "1005"}).out, "&Start Test\n");
+    Sim({"ui", "command", "102", "40001"});
+    EXPECT_EQ(kelvo->wait(20000), 0);
+    ExpectNoServiceLeft();
 }
 
 TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {

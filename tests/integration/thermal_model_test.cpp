@@ -62,6 +62,18 @@ TEST_F(ThermalModel, AFullLoadHeatsItsOwnProcessorToTjMaxAndTheThermalMonitorEng
     EXPECT_EQ(Cpu(1).mhz, 1000u);
 }
 
+TEST_F(ThermalModel, AWorkloadCountsFromItsStartEvenWhenNobodyLookedWhileItRan) {
+    EXPECT_LT(Cpu(0).load, 0.05);
+    kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "0"});
+    ASSERT_TRUE(load.started());
+    platform::time::sleep_ms(1500);  // unobserved, as between a test's level start and its end
+    auto seen = Cpu(0);
+    // Its share of the core, however busy the host is, and not the idle reading of before.
+    EXPECT_GT(seen.load, 0.05) << "the first look already sees the busy time";
+    EXPECT_EQ(seen.idle_state, 0u);
+    EXPECT_GT(seen.temperature_c, 46.0);
+}
+
 TEST_F(ThermalModel, APinnedReadingWinsOverTheModel) {
     ASSERT_TRUE(sim::force_reading(0, sim::Reading::Dts, 12));
     ASSERT_TRUE(sim::force_reading(0, sim::Reading::Frequency, 1667));
