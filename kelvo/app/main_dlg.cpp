@@ -22,7 +22,6 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr const char* ToolCaption = "Orvan® Kelvo";
 constexpr const char* ThermalZoneInfoTitle = "KELVO - Thermal Zone Info";
 constexpr Rgb Red{255, 0, 0}, Green{0, 255, 0}, Cyan{0, 200, 200}, White{255, 255, 255};
 

@@ -18,7 +18,6 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr const char* ToolCaption = "Orvan® Kelvo";
 
 void StopBox(const std::string& text) {
     message_box({true, ToolCaption, text, Buttons::Ok, Icon::Stop});

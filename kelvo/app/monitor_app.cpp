@@ -1,6 +1,7 @@
 #include "app/monitor_app.h"
 
 #include "app/main_dlg.h"
+#include "app/text_format.h"
 #include "platform/debug_output.h"
 #include "platform/events.h"
 #include "platform/ui/front_end.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr const char* InstanceEvent = "KELVO_Instance";
-constexpr const char* ToolCaption = "Orvan® Kelvo";
 
 // The first window of the running instance: the main window, or its minimised title.
 void BringFirstInstanceForward() {

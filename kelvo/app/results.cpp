@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int TraceBufferSize = 576;
-constexpr const char* ToolCaption = "Orvan® Kelvo";
 
 platform::ui::ListBoxModel* ResultsPane() { return g_MainDlg ? g_MainDlg->ResultsList() : nullptr; }
 

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/time.h"
+
 std::string FormatText(const char* format, ...) {
     char buffer[MessageBufferSize];
     va_list args;
@@ -11,4 +13,9 @@ std::string FormatText(const char* format, ...) {
     va_end(args);
     if (n < 0) return {};
     return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+}
+
+std::string Stamp(const std::string& after) {
+    auto t = platform::time::local_time();
+    return FormatText("%d:%02d:%02d:", t.hour, t.minute, t.second) + after;
 }

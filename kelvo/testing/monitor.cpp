@@ -23,31 +23,15 @@
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
+#include "testing/run_guard.h"
 #include "testing/testing_state.h"
-
-// A run writes to the window, the pane and the log only while it is current: stopping takes
-// the lock, so nothing of a stopped run can appear afterwards.
-struct MonitorRun {
-    std::mutex output;
-    bool stopped = false;
-    template <class F>
-    void Emit(F f) {
-        std::lock_guard lock(output);
-        if (!stopped) f();
-    }
-};
 
 namespace {
 
 namespace power = platform::power;
 
-std::shared_ptr<MonitorRun> g_Run;
+std::shared_ptr<RunGuard> g_Run;
 std::unique_ptr<platform::Thread> g_MonitorThread;
-
-std::string Stamp(const char* format_after_time) {
-    auto t = platform::time::local_time();
-    return FormatText("%d:%02d:%02d:", t.hour, t.minute, t.second) + format_after_time;
-}
 
 void SetText(int id, const std::string& text) {
     if (g_MainDlg) g_MainDlg->set_text(id, text);
@@ -77,7 +61,7 @@ std::uint32_t SleepFor(const std::stop_token& stop, std::uint32_t ms) {
 }  // namespace
 
 struct MonitorPoller::State {
-    std::shared_ptr<MonitorRun> run;
+    std::shared_ptr<RunGuard> run;
     std::array<std::uint32_t, MaxProcessors> last_speed{};
     std::array<int, MaxProcessors> last_cstate{};
     std::array<std::optional<int>, MaxProcessors> last_dts{};
@@ -85,15 +69,15 @@ struct MonitorPoller::State {
     bool abort = false;
 };
 
-MonitorPoller::MonitorPoller() : MonitorPoller(std::make_shared<MonitorRun>()) {}
-MonitorPoller::MonitorPoller(std::shared_ptr<MonitorRun> run) : state_(std::make_unique<State>()) { state_->run = std::move(run); }
+MonitorPoller::MonitorPoller() : MonitorPoller(std::make_shared<RunGuard>()) {}
+MonitorPoller::MonitorPoller(std::shared_ptr<RunGuard> run) : state_(std::make_unique<State>()) { state_->run = std::move(run); }
 MonitorPoller::~MonitorPoller() = default;
 bool MonitorPoller::aborted() const { return state_->abort; }
 
 void MonitorPoller::SetUp() {
     PartEntries& parts = Parts();
     const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
-    MonitorRun* run = state_->run.get();
+    RunGuard* run = state_->run.get();
     auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
     State& st = *state_;
     bool& abort = st.abort;
@@ -125,7 +109,7 @@ void MonitorPoller::SetUp() {
 void MonitorPoller::Poll() {
     PartEntries& parts = Parts();
     const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
-    MonitorRun* run = state_->run.get();
+    RunGuard* run = state_->run.get();
     auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
     auto show = [&](int id, const std::string& text) { run->Emit([&] { SetText(id, text); }); };
     State& st = *state_;
@@ -248,7 +232,7 @@ void MonitorPoller::Poll() {
 
 namespace {
 
-void MonitorFunction(std::stop_token stop, std::shared_ptr<MonitorRun> run) {
+void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run) {
     MonitorPoller poller(std::move(run));
     poller.SetUp();
     while (!poller.aborted() && !stop.stop_requested()) {
@@ -284,10 +268,7 @@ void UpdateStartButtonLabel() {
 }
 
 void StopMonitorThread() {
-    if (g_Run) {
-        std::lock_guard lock(g_Run->output);
-        g_Run->stopped = true;
-    }
+    if (g_Run) g_Run->Stop();
     g_MonitorThread.reset();  // asks it to stop and waits: it never waits for this thread
     g_Run.reset();
 }
@@ -299,7 +280,7 @@ int StartStopMonitor() {
         AppendResult(1, Stamp("  ** Monitor Started **"));
         SetText(IDC_START_STOP, "&Stop Monitor");
         StopMonitorThread();
-        g_Run = std::make_shared<MonitorRun>();
+        g_Run = std::make_shared<RunGuard>();
         g_MonitorThread = std::make_unique<platform::Thread>([run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
         return 1;
     }

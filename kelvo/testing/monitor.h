@@ -29,11 +29,11 @@ std::string CStateText(int state);
 std::string CStateChangeText(int state);
 
 // The monitor's set-up and one poll, as its thread runs them (also measured by the benchmark).
-struct MonitorRun;
+struct RunGuard;
 class MonitorPoller {
 public:
     MonitorPoller();  // a run of its own, always current
-    explicit MonitorPoller(std::shared_ptr<MonitorRun> run);
+    explicit MonitorPoller(std::shared_ptr<RunGuard> run);
     ~MonitorPoller();
     void SetUp();
     void Poll();

@@ -12,7 +12,6 @@
 #include "hw/processor_check.h"
 #include "platform/power.h"
 #include "platform/processes.h"
-#include "platform/time.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "testing/testing_state.h"
@@ -30,11 +29,6 @@ struct WorkloadProcessTable {
     int Level = 100;
     std::unique_ptr<platform::processes::Process> Process[MaxProcessors];
 };
-
-std::string Stamp(const std::string& after) {
-    auto t = platform::time::local_time();
-    return FormatText("%d:%02d:%02d:", t.hour, t.minute, t.second) + after;
-}
 
 template <int Build>
 struct Burnix {

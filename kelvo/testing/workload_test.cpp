@@ -26,6 +26,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "testing/monitor.h"
+#include "testing/run_guard.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
@@ -40,25 +41,8 @@ int g_ProgressStep = 0;
 
 namespace {
 
-constexpr const char* ToolCaption = "Orvan® Kelvo";
 
-// A test writes to the window, the pane and the workloads only while it is current; stopping
-// takes the lock, so nothing of a stopped test happens afterwards.
-struct TestGuard {
-    std::mutex output;
-    bool stopped = false;
-    template <class F>
-    void Emit(F f) {
-        std::lock_guard lock(output);
-        if (!stopped) f();
-    }
-    bool Stopped() {
-        std::lock_guard lock(output);
-        return stopped;
-    }
-};
-
-std::shared_ptr<TestGuard> g_Guard;
+std::shared_ptr<RunGuard> g_Guard;
 std::unique_ptr<platform::Thread> g_TestThread;
 std::unique_ptr<platform::Thread> g_PollThread;
 std::mutex g_ThreadsLock;
@@ -70,11 +54,6 @@ struct Shared {
     std::array<std::uint32_t, MaxProcessors> last_duty{};
 };
 Shared g_Shared;
-
-std::string Stamp(const std::string& after) {
-    auto t = platform::time::local_time();
-    return FormatText("%d:%02d:%02d:", t.hour, t.minute, t.second) + after;
-}
 
 std::uint32_t Count() { return std::min(g_ProcessorCount, MaxProcessors); }
 
@@ -107,13 +86,13 @@ int SelectedZoneDegrees() {
     return static_cast<int>(ZoneTenthsC(g_ThermalZones[index].CurrentTemperature) / 10);
 }
 
-void SetText(TestGuard& g, int id, const std::string& text) {
+void SetText(RunGuard& g, int id, const std::string& text) {
     g.Emit([&] {
         if (g_MainDlg) g_MainDlg->set_text(id, text);
     });
 }
 
-void ShowDts(TestGuard& g, std::uint32_t j, const char* prefix, bool lines, int* latest = nullptr) {
+void ShowDts(RunGuard& g, std::uint32_t j, const char* prefix, bool lines, int* latest = nullptr) {
     std::uint32_t readout = 0;
     bool valid = UpdateDigitalReadOut(j, &readout);
     if (j < 2) SetText(g, j == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(valid, readout));
@@ -124,7 +103,7 @@ void ShowDts(TestGuard& g, std::uint32_t j, const char* prefix, bool lines, int*
     g.Emit([&] { AppendResult(1, text); });
 }
 
-void StartColumn(TestGuard& g, std::uint32_t column) {
+void StartColumn(RunGuard& g, std::uint32_t column) {
     g.Emit([&] {
         if (column == 0 || column == 2) StartWorkload(0);
         if (column == 1 || column == 2) StartWorkload(1);
@@ -137,9 +116,9 @@ void StopColumn(std::uint32_t column) {
     if (column == 1 || column == 2) g_Burnix->Stop(1);
 }
 
-void PollFunction(std::stop_token stop, std::shared_ptr<TestGuard> guard) {
+void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
     PartEntries& parts = Parts();
-    TestGuard& g = *guard;
+    RunGuard& g = *guard;
     auto monitor = platform::create_event("MonitorEvent", true, false);
     auto throttle = platform::create_event("ThrotEvent", true, false);
     std::array<std::uint32_t, MaxProcessors> last{};
@@ -217,9 +196,9 @@ void PollFunction(std::stop_token stop, std::shared_ptr<TestGuard> guard) {
 }
 
 // One pass over the selected levels.
-void RunTest(const std::stop_token& stop, std::shared_ptr<TestGuard> guard, bool poll) {
+void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool poll) {
     PartEntries& parts = Parts();
-    TestGuard& g = *guard;
+    RunGuard& g = *guard;
     auto append = [&](const std::string& line) { g.Emit([&] { AppendResult(1, line); }); };
     std::uint32_t duration = TestDurationSeconds(ReadFlags(g_Settings.TestFlags));
     std::uint32_t interval_ms = duration * 1000;
@@ -410,7 +389,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<TestGuard> guard, bool
     finish();
 }
 
-void TestThread(std::stop_token stop, std::shared_ptr<TestGuard> guard) {
+void TestThread(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
     bool first = true;
     while (!stop.stop_requested()) {
         if (first) Parts().ApplyDefaultOspmSettings();
@@ -473,10 +452,7 @@ void SetupTestProgress(std::uint32_t) {
 }
 
 void StopTestThreads() {
-    if (g_Guard) {
-        std::lock_guard lock(g_Guard->output);
-        g_Guard->stopped = true;
-    }
+    if (g_Guard) g_Guard->Stop();
     StopPollThread();
     std::unique_ptr<platform::Thread> test;
     {
@@ -503,7 +479,7 @@ int StartStopTest() {
     if (g_MainDlg) g_MainDlg->set_text(IDC_START_STOP, "&Stop Test");
     StopTestThreads();
     if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
-    g_Guard = std::make_shared<TestGuard>();
+    g_Guard = std::make_shared<RunGuard>();
     std::lock_guard lock(g_ThreadsLock);
     g_TestThread = std::make_unique<platform::Thread>([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
     return 1;
@@ -511,10 +487,7 @@ int StartStopTest() {
 
 void StopTest(bool run_ended) {
     g_Running = false;
-    if (g_Guard) {
-        std::lock_guard lock(g_Guard->output);
-        g_Guard->stopped = true;  // from here the test writes and starts nothing
-    }
+    if (g_Guard) g_Guard->Stop();  // from here the test writes and starts nothing
     Parts().ApplyDefaultOspmSettings();
     if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = false;
     StopWorkload(0);
