@@ -70,9 +70,13 @@ struct MonitorPoller::State {
 };
 
 MonitorPoller::MonitorPoller() : MonitorPoller(std::make_shared<RunGuard>()) {}
-MonitorPoller::MonitorPoller(std::shared_ptr<RunGuard> run) : state_(std::make_unique<State>()) { state_->run = std::move(run); }
+MonitorPoller::MonitorPoller(std::shared_ptr<RunGuard> run) : state_(std::make_unique<State>()) {
+    state_->run = std::move(run);
+}
 MonitorPoller::~MonitorPoller() = default;
-bool MonitorPoller::aborted() const { return state_->abort; }
+bool MonitorPoller::aborted() const {
+    return state_->abort;
+}
 
 void MonitorPoller::SetUp() {
     PartEntries& parts = Parts();
@@ -128,7 +132,8 @@ void MonitorPoller::Poll() {
         }
         // 2: the idle states, the processor policy written again unless polling is disabled.
         std::array<std::uint8_t, 32 * power::ProcessorPowerInformationSize> info{};
-        std::uint32_t info_status = power::call_power_information(power::ProcessorInformation, {}, info);
+        std::uint32_t info_status =
+            power::call_power_information(power::ProcessorInformation, {}, info);
         if (!ReadFlags(g_Settings.CStatePollingDisabled))
             info_status = RefreshProcessorPolicy(!status || status->ACLineStatus != 0);
         // 3: frequency.
@@ -137,25 +142,32 @@ void MonitorPoller::Poll() {
             if (i < 2) sample.mhz[i] = f;
             if (!FrequencyMatches(st.last_speed[i], f)) {
                 stamp();
-                append(Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz", static_cast<int>(i),
-                                        static_cast<int>(st.last_speed[i]), static_cast<int>(f))
+                append(Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz",
+                                        static_cast<int>(i), static_cast<int>(st.last_speed[i]),
+                                        static_cast<int>(f))
                                  .c_str()));
                 st.last_speed[i] = f;
             }
-            if (i < 2) show(i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+            if (i < 2)
+                show(i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
         }
         // 4: C-states.
         for (std::uint32_t i = 0; info_status == 0 && i < count; ++i) {
             const std::uint8_t* r = info.data() + i * power::ProcessorPowerInformationSize + 20;
-            int cur = static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 | static_cast<std::uint32_t>(r[3]) << 24);
+            int cur = static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 |
+                                       static_cast<std::uint32_t>(r[3]) << 24);
             char line[96];
-            std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur, st.last_cstate[i]);
+            std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur,
+                          st.last_cstate[i]);
             platform::debug::output(line);
             if (cur == st.last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
             if (g_OsCode != 32) run->Emit([&] { ShowCState(cur, static_cast<int>(i)); });
-            std::string from = CStateChangeText(st.last_cstate[i]) + " -->", to = CStateChangeText(cur);
+            std::string from = CStateChangeText(st.last_cstate[i]) + " -->",
+                        to = CStateChangeText(cur);
             st.last_cstate[i] = cur;
-            append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i), from.c_str(), to.c_str()).c_str()));
+            append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i),
+                                    from.c_str(), to.c_str())
+                             .c_str()));
         }
         // 5: thermal zones.
         bool zones_read = parts.ReadThermalZones();
@@ -166,7 +178,9 @@ void MonitorPoller::Poll() {
                 std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
                 if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
                 (*st.last_zone)[k] = t;
-                append(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName, static_cast<int>(t / 10)).c_str()));
+                append(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName,
+                                        static_cast<int>(t / 10))
+                                 .c_str()));
             }
             int degrees = SelectedZoneDegrees();
             run->Emit([&] { ShowZoneTemperature(degrees); });
@@ -180,11 +194,15 @@ void MonitorPoller::Poll() {
                 if (i < 2) show(field, FormatText("%d", temp));
                 if (st.last_dts[i] != temp) {
                     st.last_dts[i] = temp;
-                    append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), temp).c_str()));
+                    append(Stamp(
+                        FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), temp)
+                            .c_str()));
                 }
             } else {
                 if (i < 2) show(field, FormatText(">%d", g_TjMax));
-                append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax).c_str()));
+                append(Stamp(
+                    FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax)
+                        .c_str()));
             }
             if (i < 2) sample.dts[i] = st.last_dts[i].value_or(0);
         }
@@ -199,8 +217,8 @@ void MonitorPoller::Poll() {
                 std::uint32_t again = d;
                 if (!parts.GetThrottle(i, &again, true)) again = 0xFF;
                 stamp();
-                append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x", static_cast<int>(i),
-                                        g_DutyValue[i].load(), again)
+                append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x",
+                                        static_cast<int>(i), g_DutyValue[i].load(), again)
                                  .c_str()));
                 run->Emit([&] { g_DutyValue[i] = again; });
                 d = again;
@@ -216,9 +234,13 @@ void MonitorPoller::Poll() {
             });
             if (is_active) {
                 stamp();
-                append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i)).c_str()));
+                append(Stamp(
+                    FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))
+                        .c_str()));
             }
-            if (i < 2) show(i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+            if (i < 2)
+                show(i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM,
+                     is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
         }
         // 9: the log; 10: the minimised title.
         if (parts.LoggingOn()) run->Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
@@ -249,7 +271,9 @@ std::string CStateText(int state) {
     return "--";
 }
 
-std::string CStateChangeText(int state) { return "[" + CStateText(state) + "]"; }
+std::string CStateChangeText(int state) {
+    return "[" + CStateText(state) + "]";
+}
 
 void ShowCState(int state, int cpu) {
     if (g_ProcessorInfo.MultiThreading || cpu > 1) return;
@@ -263,7 +287,8 @@ void ShowZoneTemperature(int degrees) {
 
 void UpdateStartButtonLabel() {
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
-    const char* label = monitor ? (g_Running ? "&Stop Monitor" : "&Start Monitor") : (g_Running ? "&Stop Test" : "&Start Test");
+    const char* label = monitor ? (g_Running ? "&Stop Monitor" : "&Start Monitor")
+                                : (g_Running ? "&Stop Test" : "&Start Test");
     SetText(IDC_START_STOP, label);
 }
 
@@ -281,7 +306,8 @@ int StartStopMonitor() {
         SetText(IDC_START_STOP, "&Stop Monitor");
         StopMonitorThread();
         g_Run = std::make_shared<RunGuard>();
-        g_MonitorThread = std::make_unique<platform::Thread>([run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
+        g_MonitorThread = std::make_unique<platform::Thread>(
+            [run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
         return 1;
     }
     g_Running = false;
@@ -290,8 +316,10 @@ int StartStopMonitor() {
         if (parts.WorkloadOn(p)) parts.WorkloadStartStop(p);
     if (g_ModulationEngaged) {
         for (auto& duty : g_DutyValue) duty = 0;
-        if (g_MainDlg && g_MainDlg->text(IDC_CPU0_THROTTLE).substr(0, 80) == "Stop") parts.ThrottleStartStop(0);
-        if (g_ProcessorInfo.DualCore && g_MainDlg && g_MainDlg->text(IDC_CPU1_THROTTLE).substr(0, 80) == "Stop")
+        if (g_MainDlg && g_MainDlg->text(IDC_CPU0_THROTTLE).substr(0, 80) == "Stop")
+            parts.ThrottleStartStop(0);
+        if (g_ProcessorInfo.DualCore && g_MainDlg &&
+            g_MainDlg->text(IDC_CPU1_THROTTLE).substr(0, 80) == "Stop")
             parts.ThrottleStartStop(1);
     }
     AppendResult(1, Stamp("  ** Monitor Stopped **"));
@@ -313,7 +341,8 @@ void ShowInitialReadings() {
     bool have_info = power::call_power_information(power::ProcessorInformation, {}, info) == 0;
     auto word = [&](std::size_t cpu, std::size_t at) {
         const std::uint8_t* r = info.data() + cpu * power::ProcessorPowerInformationSize + at;
-        return static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 | static_cast<std::uint32_t>(r[3]) << 24);
+        return static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 |
+                                static_cast<std::uint32_t>(r[3]) << 24);
     };
     if (monitor) {
         // The current frequency of the default power configuration.
@@ -322,8 +351,10 @@ void ShowInitialReadings() {
         SetText(IDC_CPU1_FREQ, mhz);
     }
     for (int cpu = 0; cpu < 2; ++cpu) {
-        if (!monitor) ShowCState(-1, cpu);
-        else if (g_OsCode != 32 && have_info) ShowCState(word(cpu, 20), cpu);
+        if (!monitor)
+            ShowCState(-1, cpu);
+        else if (g_OsCode != 32 && have_info)
+            ShowCState(word(cpu, 20), cpu);
     }
     int degrees = 0;
     if (parts.ReadThermalZones()) {
@@ -345,7 +376,8 @@ std::uint32_t RefreshProcessorPolicy(bool on_ac) {
     power::call_power_information(level, {}, saved);
     copy = saved;
     // DemoteLimit of the first policy entry (offset 12 + 12) goes up by one, then back.
-    std::uint32_t demote = copy[24] | copy[25] << 8 | copy[26] << 16 | static_cast<std::uint32_t>(copy[27]) << 24;
+    std::uint32_t demote =
+        copy[24] | copy[25] << 8 | copy[26] << 16 | static_cast<std::uint32_t>(copy[27]) << 24;
     ++demote;
     for (int b = 0; b < 4; ++b) copy[24 + b] = static_cast<std::uint8_t>(demote >> (8 * b));
     std::array<std::uint8_t, power::ProcessorPowerPolicySize> out{};
@@ -354,18 +386,22 @@ std::uint32_t RefreshProcessorPolicy(bool on_ac) {
 }
 
 std::string SampleLine(const MonitorSample& s) {
-    std::string line = FormatText("%d:%02d:%02d, %d, %d, %d, %d,", s.hour, s.minute, s.second, static_cast<int>(s.mhz[0]),
-                                  static_cast<int>(s.mhz[1]), s.dts[0], s.dts[1]);
+    std::string line =
+        FormatText("%d:%02d:%02d, %d, %d, %d, %d,", s.hour, s.minute, s.second,
+                   static_cast<int>(s.mhz[0]), static_cast<int>(s.mhz[1]), s.dts[0], s.dts[1]);
     std::lock_guard lock(g_ThermalZonesLock);
     for (std::uint32_t k = 0; k < ZonesPresent(); ++k) {
         const ThermalZoneRecord& z = g_ThermalZones[k];
-        std::uint32_t passive = ZoneTenthsC(z.PassiveTripPoint), critical = ZoneTenthsC(z.CriticalTripPoint);
+        std::uint32_t passive = ZoneTenthsC(z.PassiveTripPoint),
+                      critical = ZoneTenthsC(z.CriticalTripPoint);
         if (passive == 0xFFFFFFFF || passive == 0x19999888) passive = 0;
-        line += FormatText("  %d, %d, %d, %d, %d.%0d, %d.%0d%s%s,", static_cast<int>(z.ZoneIndex),
-                           static_cast<int>(ZoneTenthsC(z.CurrentTemperature) / 10), static_cast<int>(z.ThermalConstant1),
-                           static_cast<int>(z.ThermalConstant2), static_cast<int>(passive / 10),
-                           static_cast<int>(passive % 10), static_cast<int>(critical / 10),
-                           static_cast<int>(critical % 10), s.duty ? ", On Demand Clock Modulation detected" : "", "");
+        line +=
+            FormatText("  %d, %d, %d, %d, %d.%0d, %d.%0d%s%s,", static_cast<int>(z.ZoneIndex),
+                       static_cast<int>(ZoneTenthsC(z.CurrentTemperature) / 10),
+                       static_cast<int>(z.ThermalConstant1), static_cast<int>(z.ThermalConstant2),
+                       static_cast<int>(passive / 10), static_cast<int>(passive % 10),
+                       static_cast<int>(critical / 10), static_cast<int>(critical % 10),
+                       s.duty ? ", On Demand Clock Modulation detected" : "", "");
     }
     return line + "\r\n";
 }
