@@ -8,6 +8,7 @@
 // more line of fields.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,15 @@ class Dialog;
 namespace platform::ui::protocol {
 
 // ---- Fields and lines ----------------------------------------------------------------------
+
+// A decimal field that is a number and nothing else.
+template <class T>
+std::optional<T> to_number(std::string_view text) {
+    T value{};
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 inline std::string escape(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";

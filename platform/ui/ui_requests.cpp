@@ -16,15 +16,6 @@
 namespace platform::ui {
 namespace {
 
-template <class T>
-std::optional<T> to_number(std::string_view text) {
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-
 // ---- Requests ------------------------------------------------------------------------------
 
 using protocol::error_reply;
@@ -90,7 +81,7 @@ bool is_combo(ControlKind kind) {
 using Decide = std::function<std::string(Dialog&, Action&)>;
 
 Reply on_window(const std::string& serial_text, const Decide& decide) {
-    auto serial = to_number<std::uint64_t>(serial_text);
+    auto serial = protocol::to_number<std::uint64_t>(serial_text);
     if (!serial) return error_reply("bad window serial " + serial_text);
     std::string refusal;
     Action action;
@@ -106,7 +97,7 @@ Reply on_window(const std::string& serial_text, const Decide& decide) {
 using DecideControl = std::function<std::string(Dialog&, const ControlState&, Action&)>;
 
 Reply on_control(const Request& r, const DecideControl& decide) {
-    auto id = to_number<int>(r[2]);
+    auto id = protocol::to_number<int>(r[2]);
     if (!id) return error_reply("bad control id " + r[2]);
     return on_window(r[1], [&](Dialog& d, Action& action) -> std::string {
         auto c = d.control(*id);
@@ -117,7 +108,7 @@ Reply on_control(const Request& r, const DecideControl& decide) {
 
 // Reads of the window that fill the reply.
 Reply read_window(const std::string& serial_text, const std::function<Reply(Dialog&)>& read) {
-    auto serial = to_number<std::uint64_t>(serial_text);
+    auto serial = protocol::to_number<std::uint64_t>(serial_text);
     if (!serial) return error_reply("bad window serial " + serial_text);
     Reply reply;
     if (!protocol::with_local_dialog(*serial, [&](Dialog& d) { reply = read(d); }))
@@ -127,7 +118,7 @@ Reply read_window(const std::string& serial_text, const std::function<Reply(Dial
 
 Reply read_control(const Request& r,
                    const std::function<Reply(Dialog&, const ControlState&)>& read) {
-    auto id = to_number<int>(r[2]);
+    auto id = protocol::to_number<int>(r[2]);
     if (!id) return error_reply("bad control id " + r[2]);
     return read_window(r[1], [&](Dialog& d) {
         auto c = d.control(*id);
@@ -227,7 +218,7 @@ Reply click(const Request& r) {
 }
 
 Reply command(const Request& r) {
-    auto id = to_number<int>(r[2]);
+    auto id = protocol::to_number<int>(r[2]);
     if (!id) return error_reply("bad command id " + r[2]);
     return on_window(r[1], [&](Dialog& d, Action& action) -> std::string {
         auto system = static_cast<std::uint32_t>(*id);
@@ -284,7 +275,7 @@ Reply check(const Request& r) {
 }
 
 Reply select(const Request& r) {
-    auto index = to_number<int>(r[3]);
+    auto index = protocol::to_number<int>(r[3]);
     if (!index) return error_reply("bad index " + r[3]);
     return on_control(r, [&](Dialog&, const ControlState& c, Action& action) -> std::string {
         if (!c.items) return "control " + r[2] + " is not a list";
@@ -341,7 +332,7 @@ Reply list_boxes(const Request&) {
 }
 
 Reply answer_box(const Request& r) {
-    auto id = to_number<std::uint64_t>(r[1]);
+    auto id = protocol::to_number<std::uint64_t>(r[1]);
     auto answer = parse_answer(r[2]);
     if (!id) return error_reply("bad box id " + r[1]);
     if (!answer) return error_reply("no button named " + r[2]);

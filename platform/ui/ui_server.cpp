@@ -66,14 +66,6 @@ void set_send_timeout(int fd, int ms) {
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-template <class T>
-std::optional<T> to_number(std::string_view text) {
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // ---- The serving thread --------------------------------------------------------------------
 
 // Never destroyed, so that the thread may outlive static destruction when the process exits
@@ -197,7 +189,7 @@ std::optional<Reply> call(std::uint32_t pid, const std::vector<std::string>& req
             if (!reply) {
                 if (fields->size() < 2 || ((*fields)[0] != "ok" && (*fields)[0] != "error"))
                     return std::nullopt;
-                auto count = to_number<std::size_t>((*fields)[1]);
+                auto count = protocol::to_number<std::size_t>((*fields)[1]);
                 if (!count) return std::nullopt;
                 rows = *count;
                 reply = Reply{(*fields)[0] == "ok", {fields->begin() + 2, fields->end()}, {}};
@@ -235,7 +227,7 @@ std::vector<std::uint32_t> serving_processes() {
         auto at = line.rfind(' ');
         std::string_view path = std::string_view(line).substr(at == std::string::npos ? 0 : at + 1);
         if (!path.starts_with(prefix)) continue;
-        if (auto pid = to_number<std::uint32_t>(path.substr(prefix.size())))
+        if (auto pid = protocol::to_number<std::uint32_t>(path.substr(prefix.size())))
             if (std::find(pids.begin(), pids.end(), *pid) == pids.end()) pids.push_back(*pid);
     }
     return pids;

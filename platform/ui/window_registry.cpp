@@ -87,8 +87,9 @@ std::optional<std::string> unhex(std::string_view text) {
 
 template <class T>
 bool parse_number(std::string_view text, T& value) {
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc{} && ptr == text.data() + text.size() && !text.empty();
+    auto number = protocol::to_number<T>(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 bool is_alive(const protocol::WindowRecord& record) {
