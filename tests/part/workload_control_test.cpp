@@ -15,6 +15,7 @@
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "support/part_fixture.h"
+#include "support/workload_start_up.h"
 #include "testing/monitor.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
@@ -44,15 +45,7 @@ protected:
     WorkloadControl() {
         setenv("KELVO_MACHINE", machine_.dir().c_str(), 1);
         g_Settings.PollPeriod = 20;
-        EXPECT_EQ(SetupSupportDriver(), 1);
-        EXPECT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
-        SelectWorkloadProgram(&g_ProcessorInfo);
-        EXPECT_EQ(InitPollexPointers(), 1);
-        CallGetProcessorCount(&g_ProcessorCount);
-        DetermineTjMax();
-        std::uint32_t context = 1;
-        EXPECT_EQ(g_Burnix->Init(&context), 0u);
-        BuildWorkloadLevelTable();
+        EXPECT_EQ(kelvo_test::StartUpToWorkloads(), 0u);
         FillWorkloadCombos();
         SelectManualLevel();
     }

@@ -15,6 +15,7 @@
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "support/part_fixture.h"
+#include "support/workload_start_up.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
@@ -56,15 +57,7 @@ protected:
         platform::ui::set_front_end(&front_end_);
         g_Settings.PollPeriod = 20;
         g_Settings.TestFlags = 1u << TestDurationShift;  // workload-test mode, one second a level
-        EXPECT_EQ(SetupSupportDriver(), 1);
-        EXPECT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
-        SelectWorkloadProgram(&g_ProcessorInfo);
-        EXPECT_EQ(InitPollexPointers(), 1);
-        CallGetProcessorCount(&g_ProcessorCount);
-        DetermineTjMax();
-        std::uint32_t context = 1;
-        g_Burnix->Init(&context);
-        BuildWorkloadLevelTable();
+        kelvo_test::StartUpToWorkloads();
     }
     ~WorkloadTest() override {
         ResetSharedState();

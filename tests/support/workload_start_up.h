@@ -1,0 +1,34 @@
+// What start-up has done by the time workloads can run: the support driver, the processor check,
+// the workload program's selection, the processor API, the processor count, TjMax and the level
+// table. Returns what the workload program's Init answered.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "app/app_state.h"
+#include "hw/processor_api.h"
+#include "hw/processor_check.h"
+#include "hw/support_driver.h"
+#include "hw/workload_select.h"
+#include "sensing/digital_thermal_sensor.h"
+#include "testing/workload_control.h"
+#include "testing/workload_levels.h"
+
+namespace kelvo_test {
+
+inline std::uint32_t StartUpToWorkloads() {
+    EXPECT_EQ(SetupSupportDriver(), 1);
+    EXPECT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
+    SelectWorkloadProgram(&g_ProcessorInfo);
+    EXPECT_EQ(InitPollexPointers(), 1);
+    CallGetProcessorCount(&g_ProcessorCount);
+    DetermineTjMax();
+    std::uint32_t context = 1;
+    std::uint32_t init = g_Burnix ? g_Burnix->Init(&context) : 1;
+    BuildWorkloadLevelTable();
+    return init;
+}
+
+}  // namespace kelvo_test
