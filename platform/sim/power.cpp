@@ -3,16 +3,10 @@
 #include <cstring>
 
 #include "sim/hardware_state.h"
+#include "sim/le_words.h"
 #include "sim/thermal_model.h"
 
 namespace platform::power {
-namespace {
-
-void put32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
 
 std::optional<SystemPowerStatus> get_system_power_status() {
     auto hw = sim::current_hardware();
@@ -38,13 +32,13 @@ std::uint32_t call_power_information(std::uint32_t level, std::span<const std::u
         sim::advance_model(s);
         for (std::uint32_t i = 0; i < s.processor_count; ++i) {
             const sim::ProcessorState& p = s.processors[i];
-            std::uint8_t* r = out.data() + i * ProcessorPowerInformationSize;
-            put32(r, i);
-            put32(r + 4, p.max_mhz);
-            put32(r + 8, sim::effective_mhz(s, p));
-            put32(r + 12, p.max_mhz);
-            put32(r + 16, s.thermal.idle_cstate);
-            put32(r + 20, p.idle_state);
+            auto r = out.subspan(i * ProcessorPowerInformationSize, ProcessorPowerInformationSize);
+            sim::put32(r, 0, i);
+            sim::put32(r, 4, p.max_mhz);
+            sim::put32(r, 8, sim::effective_mhz(s, p));
+            sim::put32(r, 12, p.max_mhz);
+            sim::put32(r, 16, s.thermal.idle_cstate);
+            sim::put32(r, 20, p.idle_state);
         }
         return STATUS_SUCCESS;
     }

@@ -3,20 +3,13 @@
 #include <cstring>
 
 #include "sim/drivers/stand_in.h"
+#include "sim/le_words.h"
 #include "sim/thermal_model.h"
 
 namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kVersion = 0x00020005;  // 2.5
-
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::uint32_t readout(const ProcessorState& p) {
     if (p.forced_dts >= 0) return static_cast<std::uint32_t>(p.forced_dts & 0x7F) << 16;

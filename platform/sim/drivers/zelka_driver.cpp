@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sim/drivers/stand_in.h"
+#include "sim/le_words.h"
 #include "sim/thermal_model.h"
 
 namespace platform::sim {
@@ -11,14 +12,6 @@ namespace {
 
 constexpr std::size_t kRecord = 44;
 constexpr std::size_t kCpuIndex = 8, kCounterMsr = 20, kMsr1 = 24, kMsr2 = 28;
-
-std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-void put32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::span<const std::uint8_t> in,
                   std::span<std::uint8_t> out, std::uint32_t& returned) {
