@@ -306,8 +306,9 @@ int StartStopMonitor() {
         SetText(IDC_START_STOP, "&Stop Monitor");
         StopMonitorThread();
         g_Run = std::make_shared<RunGuard>();
-        g_MonitorThread = std::make_unique<platform::Thread>(
-            [run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
+        g_MonitorThread =
+            platform::start_thread([run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
+        if (!g_MonitorThread) AppendResult(1, "Monitor failed to initialize");  // Stop still works
         return 1;
     }
     g_Running = false;

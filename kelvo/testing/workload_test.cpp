@@ -288,11 +288,15 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         monitor = platform::create_event("MonitorEvent", true, false).event;
     }
     if (!throttle || !monitor) TraceMessage("RunTest: CreateEvent failed\n");
+    bool no_poll_thread = false;
     {
         std::lock_guard lock(g_ThreadsLock);
-        if (!g_PollThread)
-            g_PollThread = std::make_unique<platform::Thread>([guard](std::stop_token s) { PollFunction(s, guard); });
+        if (!g_PollThread) {
+            g_PollThread = platform::start_thread([guard](std::stop_token s) { PollFunction(s, guard); });
+            no_poll_thread = !g_PollThread;
+        }
     }
+    if (no_poll_thread) append("Error creating polling thread - test will continue");
     std::uint32_t row = 0, column = 0;
     for (;;) {
         if (stop.stop_requested()) return finish();
@@ -481,7 +485,8 @@ int StartStopTest() {
     if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
     g_Guard = std::make_shared<RunGuard>();
     std::lock_guard lock(g_ThreadsLock);
-    g_TestThread = std::make_unique<platform::Thread>([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
+    g_TestThread = platform::start_thread([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
+    if (!g_TestThread) AppendResult(1, "Test routine failed to initialize");  // Stop still works
     return 1;
 }
 

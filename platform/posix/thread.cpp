@@ -3,7 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#include "platform/sim/faults.h"
 
 namespace platform {
 
@@ -38,6 +41,15 @@ bool Thread::wait(std::uint32_t timeout_ms) {
         return true;
     }
     return state_->done_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);
+}
+
+std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body) {
+    if (sim::take_thread_fault()) return nullptr;  // the machine says this start fails
+    try {
+        return std::make_unique<Thread>(std::move(body));
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
 }
 
 bool Thread::finished() const {

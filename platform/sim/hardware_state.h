@@ -84,6 +84,13 @@ struct FaultState {
     std::int32_t remaining;
 };
 
+// Thread starts made to fail: after `skip` more starts succeed, `remaining` fail (-1: until
+// cleared).
+struct ThreadFaultState {
+    std::int32_t skip;
+    std::int32_t remaining;
+};
+
 struct HardwareState {
     std::uint32_t magic;
     std::uint32_t version;
@@ -101,6 +108,7 @@ struct HardwareState {
     std::uint32_t resume_sequence;  // counts the resumes from standby delivered to programs
     DriverState drivers[kMaxDrivers];
     FaultState faults[kMaxFaults];
+    ThreadFaultState thread_fault;
 };
 
 class HardwareMapping {

@@ -109,12 +109,15 @@ TEST_F(KelvoSim, FaultsAreInjectedListedAndCleared) {
     ASSERT_EQ(sim({"boot"}).exit_code, 0);
     ASSERT_EQ(sim({"fault", "ioctl", "0x222004", "--count", "2"}).exit_code, 0);
     ASSERT_EQ(sim({"fault", "ioctl", "2236472"}).exit_code, 0);  // 0x222038, until cleared
-    EXPECT_EQ(sim({"fault", "list"}).out, "ioctl 0x00222004 2\nioctl 0x00222038 always\n");
+    ASSERT_EQ(sim({"fault", "thread", "--after", "1"}).exit_code, 0);
+    EXPECT_EQ(sim({"fault", "list"}).out, "ioctl 0x00222004 2\nioctl 0x00222038 always\nthread always after 1\n");
     EXPECT_NE(sim({"status"}).out.find("fault: ioctl 0x00222004 2\n"), std::string::npos);
+    EXPECT_NE(sim({"status"}).out.find("fault: thread always after 1\n"), std::string::npos);
     ASSERT_EQ(sim({"fault", "clear"}).exit_code, 0);
     EXPECT_EQ(sim({"fault", "list"}).out, "");
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"fault", "ioctl"}, {"fault", "ioctl", "0xZZ"}, {"fault", "ioctl", "1", "--count", "0"}}) {
+         {std::vector<std::string>{"fault", "ioctl"}, {"fault", "ioctl", "0xZZ"}, {"fault", "ioctl", "1", "--count", "0"},
+          {"fault", "thread", "--count", "-2"}, {"fault", "thread", "--after", "-1"}}) {
         auto r = sim(bad);
         EXPECT_NE(r.exit_code, 0) << bad.back();
         EXPECT_FALSE(r.err.empty());

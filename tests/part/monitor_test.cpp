@@ -115,6 +115,21 @@ TEST_F(Monitor, StartingAndStoppingAtOnceLeavesTheStoppedState) {
     EXPECT_EQ(pane(), lines);
 }
 
+TEST_F(Monitor, AMonitorThreadThatCannotStartIsReportedAndTheNextPressStops) {
+    ASSERT_TRUE(sim::inject_thread_fault(1));
+    ASSERT_EQ(StartStopMonitor(), 1);
+    EXPECT_TRUE(g_Running);
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Monitor");
+    platform::time::sleep_ms(60);
+    auto lines = pane();
+    ASSERT_EQ(lines.size(), 2u) << "no polling";
+    EXPECT_EQ(lines[1], "Monitor failed to initialize");
+    StartStopMonitor();
+    EXPECT_FALSE(g_Running);
+    EXPECT_THAT(pane().back(), HasSubstr(":  ** Monitor Stopped **"));
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Monitor");
+}
+
 TEST_F(Monitor, AFrequencyMoveOfTenIsReportedAndOfNineIsNot) {
     ASSERT_TRUE(sim::force_reading(0, sim::Reading::Frequency, 1000));
     StartStopMonitor();

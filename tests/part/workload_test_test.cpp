@@ -10,6 +10,7 @@
 #include "hw/support_driver.h"
 #include "hw/workload_select.h"
 #include "platform/sim/controls.h"
+#include "platform/sim/faults.h"
 #include "platform/time.h"
 #include "platform/ui/headless.h"
 #include "res/resource_ids.h"
@@ -155,6 +156,30 @@ TEST_F(WorkloadTest, StopTestEndsTheRunAndLeavesNoWorkload) {
     EXPECT_EQ(dialog_.text(IDC_CPU0_FREQ), "--");
     platform::time::sleep_ms(100);
     EXPECT_EQ(pane(), stopped) << "a stopped test writes nothing more";
+}
+
+TEST_F(WorkloadTest, ATestThreadThatCannotStartIsReportedAndStopTestStillWorks) {
+    ASSERT_TRUE(platform::sim::inject_thread_fault(1));
+    SelectOnly({{11, 0}});
+    Start();
+    EXPECT_TRUE(g_Running);
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Test");
+    EXPECT_EQ(pane(), std::vector<std::string>{"Test routine failed to initialize"});
+    StartStopTest();
+    EXPECT_FALSE(g_Running);
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Test");
+    EXPECT_EQ(dialog_.text(IDC_CPU0_FREQ), "--");
+}
+
+TEST_F(WorkloadTest, WithoutAPollingThreadTheRunGoesOnToItsSummary) {
+    ASSERT_TRUE(platform::sim::inject_thread_fault(1, 1));  // the test thread starts, the poller not
+    SelectOnly({{11, 0}});
+    Start();
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_THAT(lines, Contains("Error creating polling thread - test will continue"));
+    EXPECT_THAT(lines, Contains("Workload level: 100%"));
+    EXPECT_THAT(lines.back(), HasSubstr("** Test Stopped (Processor 1) **"));
 }
 
 TEST_F(WorkloadTest, CancelInThePreferencesStartsNothing) {

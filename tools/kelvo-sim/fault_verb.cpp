@@ -1,4 +1,5 @@
-// fault: make a driver control code fail, so that failure paths can be reached by hand.
+// fault: make a driver control code or the programs' thread starts fail, so that failure paths
+// can be reached by hand.
 #include <charconv>
 #include <cstdio>
 
@@ -8,6 +9,23 @@
 
 namespace kelvo_sim {
 
+namespace {
+
+std::string times(std::int32_t remaining) { return remaining < 0 ? "always" : std::to_string(remaining); }
+
+}  // namespace
+
+std::vector<std::string> fault_lines() {
+    std::vector<std::string> out;
+    char line[96];
+    for (const auto& f : platform::sim::ioctl_faults()) {
+        std::snprintf(line, sizeof line, "ioctl 0x%08x %s", f.code, times(f.remaining).c_str());
+        out.push_back(line);
+    }
+    if (auto t = platform::sim::thread_fault()) out.push_back("thread " + times(t->remaining) + " after " + std::to_string(t->after));
+    return out;
+}
+
 int fault(const std::filesystem::path& machine, const FaultArgs& a) {
     if (!platform::sim::is_booted(machine)) return fail("no machine in " + machine.string() + " (boot it first)");
     if (!platform::sim::is_powered(machine)) return fail(machine.string() + " is off");
@@ -16,8 +34,13 @@ int fault(const std::filesystem::path& machine, const FaultArgs& a) {
         return 0;
     }
     if (a.action == "list") {
-        for (const auto& f : platform::sim::ioctl_faults())
-            std::printf("ioctl 0x%08x %s\n", f.code, f.remaining < 0 ? "always" : std::to_string(f.remaining).c_str());
+        for (const auto& line : fault_lines()) std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    if (a.count == 0 || a.count < -1) return fail("--count must be at least 1");
+    if (a.action == "thread") {
+        if (a.after < 0) return fail("--after must not be negative");
+        platform::sim::inject_thread_fault(a.count, a.after);
         return 0;
     }
     std::string_view digits = a.code;
@@ -30,7 +53,6 @@ int fault(const std::filesystem::path& machine, const FaultArgs& a) {
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, base);
     if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size())
         return fail("the control code must be a number (decimal or 0x hex): \"" + a.code + "\"");
-    if (a.count == 0 || a.count < -1) return fail("--count must be at least 1");
     if (!platform::sim::inject_ioctl_fault(code, a.count)) return fail("the machine holds as many faults as it can");
     return 0;
 }

@@ -7,7 +7,6 @@
 #include "platform/power_broadcast.h"
 #include "platform/services.h"
 #include "platform/sim/controls.h"
-#include "platform/sim/faults.h"
 #include "platform/sim/status.h"
 #include "verbs.h"
 
@@ -64,8 +63,7 @@ void print_text(const sim::MachineStatus& s) {
     for (const auto& svc : services)
         std::printf("service %s: %s, image %s\n", svc.config.name.c_str(), svc.running ? "running" : "stopped",
                     platform::cp1252_to_utf8(svc.config.image_path).c_str());
-    for (const auto& f : platform::sim::ioctl_faults())
-        std::printf("fault: ioctl 0x%08x %s\n", f.code, f.remaining < 0 ? "always" : std::to_string(f.remaining).c_str());
+    for (const auto& line : fault_lines()) std::printf("fault: %s\n", line.c_str());
     std::printf("thermal zones: %zu\n", p.thermal_zones.size());
     for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {
         const auto& z = p.thermal_zones[i];

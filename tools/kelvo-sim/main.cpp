@@ -50,12 +50,14 @@ int main(int argc, char** argv) {
     set->add_option("value", set_args.value, "on, off or fail")->required();
 
     kelvo_sim::FaultArgs fault_args;
-    auto* fault = app.add_subcommand("fault", "make a driver control code fail, or clear the faults");
-    fault->add_option("action", fault_args.action, "ioctl, clear or list")
+    auto* fault =
+        app.add_subcommand("fault", "make a driver control code or the programs' thread starts fail, or clear the faults");
+    fault->add_option("action", fault_args.action, "ioctl, thread, clear or list")
         ->required()
-        ->check(CLI::IsMember({"ioctl", "clear", "list"}));
+        ->check(CLI::IsMember({"ioctl", "thread", "clear", "list"}));
     fault->add_option("code", fault_args.code, "the control code (ioctl)");
-    fault->add_option("--count", fault_args.count, "fail this many requests (default: until cleared)");
+    fault->add_option("--count", fault_args.count, "fail this many requests or starts (default: until cleared)");
+    fault->add_option("--after", fault_args.after, "thread: let this many starts succeed first (default: 0)");
 
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);

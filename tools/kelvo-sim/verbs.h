@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -38,13 +39,16 @@ struct UiArgs {
 CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_option);
 int ui(const std::filesystem::path& machine, const UiArgs& args);
 
-// fault ioctl CODE [--count N] | fault clear | fault list
+// fault ioctl CODE [--count N] | fault thread [--count N] [--after N] | fault clear | fault list
 struct FaultArgs {
-    std::string action;  // ioctl, clear, list
+    std::string action;  // ioctl, thread, clear, list
     std::string code;
     std::int32_t count = -1;  // -1: until cleared
+    std::int32_t after = 0;
 };
 int fault(const std::filesystem::path& machine, const FaultArgs& args);
+// The faults the machine holds, one line each: "ioctl 0x00222004 2", "thread always after 1".
+std::vector<std::string> fault_lines();
 
 int resume(const std::filesystem::path& machine);
 

@@ -10,7 +10,7 @@ namespace platform {
 
 class Thread {
 public:
-    explicit Thread(std::function<void(std::stop_token)> body);
+    explicit Thread(std::function<void(std::stop_token)> body);  // throws std::system_error
     ~Thread();  // asks the body to stop and waits for it
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
@@ -23,5 +23,9 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// Starts `body` on a thread of its own; null when the OS cannot start one (and the body never
+// runs).
+std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body);
 
 }  // namespace platform
