@@ -9,8 +9,10 @@
 #include "hw/workload_select.h"
 #include "platform/admin.h"
 #include "platform/ui/front_end.h"
+#include "sensing/clock_modulation.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/dts_info_dlg.h"
+#include "sensing/throttle_controls.h"
 #include "app/settings.h"
 #include "testing/monitor.h"
 #include "testing/workload_control.h"
@@ -43,7 +45,7 @@ PartEntries DefaultPartEntries() {
     p.ReportToolVersion = [] {};
     p.ReportProcessorName = [] {};
     p.ReportOsVersion = [] { return 8u; };  // a supported system until the OS report is built
-    p.EnumerateClockModulation = [] { return 1; };
+    p.EnumerateClockModulation = [] { return EnumerateClockModulation(g_ProcessorInfo); };
     // Traced until the system information report shows it.
     p.ReportDriverVersion = [](std::uint32_t v) {
         TraceMessage(FormatText("Driver Version: v%x.%x", v >> 16, v & 0xFFFF));
@@ -54,12 +56,7 @@ PartEntries DefaultPartEntries() {
     p.DetermineTjMax = [] { return DetermineTjMax(); };
     p.ShowInitialReadings = [] { ShowInitialReadings(); };
     p.UpdateStartButtonLabel = [] { UpdateStartButtonLabel(); };
-    // The workload part of the CPU Control refresh, until clock modulation joins it.
-    p.ThrottleDialogProc = [] {
-        if (!(ReadFlags(g_Settings.TestFlags) & MonitorMode)) return;
-        FillWorkloadCombos();
-        SelectManualLevel();
-    };
+    p.ThrottleDialogProc = [] { ThrottleDialogProc(); };
     p.StopWorkerThreads = [] {
         StopMonitorThread();
         StopTestThreads();
@@ -70,7 +67,7 @@ PartEntries DefaultPartEntries() {
     p.BurnixExit = [] { g_Burnix->Exit(); };
     p.CloseLogPort = [] {};
     p.ApplyDefaultOspmSettings = [] {};
-    p.DisengageThrottle = [](std::uint32_t) {};
+    p.DisengageThrottle = [](std::uint32_t processor) { DisengageThrottle(processor); };
     p.ReleaseProcessorApi = [] { ReleaseProcessorApi(); };
     p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
     p.ReleaseMonitorZoneBuffer = [] { StopMonitorThread(); };  // the thread holds the zone buffer
@@ -78,7 +75,7 @@ PartEntries DefaultPartEntries() {
     p.StartStopTest = [] { StartStopTest(); };
     p.StartStopLogging = [] {};
     p.WorkloadStartStop = [](std::uint32_t processor) { WorkloadStartStop(processor); };
-    p.ThrottleStartStop = [](std::uint32_t) {};
+    p.ThrottleStartStop = [](std::uint32_t processor) { ThrottleStartStop(processor); };
     p.SetupTestProgress = [](std::uint32_t flags) { SetupTestProgress(flags); };
     p.OnOspmSettings = [] {};
     p.ShowAllOspmSettings = [] {};
@@ -91,9 +88,8 @@ PartEntries DefaultPartEntries() {
     p.CreateThermalZoneDlg = [](CMainDlg&) {};
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
     p.ReadThermalZones = [] { return false; };  // no zone reader yet
-    p.GetThrottle = [](std::uint32_t, std::uint32_t* duty, bool) {
-        *duty = 0;  // no clock modulation yet
-        return true;
+    p.GetThrottle = [](std::uint32_t processor, std::uint32_t* duty, bool to_results) {
+        return GetThrottle(duty, processor, to_results) == 1;
     };
     p.LoggingOn = [] { return false; };
     p.WriteLogLine = [](const std::string&) {};

@@ -93,8 +93,18 @@ PortWriteBytes Encode(const PortWriteRecord& r) {
     return b;
 }
 
+std::uint32_t FieldMask(std::uint32_t width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
+std::uint32_t ShiftLeft(std::uint32_t value, std::uint32_t count) { return count >= 32 ? 0 : value << count; }
+std::uint32_t ShiftRight(std::uint32_t value, std::uint32_t count) { return count >= 32 ? 0 : value >> count; }
+
+std::uint32_t DutyOf(std::uint32_t value, const ThrottleControl& t) {
+    return ShiftRight(value, t.DutyOffset) & FieldMask(t.DutyWidth);
+}
+
+bool ModulationEnabled(std::uint32_t value) { return (value & 0x10) != 0; }
+
 std::uint32_t DutyMask(std::uint32_t duty_offset, std::uint32_t duty_width) {
-    return ~((((1u << duty_width) - 1) << duty_offset) + 0x10);
+    return ~(ShiftLeft(FieldMask(duty_width), duty_offset) + 0x10);
 }
 
 int QueryDriverVersion(std::uint32_t* version) {

@@ -69,6 +69,14 @@ MsrBytes Encode(const MsrRecord& r);
 MsrRecord DecodeMsr(const MsrBytes& bytes);
 PortWriteBytes Encode(const PortWriteRecord& r);
 
+// Duty-cycle fields in 32-bit registers. Offsets and widths come from firmware tables, so any
+// byte value is taken: a shift of 32 or more leaves nothing, a width of 32 or more is every bit.
+std::uint32_t FieldMask(std::uint32_t width);  // 2^width - 1
+std::uint32_t ShiftLeft(std::uint32_t value, std::uint32_t count);
+std::uint32_t ShiftRight(std::uint32_t value, std::uint32_t count);
+std::uint32_t DutyOf(std::uint32_t value, const ThrottleControl& t);  // the duty field of a value
+bool ModulationEnabled(std::uint32_t value);                          // bit 4
+
 // The AND-mask that clears a duty-cycle field and the enable bit.
 std::uint32_t DutyMask(std::uint32_t duty_offset, std::uint32_t duty_width);
 

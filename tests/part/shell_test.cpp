@@ -97,8 +97,12 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     EXPECT_EQ(g_ProcessorCount, 2u);  // from the processor API library
     EXPECT_EQ(d.title(), "Orvan® Kelvo");
     EXPECT_EQ(d.text(IDC_MAX_FREQUENCY), "2000 Mhz");
+    // The modulation state of each processor: read at its enumeration, and again by the refresh.
+    const std::string modulation0 = "On Demand Clock Modulation [Processor 0] : Chipset: 0-0  Processor: 0-0";
+    const std::string modulation1 = "On Demand Clock Modulation [Processor 1] : Chipset: 0-0  Processor: 0-0";
     EXPECT_THAT(d.ResultsList()->lines_from(0),
-                ElementsAre("Workload library returns Context: 0x1", "Polling Period: 2000 mSec."));
+                ElementsAre(modulation0, modulation1, "Workload library returns Context: 0x1",
+                            "Polling Period: 2000 mSec.", modulation0, modulation1));
     EXPECT_EQ(d.text(IDC_PROCESSOR_NAME), "Savrin M");  // the default notebook's 6E8
     EXPECT_EQ(d.text(IDC_CPUID_MODEL), "6EXh");
     std::vector<std::string> menus;
@@ -129,8 +133,9 @@ TEST_F(Shell, TheWorkloadContextAndThePollPeriodAreReported) {
         return 0u;
     };
     Run({Exit});
-    EXPECT_THAT(dialog_->ResultsList()->lines_from(0),
-                ElementsAre("Workload library returns Context: 0x21", "Polling Period: 500 mSec."));
+    auto lines = dialog_->ResultsList()->lines_from(0);
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("On Demand Clock Modulation"); });
+    EXPECT_THAT(lines, ElementsAre("Workload library returns Context: 0x21", "Polling Period: 500 mSec."));
 }
 
 TEST_F(Shell, InWorkloadTestModeNothingStartsByItself) {
@@ -254,6 +259,7 @@ TEST_F(Shell, TheTeardownStopsEveryWorkloadAndReleasesModulationPerProcessor) {
         *count = 40;  // more than the tables hold
         return 0u;
     };
+    Parts().EnumerateClockModulation = [] { return 1; };  // the machine has two processors, not 40
     Parts().BurnixStopBound = [] { return true; };
     Parts().BurnixExitBound = [] { return true; };
     std::vector<std::uint32_t> stopped, released;
@@ -369,7 +375,7 @@ TEST_F(Shell, TheButtonAndTheMenuWriteTheResultsAndClearEmptiesThePane) {
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("Writing to " + path + "\r\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 3 + 2);  // pane written twice
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6 + 7 + 2);  // pane written twice
 }
 
 TEST_F(Shell, TheStartButtonRunsTheMonitorOrTheTestByMode) {
