@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the run need; does nothing when all are present.
+# Extra package names given as arguments are installed too (the fuzz build asks for clang).
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config binutils
   qt6-base-dev libtomlplusplus-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  "$@"
 )
 
 missing=()

@@ -18,7 +18,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 5;
+constexpr std::uint32_t kVersion = 6;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -80,8 +80,9 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     fresh.os = {profile.os.platform_id, profile.os.major, profile.os.minor, profile.os.build, {}};
     copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, profile.os.service_pack);
     const ChipsetProfile& chipset = profile.chipset;
-    fresh.chipset = {chipset.vendor_id, chipset.device_id, chipset.modulation ? 1u : 0u,
-                     chipset.pm_base,   chipset.duty_offset, chipset.duty_width};
+    fresh.chipset = {chipset.vendor_id,  chipset.device_id,   chipset.modulation ? 1u : 0u,
+                     chipset.pm_base,    chipset.duty_offset, chipset.duty_width,
+                     chipset.pci_device, chipset.pci_function, 0};
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);

@@ -34,7 +34,6 @@ struct ProcessorState {
     std::uint64_t msr_misc_enable;        // 0x1A0
     std::uint32_t tjmax_c;
     double temperature_c;
-    std::uint32_t chipset_duty;  // the processor block's duty register for this processor
     std::uint32_t max_mhz;       // the top operating point
     std::uint32_t tm_active;     // the Thermal Monitor throttles the processor now
     std::uint32_t zelka_set_up;  // the processor API driver measures this processor
@@ -65,8 +64,12 @@ struct OsState {
     char service_pack[128];
 };
 
+// The power-management function on bus 0 and its processor block. The block is the package's:
+// one control register (P_CNT) for every processor.
 struct ChipsetState {
     std::uint32_t vendor_id, device_id, modulation, pm_base, duty_offset, duty_width;
+    std::uint32_t pci_device, pci_function;
+    std::uint32_t processor_control;  // P_CNT, the I/O port pm_base + 0x10
 };
 
 // A running driver: the service that started it and the device it exposes.

@@ -1,4 +1,5 @@
-// The little-endian 32-bit words of request and answer buffers, as drivers and the OS lay them out.
+// The little-endian 16- and 32-bit words of request and answer buffers and of firmware tables,
+// as drivers, the OS and the firmware lay them out.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,15 @@
 #include <span>
 
 namespace platform::sim {
+
+inline std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+inline void put16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
 
 inline std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;

@@ -6,6 +6,9 @@
 #include "platform/registry.h"
 #include "platform/sim/status.h"
 #include "posix/atomic_file.h"
+#include "sim/acpi_hive.h"
+#include "sim/acpi_summary.h"
+#include "sim/acpi_tables.h"
 #include "sim/hardware_state.h"
 #include "sim/hive.h"
 
@@ -19,10 +22,13 @@ fs::path g_selected;
 
 fs::path lock_file(const fs::path& machine) { return machine / "machine.lock"; }
 
-// The hives a freshly installed machine starts with.
-bool write_fresh_hives(const fs::path& machine) {
+// The hives a freshly installed machine starts with, and the copies of the firmware's tables
+// the OS makes at every start.
+bool write_fresh_hives(const fs::path& machine, const AcpiTables& tables) {
     Hive hklm{"HKEY_LOCAL_MACHINE", {}};
     hklm.root.create("HARDWARE");
+    store_acpi_table(hklm.root, "FADT", tables.fadt);
+    store_acpi_table(hklm.root, "DSDT", tables.dsdt);
     hklm.root.create("SOFTWARE");
     hklm.root.create("SYSTEM\\CurrentControlSet\\Services");
     Hive hkcu{"HKEY_CURRENT_USER", {}};
@@ -80,6 +86,16 @@ void power_off_locked(const fs::path& machine) {
     // Listeners of the debugger output are programs of the host: they keep listening.
 }
 
+AcpiStatus read_acpi_status(const fs::path& machine) {
+    AcpiStatus acpi;
+    std::string text;
+    if (!posix::read_file(hive_file(machine, true), text)) return acpi;
+    auto parsed = parse_hive(text, "HKEY_LOCAL_MACHINE");
+    if (const auto* fadt = stored_acpi_table(parsed.hive.root, "FADT")) acpi.fadt = summarize_fadt(fadt->data);
+    if (const auto* dsdt = stored_acpi_table(parsed.hive.root, "DSDT")) acpi.dsdt = summarize_dsdt(dsdt->data);
+    return acpi;
+}
+
 }  // namespace
 
 fs::path default_machine_dir() {
@@ -116,6 +132,9 @@ fs::path state_file(const fs::path& machine) { return machine / "hardware.state"
 fs::path profile_copy(const fs::path& machine) { return machine / "profile.toml"; }
 
 Result boot(const fs::path& machine, const Profile& profile) {
+    // Before anything of the machine goes: a table file that cannot be used leaves it as it was.
+    auto tables = machine_tables(profile);
+    if (!tables.tables) return {false, "profile " + profile.name + ": " + tables.error};
     std::error_code ec;
     fs::create_directories(machine, ec);
     if (ec) return {false, "cannot create " + machine.string() + ": " + ec.message()};
@@ -128,7 +147,7 @@ Result boot(const fs::path& machine, const Profile& profile) {
     fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
-        !write_fresh_hives(machine) || !write_kernel_image(machine, profile))
+        !write_fresh_hives(machine, *tables.tables) || !write_kernel_image(machine, profile))
         return {false, "cannot write the machine's files in " + machine.string()};
     return power_on_locked(machine);
 }
@@ -166,12 +185,14 @@ MachineStatus read_status(const fs::path& machine) {
     if (!status.booted) return status;
     if (auto loaded = load_machine_profile(machine); loaded.profile)
         status.profile = *loaded.profile;
+    status.acpi = read_acpi_status(machine);
     auto hw = HardwareMapping::open(machine);
     status.powered = hw != nullptr;
     if (!hw) return status;
     HardwareMapping::Lock lock(*hw);
     const HardwareState& s = hw->state();
     status.ac_power = s.ac_power != 0;
+    status.processor_control = s.chipset.processor_control;
     for (std::uint32_t i = 0; i < s.processor_count && i < kMaxProcessors; ++i) {
         const ProcessorState& p = s.processors[i];
         status.processors.push_back({i, p.vendor, p.brand, p.family, p.model, p.stepping,

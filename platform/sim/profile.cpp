@@ -49,6 +49,14 @@ struct Reader {
         }
     }
 
+    template <class T>
+    void get(const toml::table& table, const std::string& where, std::string_view key, std::optional<T>& out) {
+        if (!table.get(key)) return;
+        T value{};
+        get(table, where, key, value);
+        out = value;
+    }
+
     const toml::table* section(const toml::table& root, std::string_view key) {
         const toml::node* node = root.get(key);
         if (!node) return nullptr;
@@ -91,15 +99,56 @@ void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
 
 void read_chipset(Reader& r, const toml::table& t, ChipsetProfile& c) {
     const std::string where = "chipset.";
-    r.known_keys(t, where, {"vendor_id", "device_id", "modulation", "pm_base", "duty_offset", "duty_width"});
+    r.known_keys(t, where, {"vendor_id", "device_id", "modulation", "pm_base", "duty_offset", "duty_width",
+                            "pci_device", "pci_function"});
     r.get(t, where, "vendor_id", c.vendor_id);
     r.get(t, where, "device_id", c.device_id);
     r.get(t, where, "modulation", c.modulation);
     r.get(t, where, "pm_base", c.pm_base);
     r.get(t, where, "duty_offset", c.duty_offset);
     r.get(t, where, "duty_width", c.duty_width);
+    r.get(t, where, "pci_device", c.pci_device);
+    r.get(t, where, "pci_function", c.pci_function);
     if (c.vendor_id > 0xFFFF || c.device_id > 0xFFFF) r.fail("chipset ids must be 16-bit");
     if (c.duty_width > 8 || c.duty_offset > 24) r.fail("chipset.duty_offset must be 0 to 24, duty_width 0 to 8");
+    if (c.pci_device > 31 || c.pci_function > 7) r.fail("chipset.pci_device must be 0 to 31, pci_function 0 to 7");
+    if (c.pm_base > 0xFFEF) r.fail("chipset.pm_base must be an I/O port below 0xFFF0");
+}
+
+// The header's identifying strings name registry keys: printable, no backslash.
+bool fits_header(const std::string& text, std::size_t size) {
+    if (text.size() > size) return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7E || c == '\\') return false;
+    return true;
+}
+
+void read_acpi(Reader& r, const toml::table& t, AcpiProfile& a) {
+    const std::string where = "acpi.";
+    r.known_keys(t, where, {"pblk", "fadt_revision", "duty_offset", "duty_width", "ptc_bit_width",
+                            "ptc_bit_offset", "oem_id", "oem_table_id", "fadt_file", "dsdt_file"});
+    std::string pblk = "processor";
+    r.get(t, where, "pblk", pblk);
+    if (pblk == "processor") a.pblk = BlockSource::Processor;
+    else if (pblk == "ptc") a.pblk = BlockSource::Ptc;
+    else if (pblk == "none") a.pblk = BlockSource::None;
+    else r.fail("acpi.pblk must be \"processor\", \"ptc\" or \"none\"");
+    r.get(t, where, "fadt_revision", a.fadt_revision);
+    r.get(t, where, "duty_offset", a.duty_offset);
+    r.get(t, where, "duty_width", a.duty_width);
+    r.get(t, where, "ptc_bit_width", a.ptc_bit_width);
+    r.get(t, where, "ptc_bit_offset", a.ptc_bit_offset);
+    r.get(t, where, "oem_id", a.oem_id);
+    r.get(t, where, "oem_table_id", a.oem_table_id);
+    r.get(t, where, "fadt_file", a.fadt_file);
+    r.get(t, where, "dsdt_file", a.dsdt_file);
+    if (a.fadt_revision != 2 && a.fadt_revision != 3) r.fail("acpi.fadt_revision must be 2 or 3");
+    if (a.duty_offset.value_or(0) > 24 || a.duty_width.value_or(0) > 8)
+        r.fail("acpi.duty_offset must be 0 to 24, duty_width 0 to 8");
+    if (a.ptc_bit_width > 255 || a.ptc_bit_offset > 255) r.fail("acpi.ptc_bit_width and ptc_bit_offset must be 0 to 255");
+    if (!fits_header(a.oem_id, 6)) r.fail("acpi.oem_id must be at most 6 printable characters, no backslash");
+    if (!fits_header(a.oem_table_id, 8))
+        r.fail("acpi.oem_table_id must be at most 8 printable characters, no backslash");
 }
 
 void read_os(Reader& r, const toml::table& t, OsProfile& os) {
@@ -151,7 +200,7 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     p.name = name;
     p.source = toml_text;
     r.known_keys(root, "", {"description", "processor", "chipset", "thermal", "os", "user", "power",
-                            "thermal_zone"});
+                            "thermal_zone", "acpi"});
     r.get(root, "", "description", p.description);
     if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
@@ -185,6 +234,7 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
         p.ac_power = source == "ac";
     }
     if (const auto* node = root.get("thermal_zone")) read_zones(r, *node, p.thermal_zones);
+    if (const auto* t = r.section(root, "acpi")) read_acpi(r, *t, p.acpi);
     if (!r.ok()) return {std::nullopt, name + ": " + r.error};
     return {p, {}};
 }
@@ -192,7 +242,17 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
 LoadedProfile load_profile_file(const fs::path& file) {
     std::string text;
     if (!posix::read_file(file, text)) return {std::nullopt, file.string() + ": cannot be read"};
-    return parse_profile(text, file.stem().string());
+    auto loaded = parse_profile(text, file.stem().string());
+    std::error_code ec;
+    if (loaded.profile) loaded.profile->dir = fs::absolute(file, ec).parent_path();
+    return loaded;
+}
+
+fs::path profile_file_path(const Profile& profile, const std::string& file) {
+    fs::path path(file);
+    if (path.is_absolute()) return path;
+    std::error_code ec;
+    return profile.dir.empty() ? fs::absolute(path, ec) : profile.dir / path;
 }
 
 std::vector<fs::path> profile_dirs() {

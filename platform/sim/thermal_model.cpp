@@ -119,7 +119,7 @@ std::vector<WorkloadProcess> workload_processes() {
 
 double running_share(const HardwareState& hw, const ProcessorState& p) {
     return share_of(static_cast<std::uint32_t>(p.msr_clock_modulation), 1, 3) *
-           share_of(p.chipset_duty, hw.chipset.duty_offset, hw.chipset.duty_width);
+           share_of(hw.chipset.processor_control, hw.chipset.duty_offset, hw.chipset.duty_width);
 }
 
 bool thermal_monitor_active(const ProcessorState& p) { return p.forced_tm >= 0 ? p.forced_tm != 0 : p.tm_active != 0; }

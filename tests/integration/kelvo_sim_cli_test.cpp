@@ -29,12 +29,58 @@ TEST_F(KelvoSim, BootThenStatusShowsTheDefaultNotebook) {
                              "cpu 0: GenuineOrvan family 6 model 14 stepping 8 apic 0",
                              "cpu 1: GenuineOrvan family 6 model 14 stepping 8 apic 1",
                              "thermal zones: 2", "power source: AC",
-                             "os: Windows XP Professional 5.1.2600 Service Pack 2"})
+                             "os: Windows XP Professional 5.1.2600 Service Pack 2",
+                             "acpi: FADT rev 3 (244 bytes), duty offset 1 width 3; DSDT 69 bytes, processor block 0x1010 "
+                             "(processor object)\n",
+                             "chipset: 1a2b:27b9 at 00:1f.0, pm base 0x1000, modulation yes, duty offset 1 width 3\n",
+                             "chipset now: P_CNT 0x0\n"})
         EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
     auto json = sim({"status", "--json"});
     ASSERT_EQ(json.exit_code, 0);
     EXPECT_NE(json.out.find("\"processors\":[{\"index\":0,\"vendor\":\"GenuineOrvan\""), std::string::npos)
         << json.out;
+    for (const char* part : {"\"chipset\":{\"vendor_id\":6699,\"device_id\":10169,\"bus\":0,\"device\":31,\"function\":0,"
+                             "\"pm_base\":4096,\"modulation\":true,\"duty_offset\":1,\"duty_width\":3}",
+                             "\"acpi\":{\"fadt\":{\"revision\":3,\"length\":244,\"duty_offset\":1,\"duty_width\":3},"
+                             "\"dsdt\":{\"length\":69,\"block_from\":\"processor\",\"processor_block\":4112}}"})
+        EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+}
+
+TEST_F(KelvoSim, StatusTellsWhereTheTablesPutTheProcessorBlock) {
+    struct Case {
+        const char* profile;
+        const char* line;
+    } cases[] = {
+        {"acpi-ptc", "DSDT 88 bytes, processor block 0x1010 (_PTC, bit width 32 offset 0)\n"},
+        {"acpi-no-pblk", "; DSDT 69 bytes, no processor block\n"},
+        {"acpi-no-duty", "acpi: FADT rev 3 (244 bytes), duty offset 1 width 0;"},
+        {"chipset-duty2", "acpi: FADT rev 3 (244 bytes), duty offset 2 width 2;"},
+        {"chipset-duty2", "modulation yes, duty offset 2 width 2\n"},
+        {"no-chipset-modulation", "chipset: 1a2b:27b9 at 00:1f.0, pm base 0x1000, modulation no,"},
+        {"no-chipset-modulation", "; DSDT 69 bytes, no processor block\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(sim({"boot", "--profile", c.profile}).exit_code, 0) << c.profile;
+        auto status = sim({"status"});
+        EXPECT_NE(status.out.find(c.line), std::string::npos) << c.profile << "\n" << status.out;
+    }
+    ASSERT_EQ(sim({"off"}).exit_code, 0);
+    auto off = sim({"status"});
+    EXPECT_NE(off.out.find("; DSDT 69 bytes, no processor block\n"), std::string::npos) << "the tables are on the disk";
+    EXPECT_EQ(off.out.find("chipset now:"), std::string::npos) << off.out;
+}
+
+TEST_F(KelvoSim, ABootWithATableFileThatIsNotThereIsRefused) {
+    auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-tables.toml");
+    {
+        std::ofstream(file) << "[acpi]\ndsdt_file = \"no-such-dsdt.dat\"\n";
+    }
+    auto r = sim({"boot", "--profile", file.string()});
+    std::filesystem::remove(file);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("acpi.dsdt_file: " + (file.parent_path() / "no-such-dsdt.dat").string() + " cannot be read"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(KelvoSim, OffThenStatusShowsAMachineThatIsOff) {

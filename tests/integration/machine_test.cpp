@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/registry.h"
 #include "platform/sim/status.h"
 #include "support/temp_machine.h"
@@ -93,6 +95,17 @@ TEST(Profile, BadProfilesAreRefusedWithTheirFault) {
         {"[[thermal_zone]]\nambient_c = 20\n", "thermal_zone[0].name is required"},
         {"[os\nname = 1\n", "bad:1:"},
         {"speed = 5\n", "unknown key \"speed\""},
+        {"[acpi]\npblk = \"cpu\"\n", "acpi.pblk must be \"processor\", \"ptc\" or \"none\""},
+        {"[acpi]\nfadt_revision = 4\n", "acpi.fadt_revision must be 2 or 3"},
+        {"[acpi]\noem_id = \"ORVANXY\"\n", "acpi.oem_id must be at most 6"},
+        {"[acpi]\noem_table_id = \"K2000ABCD\"\n", "acpi.oem_table_id must be at most 8"},
+        {"[acpi]\noem_id = \"A\\\\B\"\n", "no backslash"},
+        {"[acpi]\nduty_width = 9\n", "acpi.duty_offset must be 0 to 24, duty_width 0 to 8"},
+        {"[acpi]\nptc_bit_width = 256\n", "acpi.ptc_bit_width and ptc_bit_offset must be 0 to 255"},
+        {"[acpi]\nfadt_file = 1\n", "acpi.fadt_file must be a string"},
+        {"[acpi]\ndsdt = \"x\"\n", "acpi.unknown key \"dsdt\""},
+        {"[chipset]\npci_device = 32\n", "chipset.pci_device must be 0 to 31, pci_function 0 to 7"},
+        {"[chipset]\npci_function = 8\n", "chipset.pci_device must be 0 to 31, pci_function 0 to 7"},
     };
     for (const auto& c : cases) {
         auto loaded = sim::parse_profile(c.toml, "bad");
@@ -108,6 +121,31 @@ TEST(Profile, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(loaded.profile->processor.vendor, "GenuineOrvan");
     EXPECT_TRUE(loaded.profile->administrator);
     EXPECT_TRUE(loaded.profile->ac_power);
+    const auto& acpi = loaded.profile->acpi;
+    EXPECT_EQ(acpi.pblk, sim::BlockSource::Processor);
+    EXPECT_EQ(acpi.fadt_revision, 3u);
+    EXPECT_FALSE(acpi.duty_offset) << "the chipset's own field";
+    EXPECT_FALSE(acpi.duty_width);
+    EXPECT_EQ(acpi.oem_id, "ORVAN");
+    EXPECT_EQ(acpi.oem_table_id, "K2000");
+    EXPECT_EQ(loaded.profile->chipset.pci_device, 31u);
+    EXPECT_EQ(loaded.profile->chipset.pci_function, 0u);
+}
+
+TEST(Profile, EveryShippedProfileBoots) {
+    kelvo_test::TempMachine m(false);
+    std::vector<std::string> booted;
+    for (const auto& entry : fs::directory_iterator(sim::profile_dirs().front())) {
+        if (entry.path().extension() != ".toml") continue;
+        auto loaded = sim::load_profile(entry.path().stem().string());
+        ASSERT_TRUE(loaded.profile) << loaded.error;
+        EXPECT_FALSE(loaded.profile->description.empty()) << entry.path();
+        auto result = sim::boot(m.dir(), *loaded.profile);
+        EXPECT_TRUE(result.ok) << entry.path() << ": " << result.error;
+        booted.push_back(entry.path().stem().string());
+    }
+    for (const char* name : {"default", "acpi-ptc", "acpi-no-pblk", "acpi-no-duty", "chipset-duty2", "no-chipset-modulation"})
+        EXPECT_NE(std::find(booted.begin(), booted.end(), name), booted.end()) << name;
 }
 
 TEST(Profile, UnknownNamesAndFilesAreReported) {

@@ -2,8 +2,13 @@
 // their Thermal Monitor at TjMax, and cool when it ends.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include "platform/sim/controls.h"
 #include "platform/time.h"
+#include "sim/le_words.h"
+#include "support/kelvo_device.h"
 #include "support/program.h"
 #include "support/temp_machine.h"
 
@@ -85,5 +90,86 @@ TEST_F(ThermalModel, APinnedReadingWinsOverTheModel) {
     EXPECT_EQ(Cpu(0).mhz, 1000u);
     EXPECT_FALSE(sim::force_reading(5, sim::Reading::Dts, 1)) << "no such processor";
 }
+
+// Half the clock through either mechanism, set through the support driver.
+struct Mechanism {
+    const char* name;
+    std::uint32_t processor_control;  // 1: the processor's own register, 0: the chipset's block
+    std::uint32_t other_processor_mhz;  // the idle processor: untouched, or modulated with the package
+};
+
+void PrintTo(const Mechanism& m, std::ostream* os) { *os << m.name; }
+
+class Modulation : public ::testing::TestWithParam<Mechanism> {
+protected:
+    Modulation() {
+        // A notebook that stays below TjMax under a full load, its model 50 times faster: the
+        // temperature follows the load within a tenth of a second.
+        auto profile = sim::parse_profile(
+            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n", "cool");
+        EXPECT_TRUE(profile.profile) << profile.error;
+        EXPECT_TRUE(sim::boot(machine_.dir(), *profile.profile).ok);
+        device_ = kelvo_test::start_kelvo_device();
+    }
+    sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }
+    template <class F>
+    bool Until(F condition) {
+        for (int i = 0; i < 1000; ++i) {
+            if (condition()) return true;
+            platform::time::sleep_ms(10);
+        }
+        return false;
+    }
+    // Processor 1 once its temperature no longer moves: it then gives off what its power brings in.
+    std::optional<sim::ProcessorReadings> Settled() {
+        for (int i = 0; i < 100; ++i) {
+            auto before = Cpu(1);
+            platform::time::sleep_ms(100);
+            auto now = Cpu(1);
+            if (std::fabs(now.temperature_c - before.temperature_c) < 0.3 && now.load > 0.2) return now;
+        }
+        return std::nullopt;
+    }
+    // How far a unit of load heats the core above its idle temperature (35 C + 1.5 W * 4 C/W):
+    // the host gives the workload a share of the core that changes, the heat per load does not.
+    static double HeatPerLoad(const sim::ProcessorReadings& r) { return (r.temperature_c - 41.0) / r.load; }
+    bool HalfTheClock(const Mechanism& m) {
+        std::array<std::uint8_t, 68> r{};
+        sim::put32(r, 12 + 8, 0x18);         // the processor's register: enabled, four eighths
+        sim::put32(r, 12 + 20, 0xFFFFFFE1);  // and its mask
+        sim::put32(r, 36 + 0, 0x1010);       // the chipset's block
+        sim::put32(r, 36 + 8, 0x18);
+        sim::put32(r, 60, m.processor_control);
+        sim::put32(r, 64, 1);
+        std::uint32_t returned = 0;
+        return device_ && device_->io_control(0x222028, r, {}, returned);
+    }
+    kelvo_test::TempMachine machine_;
+    std::unique_ptr<platform::devices::Device> device_;
+};
+
+TEST_P(Modulation, HalfTheClockUnderAFullLoadLowersTheMeasuredFrequencyAndCoolsTheCore) {
+    kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "1"});
+    ASSERT_TRUE(load.started());
+    auto hot = Settled();
+    ASSERT_TRUE(hot);
+    EXPECT_EQ(hot->mhz, 2000u) << "the top operating point, below TjMax";
+    EXPECT_FALSE(hot->thermal_monitor_active);
+
+    ASSERT_TRUE(HalfTheClock(GetParam()));
+    EXPECT_EQ(Cpu(1).mhz, 1000u);
+    EXPECT_EQ(Cpu(0).mhz, GetParam().other_processor_mhz);
+    // Half the clock, half the dynamic power: the settled core is far cooler for its load.
+    std::optional<sim::ProcessorReadings> cool;
+    for (int i = 0; i < 20 && !(cool && HeatPerLoad(*cool) < 0.75 * HeatPerLoad(*hot)); ++i) cool = Settled();
+    ASSERT_TRUE(cool);
+    EXPECT_LT(HeatPerLoad(*cool), 0.75 * HeatPerLoad(*hot)) << hot->temperature_c << " C at load " << hot->load << ", "
+                                                           << cool->temperature_c << " C at load " << cool->load;
+    EXPECT_EQ(cool->mhz, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mechanisms, Modulation,
+                         ::testing::Values(Mechanism{"Processor", 1, 1000}, Mechanism{"Chipset", 0, 500}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

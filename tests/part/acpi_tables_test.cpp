@@ -107,11 +107,6 @@ protected:
         b[105] = width;
         return b;
     }
-    std::vector<std::string> Traces() {
-        std::vector<std::string> out;
-        for (auto& line : traced()) out.push_back(line.substr(std::string("kelvo.exe: ").size(), line.size() - 13));
-        return out;
-    }
 };
 
 TEST_F(AcpiTables, TheFadtGivesTheDutyFieldThroughEveryLevel) {
@@ -121,7 +116,7 @@ TEST_F(AcpiTables, TheFadtGivesTheDutyFieldThroughEveryLevel) {
     ASSERT_EQ(GetFADTInfo(&t), 1);
     EXPECT_EQ(t.DutyOffset, 2u);
     EXPECT_EQ(t.DutyWidth, 2u);
-    EXPECT_THAT(Traces(), Contains("GetFADTInfo: DTY_OFF: 2 DTY_WDT: 2"));
+    EXPECT_THAT(trace_texts(), Contains("GetFADTInfo: DTY_OFF: 2 DTY_WDT: 2"));
 }
 
 TEST_F(AcpiTables, AFadtWithoutADutyFieldGetsTheDefault) {
@@ -130,7 +125,7 @@ TEST_F(AcpiTables, AFadtWithoutADutyFieldGetsTheDefault) {
     ASSERT_EQ(GetFADTInfo(&t), 1);
     EXPECT_EQ(t.DutyWidth, 3u);
     EXPECT_EQ(t.DutyOffset, 1u);
-    EXPECT_THAT(Traces(), Contains("ACPI Table indicates no chipset On Demand Clock Modulation support - setting to default"));
+    EXPECT_THAT(trace_texts(), Contains("ACPI Table indicates no chipset On Demand Clock Modulation support - setting to default"));
 }
 
 TEST_F(AcpiTables, AFadtThatCannotBeReadLeavesTheFieldsAsTheyWere) {
@@ -157,7 +152,7 @@ TEST_F(AcpiTables, AFadtThatCannotBeReadLeavesTheFieldsAsTheyWere) {
         EXPECT_EQ(GetFADTInfo(&t), 0) << c.name;
         EXPECT_EQ(t.DutyOffset, 5u) << c.name;
         EXPECT_EQ(t.DutyWidth, 6u) << c.name;
-        EXPECT_THAT(Traces(), Contains(c.trace)) << c.name;
+        EXPECT_THAT(trace_texts(), Contains(c.trace)) << c.name;
     }
 }
 
@@ -166,7 +161,7 @@ TEST_F(AcpiTables, TheDsdtGivesTheBlockAndEveryPathTracesIt) {
     ThrottleControl t{};
     EXPECT_EQ(ReadAcpiTables(&t), 1) << "the FADT's absence does not count";
     EXPECT_EQ(t.BlockAddress, 0x1010u);
-    auto traces = Traces();
+    auto traces = trace_texts();
     EXPECT_THAT(traces, Contains("GetFADTInfo: RegOpenKeyEx failed"));
     EXPECT_THAT(traces, Contains("GetACPIPBLKInfo: Found the CPUx object!"));
     EXPECT_THAT(traces, Contains("GetACPIPBLKInfo: Scaned off the end(2) - returning TRUE"));
@@ -177,7 +172,7 @@ TEST_F(AcpiTables, ThePtcObjectIsTraced) {
     Store("HARDWARE\\ACPI\\DSDT\\ORVAN_\\00000001", Table().processor("CPU0", 0).ptc(32, 0, 0x1010).bytes);
     ThrottleControl t{};
     EXPECT_EQ(GetACPIPBLKInfo(&t), 1);
-    auto traces = Traces();
+    auto traces = trace_texts();
     EXPECT_THAT(traces, Contains("GetACPIPBLKInfo: Found _PTC Object!"));
     EXPECT_THAT(traces, Contains("GetACPIPBLKInfo: ASI: 1 RBW: 32 RBO: 0 RegLow: 0x1010"));
     EXPECT_EQ(t.BlockAddress, 0x1010u);
@@ -188,12 +183,12 @@ TEST_F(AcpiTables, AMissingDsdtClearsTheBlock) {
     t.BlockAddress = 0x1234;
     EXPECT_EQ(GetACPIPBLKInfo(&t), 0);
     EXPECT_EQ(t.BlockAddress, 0u);
-    auto traces = Traces();
+    auto traces = trace_texts();
     EXPECT_THAT(traces, Contains("GetACPIPBLKInfo: RegOpenKeyEx failed"));
     EXPECT_EQ(traces.back(), "GetACPIPBLKInfo: PBLKAddress: 0x0");
     ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, "HARDWARE\\ACPI\\DSDT\\ORVAN_"));
     EXPECT_EQ(GetACPIPBLKInfo(&t), 0);
-    EXPECT_THAT(Traces(), Contains("GetACPIPBLKInfo: RegQueryValueEx failed"));
+    EXPECT_THAT(trace_texts(), Contains("GetACPIPBLKInfo: RegQueryValueEx failed"));
 }
 
 }  // namespace

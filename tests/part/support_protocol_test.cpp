@@ -151,6 +151,7 @@ TEST_F(SupportProtocol, ModulationSetOnOneMechanismReadsBack) {
     EXPECT_EQ(g_ClockModulation.Processor.Value, 0u);  // the other processor runs free
 
     g_ClockModulation.ProcessorControlEnabled = 0;  // the chipset mechanism
+    g_ClockModulation.Chipset.BlockAddress = 0x1010;  // the default notebook's processor block
     g_ClockModulation.Chipset.Value = 0x1A;
     ASSERT_EQ(SendSetThrottle(), 1);
     ASSERT_EQ(SendGetThrottle(1), 1);

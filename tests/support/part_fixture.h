@@ -33,6 +33,17 @@ protected:
         while (auto line = debug_->next(0)) lines.push_back(line->text);
         return lines;
     }
+    // The same lines without the program's prefix and the line end: the texts traced.
+    std::vector<std::string> trace_texts() {
+        const std::string prefix = "kelvo.exe: ";
+        std::vector<std::string> lines;
+        for (auto& line : traced()) {
+            if (line.starts_with(prefix)) line.erase(0, prefix.size());
+            if (line.ends_with("\r\n")) line.resize(line.size() - 2);
+            lines.push_back(line);
+        }
+        return lines;
+    }
     std::vector<std::string> pane() { return dialog_.ResultsList()->lines_from(0); }
 
     TempMachine machine_;

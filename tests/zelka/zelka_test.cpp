@@ -96,6 +96,7 @@ protected:
 };
 
 TEST_F(Zelka, TheFirstLoadSetsTheProcessorsUpAndTheLastUnloadRemovesTheDriver) {
+    ASSERT_TRUE(reg::delete_key(reg::Root::LocalMachine, "HARDWARE\\ACPI\\FADT"));
     auto listener = platform::debug::Listener::start();
     ASSERT_TRUE(Load()) << std::hex << platform::os::last_error();
     EXPECT_TRUE(platform::services::query_service("Zelka")->running);
@@ -122,6 +123,24 @@ TEST_F(Zelka, TheFirstLoadSetsTheProcessorsUpAndTheLastUnloadRemovesTheDriver) {
     Unload();
     EXPECT_FALSE(platform::services::service_exists("Zelka"));
     EXPECT_EQ(Requests("0x80312008"), 2) << "both records released";
+}
+
+TEST_F(Zelka, TheFadtsTimerBlockIsUsedWhenThereIsOne) {
+    struct Case {
+        const char* toml;
+        std::uint32_t timer;
+    } cases[] = {
+        {"[chipset]\npm_base = 0x2040\n", 0x2048},                        // the extended timer block
+        {"[chipset]\npm_base = 0x2040\n[acpi]\nfadt_revision = 2\n", 0x2048},  // the 1.0 one
+    };
+    for (const auto& c : cases) {
+        Boot(c.toml, "fadt");
+        ASSERT_TRUE(Load()) << c.toml;
+        auto s = Section();
+        EXPECT_EQ(Word(std::span<const std::uint8_t>(s).subspan(12), 12), c.timer) << c.toml;
+        EXPECT_EQ(Requests("0x80312018"), 0) << "the chipset's base is not asked for";
+        Unload();
+    }
 }
 
 TEST_F(Zelka, FrequenciesAreMeasuredForTheProcessorsThereAre) {

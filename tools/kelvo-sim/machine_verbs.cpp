@@ -32,6 +32,55 @@ std::string json_string(const std::string& utf8) {
     return out + "\"";
 }
 
+const char* block_word(sim::BlockSource source) {
+    switch (source) {
+        case sim::BlockSource::Processor: return "processor";
+        case sim::BlockSource::Ptc: return "ptc";
+        case sim::BlockSource::None: break;
+    }
+    return "none";
+}
+
+// "FADT rev 3 (244 bytes), duty offset 1 width 3; DSDT 123 bytes, processor block 0x1010 (processor object)"
+std::string acpi_line(const sim::AcpiStatus& acpi) {
+    char buf[160];
+    std::string line;
+    if (const auto& f = acpi.fadt) {
+        std::snprintf(buf, sizeof buf, "FADT rev %u (%u bytes)", f->revision, f->length);
+        line = buf;
+        if (f->duty_offset) {
+            std::snprintf(buf, sizeof buf, ", duty offset %u width %u", *f->duty_offset, *f->duty_width);
+            line += buf;
+        }
+    } else {
+        line = "no FADT";
+    }
+    if (const auto& d = acpi.dsdt) {
+        std::snprintf(buf, sizeof buf, "; DSDT %u bytes, ", d->length);
+        line += buf;
+        if (d->block_from == sim::BlockSource::Processor)
+            std::snprintf(buf, sizeof buf, "processor block 0x%x (processor object)", d->processor_block);
+        else if (d->block_from == sim::BlockSource::Ptc)
+            std::snprintf(buf, sizeof buf, "processor block 0x%x (_PTC, bit width %u offset %u)", d->processor_block,
+                          d->ptc_bit_width, d->ptc_bit_offset);
+        else
+            std::snprintf(buf, sizeof buf, "no processor block");
+        line += buf;
+    } else {
+        line += "; no DSDT";
+    }
+    return line;
+}
+
+// "1a2b:27b9 at 00:1f.0, pm base 0x1000, modulation yes, duty offset 1 width 3"
+std::string chipset_line(const sim::ChipsetProfile& c) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%04x:%04x at 00:%02x.%x, pm base 0x%x, modulation %s, duty offset %u width %u",
+                  c.vendor_id, c.device_id, c.pci_device, c.pci_function, c.pm_base, c.modulation ? "yes" : "no",
+                  c.duty_offset, c.duty_width);
+    return buf;
+}
+
 void print_text(const sim::MachineStatus& s) {
     const auto& p = s.profile;
     std::printf("machine: %s\n", s.dir.c_str());
@@ -41,7 +90,10 @@ void print_text(const sim::MachineStatus& s) {
     std::printf("os: %s %u.%u.%u %s\n", p.os.name.c_str(), p.os.major, p.os.minor, p.os.build,
                 p.os.service_pack.c_str());
     std::printf("user: %s\n", p.administrator ? "administrator" : "standard user");
+    std::printf("acpi: %s\n", acpi_line(s.acpi).c_str());
+    std::printf("chipset: %s\n", chipset_line(p.chipset).c_str());
     if (!s.powered) return;
+    std::printf("chipset now: P_CNT 0x%x\n", s.processor_control);
     std::printf("power source: %s\n", s.ac_power ? "AC" : "battery");
     std::printf("processors: %zu\n", s.processors.size());
     for (const auto& cpu : s.processors)
@@ -81,7 +133,23 @@ void print_json(const sim::MachineStatus& s) {
                 json_string(p.description).c_str(), s.powered ? "true" : "false",
                 json_string(p.os.name).c_str(), p.os.major, p.os.minor, p.os.build,
                 json_string(p.os.service_pack).c_str(), p.administrator ? "true" : "false");
+    const auto& c = p.chipset;
+    std::printf(",\"chipset\":{\"vendor_id\":%u,\"device_id\":%u,\"bus\":0,\"device\":%u,\"function\":%u,"
+                "\"pm_base\":%u,\"modulation\":%s,\"duty_offset\":%u,\"duty_width\":%u}",
+                c.vendor_id, c.device_id, c.pci_device, c.pci_function, c.pm_base, c.modulation ? "true" : "false",
+                c.duty_offset, c.duty_width);
+    std::printf(",\"acpi\":{");
+    if (const auto& f = s.acpi.fadt) {
+        std::printf("\"fadt\":{\"revision\":%u,\"length\":%u", f->revision, f->length);
+        if (f->duty_offset) std::printf(",\"duty_offset\":%u,\"duty_width\":%u", *f->duty_offset, *f->duty_width);
+        std::printf("}%s", s.acpi.dsdt ? "," : "");
+    }
+    if (const auto& d = s.acpi.dsdt)
+        std::printf("\"dsdt\":{\"length\":%u,\"block_from\":\"%s\",\"processor_block\":%u}", d->length,
+                    block_word(d->block_from), d->processor_block);
+    std::printf("}");
     if (s.powered) {
+        std::printf(",\"processor_block_control\":%u", s.processor_control);
         std::printf(",\"ac_power\":%s,\"processors\":[", s.ac_power ? "true" : "false");
         for (std::size_t i = 0; i < s.processors.size(); ++i) {
             const auto& cpu = s.processors[i];

@@ -2,6 +2,7 @@
 // block and the I/O ports. Sizes are exact; a request of another size is refused.
 #include <cstring>
 
+#include "sim/chipset.h"
 #include "sim/drivers/stand_in.h"
 #include "sim/le_words.h"
 #include "sim/thermal_model.h"
@@ -43,10 +44,12 @@ std::uint32_t mask_of(std::uint32_t offset, std::uint32_t width) {
     return ~((((1u << width) - 1) << offset) + 0x10);
 }
 
-void fill_chipset(const ChipsetState& c, std::span<std::uint8_t> sub, std::uint32_t value) {
-    put32(sub, kBlock, c.pm_base + 0x10);
-    put32(sub, kRegister, c.pm_base + 0x10);
-    put32(sub, kValue, value);
+// The throttle sub-record of the chipset's processor block, as its configuration names it.
+void fill_block(const ChipsetState& c, std::span<std::uint8_t> sub) {
+    std::uint32_t port = processor_block_port(c);
+    put32(sub, kBlock, port);
+    put32(sub, kRegister, port);
+    put32(sub, kValue, read_port(c, port));
     put32(sub, kDutyOffset, c.duty_offset);
     put32(sub, kDutyWidth, c.duty_width);
     put32(sub, kMask, mask_of(c.duty_offset, c.duty_width));
@@ -76,17 +79,19 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
             returned = 4;
             return true;
         }
-        case 0x222018: {  // chipset present and able to modulate
+        case 0x222018: {  // a function on bus 0 with this id, able to modulate
             if (in.size() != 4 || out.size() != 1) return false;
-            std::uint32_t id = get32(in, 0);
             const ChipsetState& c = hw.chipset;
-            out[0] = id == (c.vendor_id | c.device_id << 16) && c.modulation ? 1 : 0;
+            bool found = read_config(c, config_address(0, c.pci_device, c.pci_function, 0)) == get32(in, 0);
+            out[0] = found && c.modulation ? 1 : 0;
             returned = 1;
             return true;
         }
-        case 0x22201C: {  // the processor block from the chipset's configuration
+        case 0x22201C: {  // the processor block from the ACPI I/O base at a configuration address
             if (in.size() != 4 || out.size() != 24) return false;
-            fill_chipset(hw.chipset, out, 0);
+            std::uint32_t address = get32(in, 0);
+            if (!is_pm_base_register(hw.chipset, address) || !(read_config(hw.chipset, address) & 1)) return false;
+            fill_block(hw.chipset, out);
             returned = 24;
             return true;
         }
@@ -98,7 +103,10 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
             std::span<std::uint8_t> r(record, kRecord);
             ProcessorState* p = cpu(get32(r, kNumber));
             if (!p) return false;
-            fill_chipset(hw.chipset, r.subspan(kChipsetSub, 24), code == 0x222024 ? p->chipset_duty : 0);
+            // The chipset's block is the port the request names; the rest of it is the caller's.
+            std::uint32_t port = get32(r, kChipsetSub + kBlock);
+            put32(r, kChipsetSub + kRegister, port);
+            put32(r, kChipsetSub + kValue, read_port(hw.chipset, port));
             put32(r, kProcessorSub + kRegister, 0x19A);
             if (code == 0x222020) {
                 put32(r, kProcessorSub + kDutyOffset, 1);
@@ -120,9 +128,9 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
                 std::uint32_t value = get32(in, kProcessorSub + kValue);
                 p->msr_clock_modulation = (p->msr_clock_modulation & mask) | (value & ~mask);
             } else {
-                // The processor block is the package's: every processor sees the same duty.
-                std::uint32_t value = get32(in, kChipsetSub + kValue);
-                for (std::uint32_t n = 0; n < hw.processor_count; ++n) hw.processors[n].chipset_duty = value;
+                // An I/O write to the port the request names; only the processor block, which is
+                // the package's, takes it.
+                write_port(hw.chipset, get32(in, kChipsetSub + kBlock), get32(in, kChipsetSub + kValue));
             }
             return true;
         }

@@ -36,8 +36,27 @@ struct ChipsetProfile {
     std::uint32_t device_id = 0x27B9;
     bool modulation = true;            // supports on-demand clock modulation
     std::uint32_t pm_base = 0x1000;    // ACPI I/O base; the processor block is at +0x10
-    std::uint32_t duty_offset = 1;
+    std::uint32_t duty_offset = 1;     // the duty field of the processor block's control register
     std::uint32_t duty_width = 3;
+    std::uint32_t pci_device = 31;     // where the function sits on bus 0
+    std::uint32_t pci_function = 0;
+};
+
+// Where the firmware's tables say the processor block is.
+enum class BlockSource { Processor, Ptc, None };  // the processor objects, their _PTC, nowhere
+
+// The ACPI tables the firmware hands the OS: a FADT and a DSDT built from the machine, or
+// tables dumped from a real machine's firmware taken byte for byte.
+struct AcpiProfile {
+    BlockSource pblk = BlockSource::Processor;
+    std::uint32_t fadt_revision = 3;           // 3: the 244-byte layout, 2: the 129-byte one
+    std::optional<std::uint32_t> duty_offset;  // the FADT's duty field; default: the chipset's
+    std::optional<std::uint32_t> duty_width;   // 0: the platform offers no chipset modulation
+    std::uint32_t ptc_bit_width = 32;
+    std::uint32_t ptc_bit_offset = 0;
+    std::string oem_id = "ORVAN";        // at most 6 characters
+    std::string oem_table_id = "K2000";  // at most 8
+    std::string fadt_file, dsdt_file;    // binary tables; relative to the profile's folder
 };
 
 // Each core is one lumped thermal mass: dT/dt = (P - (T - ambient) / R) / C.
@@ -80,8 +99,13 @@ struct Profile {
     bool administrator = true;
     bool ac_power = true;
     std::vector<ThermalZoneProfile> thermal_zones;
+    AcpiProfile acpi;
     std::string source;  // the TOML text, kept with the machine so it can power on again
+    std::filesystem::path dir;  // the profile file's folder; empty: the current directory
 };
+
+// A table file of the profile, resolved against the profile's folder.
+std::filesystem::path profile_file_path(const Profile& profile, const std::string& file);
 
 struct LoadedProfile {
     std::optional<Profile> profile;

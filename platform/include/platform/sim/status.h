@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,22 @@ struct ProcessorStatus {
     std::uint32_t family = 0, model = 0, stepping = 0, apic_id = 0;
 };
 
+// The firmware's tables as the machine's registry holds them.
+struct FadtStatus {
+    std::uint32_t revision = 0, length = 0;
+    std::optional<std::uint32_t> duty_offset, duty_width;  // when the table reaches them
+};
+struct DsdtStatus {
+    std::uint32_t length = 0;
+    BlockSource block_from = BlockSource::None;  // the first processor object, its _PTC, or none
+    std::uint32_t processor_block = 0;           // its address
+    std::uint32_t ptc_bit_width = 0, ptc_bit_offset = 0;  // of the _PTC register
+};
+struct AcpiStatus {
+    std::optional<FadtStatus> fadt;
+    std::optional<DsdtStatus> dsdt;
+};
+
 struct MachineStatus {
     std::filesystem::path dir;
     bool booted = false;
@@ -23,6 +40,8 @@ struct MachineStatus {
     Profile profile;  // as booted
     bool ac_power = false;
     std::vector<ProcessorStatus> processors;  // live, when powered
+    AcpiStatus acpi;
+    std::uint32_t processor_control = 0;  // the processor block's control register, when powered
 };
 
 MachineStatus read_status(const std::filesystem::path& machine);

@@ -1,0 +1,7 @@
+// The fuzz targets run the readers without the results pane: their lines go nowhere.
+#include <string_view>
+
+#include "app/results.h"
+
+void AppendResult(unsigned, std::string_view) {}
+void TraceMessage(std::string_view) {}
