@@ -1,5 +1,7 @@
 #include "app/part_entries.h"
 
+#include "app/advanced_prefs_dlg.h"
+#include "app/output_prefs_dlg.h"
 #include "app/results.h"
 #include "app/text_format.h"
 #include "hw/processor_api.h"
@@ -10,8 +12,12 @@
 #include "platform/admin.h"
 #include "platform/ui/front_end.h"
 #include "sensing/clock_modulation.h"
+#include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/dts_info_dlg.h"
+#include "sensing/log_port.h"
+#include "sensing/thermal_zone_dlg.h"
+#include "sensing/thermal_zones.h"
 #include "sensing/throttle_controls.h"
 #include "app/settings.h"
 #include "testing/monitor.h"
@@ -41,7 +47,7 @@ PartEntries DefaultPartEntries() {
     p.SavrinModel = [] {
         return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;
     };
-    p.OpenLogPort = [] {};
+    p.OpenLogPort = [] { OpenLogPort(); };
     p.ReportToolVersion = [] {};
     p.ReportProcessorName = [] {};
     p.ReportOsVersion = [] { return 8u; };  // a supported system until the OS report is built
@@ -65,7 +71,7 @@ PartEntries DefaultPartEntries() {
     p.BurnixStop = [](std::uint32_t processor) { g_Burnix->Stop(processor); };
     p.BurnixExitBound = [] { return g_Burnix != nullptr; };
     p.BurnixExit = [] { g_Burnix->Exit(); };
-    p.CloseLogPort = [] {};
+    p.CloseLogPort = [] { CloseLogPort(); };
     p.ApplyDefaultOspmSettings = [] {};
     p.DisengageThrottle = [](std::uint32_t processor) { DisengageThrottle(processor); };
     p.ReleaseProcessorApi = [] { ReleaseProcessorApi(); };
@@ -73,27 +79,27 @@ PartEntries DefaultPartEntries() {
     p.ReleaseMonitorZoneBuffer = [] { StopMonitorThread(); };  // the thread holds the zone buffer
     p.StartStopMonitor = [] { StartStopMonitor(); };
     p.StartStopTest = [] { StartStopTest(); };
-    p.StartStopLogging = [] {};
+    p.StartStopLogging = [] { ToggleLogging(); };
     p.WorkloadStartStop = [](std::uint32_t processor) { WorkloadStartStop(processor); };
     p.ThrottleStartStop = [](std::uint32_t processor) { ThrottleStartStop(processor); };
     p.SetupTestProgress = [](std::uint32_t flags) { SetupTestProgress(flags); };
     p.OnOspmSettings = [] {};
     p.ShowAllOspmSettings = [] {};
-    p.OnOutputPreferences = [] {};
-    p.RunAdvancedPreferences = [] {};
+    p.OnOutputPreferences = [] { RunOutputPreferences(); };
+    p.RunAdvancedPreferences = [] { RunAdvancedPreferencesDialog(); };
     p.OnDtsInfo = [] {
         CDtsInfoDlg dialog;
         if (auto* fe = platform::ui::front_end()) fe->run_modal(dialog);
     };
-    p.CreateThermalZoneDlg = [](CMainDlg&) {};
+    p.CreateThermalZoneDlg = [](CMainDlg&) { OpenThermalZoneDlg(); };
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
-    p.ReadThermalZones = [] { return false; };  // no zone reader yet
+    p.ReadThermalZones = [] { return ReadThermalZones(); };
     p.GetThrottle = [](std::uint32_t processor, std::uint32_t* duty, bool to_results) {
         return GetThrottle(duty, processor, to_results) == 1;
     };
-    p.LoggingOn = [] { return false; };
-    p.WriteLogLine = [](const std::string&) {};
-    p.WriteTemperatureToPort = [](int) {};
+    p.LoggingOn = [] { return LoggingOn(); };
+    p.WriteLogLine = [](const std::string& line) { WriteLogLine(line); };
+    p.WriteTemperatureToPort = [](int degrees) { WriteTemperatureToPort(degrees); };
     p.WorkloadOn = [](std::uint32_t processor) { return processor < 2 && g_WorkloadOn[processor] != 0; };
     return p;
 }

@@ -3,9 +3,12 @@
 
 // Dialog templates.
 inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_OUTPUT_PREFS = 110;
+inline constexpr int IDD_ADVANCED_PREFS = 122;
 inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDD_WORKLOAD_PREFS = 134;
 inline constexpr int IDD_DTS_INFO = 135;
+inline constexpr int IDD_THERMAL_ZONE_INFO = 127;
 
 // Menus, strings, pictures.
 inline constexpr int IDR_MAINMENU = 102;
@@ -69,6 +72,30 @@ inline constexpr int IDC_IDLE_BETWEEN = 1081;
 
 // DTS Information dialog.
 inline constexpr int IDC_DTS_LIST = 1060;
+
+// Thermal Zone Info dialog.
+inline constexpr int IDC_ZONE_LIST = 1040;
+inline constexpr int IDT_ZONE_REFRESH = 8707;  // its refresh timer
+
+// Output Preferences dialog.
+inline constexpr int IDC_APPEND_RESULTS = 1009;
+inline constexpr int IDC_APPEND_LOG = 1010;
+inline constexpr int IDC_LOG_TO_PORT = 1011;
+inline constexpr int IDC_OUTPUT_FILE = 1012;
+inline constexpr int IDC_LOG_FILE = 1013;
+
+// Advanced Preferences dialog.
+inline constexpr int IDC_TEST_DURATION = 1022;
+inline constexpr int IDC_POLL_PERIOD = 1023;
+inline constexpr int IDC_MODE_MONITOR = 1024;
+inline constexpr int IDC_MODE_WORKLOAD = 1025;
+inline constexpr int IDC_POLL_FOR_CHANGES = 1026;
+inline constexpr int IDC_RUN_MAX_TEST = 1027;
+inline constexpr int IDC_THERMAL_ZONE = 1041;
+inline constexpr int IDC_CHIPSET_MODULATION = 1062;
+inline constexpr int IDC_PROCESSOR_MODULATION = 1063;
+inline constexpr int IDC_DURATION_SECONDS = 1078;
+inline constexpr int IDC_DURATION_MINUTES = 1079;
 
 // About box.
 inline constexpr int IDC_VERSION = 1009;

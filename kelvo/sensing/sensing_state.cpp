@@ -1,5 +1,8 @@
 #include "sensing/sensing_state.h"
 
+#include "sensing/data_log.h"
+#include "sensing/log_port.h"
+#include "sensing/thermal_zone_dlg.h"
 #include "sensing/thermal_zones.h"
 
 std::int32_t g_TjMax = 0;
@@ -11,4 +14,7 @@ void ResetSensingState() {
     for (auto& duty : g_DutyValue) duty = 0;
     g_ModulationEngaged = false;
     ResetThermalZonesState();
+    ResetDataLogState();
+    ResetLogPortState();
+    CloseThermalZoneDlg();
 }

@@ -37,19 +37,6 @@ void SetText(int id, const std::string& text) {
     if (g_MainDlg) g_MainDlg->set_text(id, text);
 }
 
-// The zones present, counted from the first, at most ten.
-std::uint32_t ZonesPresent() {
-    std::uint32_t n = 0;
-    while (n < MaxThermalZones && g_ThermalZones[n].ZoneNumber != 0) ++n;
-    return n;
-}
-
-int SelectedZoneDegrees() {
-    std::uint32_t index = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
-    if (index >= MaxThermalZones || g_ThermalZones[index].ZoneNumber == 0) return 0;
-    return static_cast<int>(ZoneTenthsC(g_ThermalZones[index].CurrentTemperature) / 10);
-}
-
 std::uint32_t SleepFor(const std::stop_token& stop, std::uint32_t ms) {
     std::mutex m;
     std::condition_variable_any cv;
@@ -393,9 +380,7 @@ std::string SampleLine(const MonitorSample& s) {
     std::lock_guard lock(g_ThermalZonesLock);
     for (std::uint32_t k = 0; k < ZonesPresent(); ++k) {
         const ThermalZoneRecord& z = g_ThermalZones[k];
-        std::uint32_t passive = ZoneTenthsC(z.PassiveTripPoint),
-                      critical = ZoneTenthsC(z.CriticalTripPoint);
-        if (passive == 0xFFFFFFFF || passive == 0x19999888) passive = 0;
+        std::uint32_t passive = PassiveTenthsC(z.PassiveTripPoint), critical = ZoneTenthsC(z.CriticalTripPoint);
         line +=
             FormatText("  %d, %d, %d, %d, %d.%0d, %d.%0d%s%s,", static_cast<int>(z.ZoneIndex),
                        static_cast<int>(ZoneTenthsC(z.CurrentTemperature) / 10),

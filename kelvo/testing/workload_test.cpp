@@ -79,11 +79,9 @@ bool WaitEvent(platform::Event& event, const std::stop_token& stop, std::optiona
     return false;
 }
 
-int SelectedZoneDegrees() {
-    std::uint32_t index = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
+int ZoneDegrees() {
     std::lock_guard lock(g_ThermalZonesLock);
-    if (index >= MaxThermalZones || g_ThermalZones[index].ZoneNumber == 0) return 0;
-    return static_cast<int>(ZoneTenthsC(g_ThermalZones[index].CurrentTemperature) / 10);
+    return SelectedZoneDegrees();
 }
 
 void SetText(RunGuard& g, int id, const std::string& text) {
@@ -137,7 +135,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
         auto t = platform::time::local_time();
         sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
         if (parts.ReadThermalZones()) {
-            int degrees = SelectedZoneDegrees();
+            int degrees = ZoneDegrees();
             g.Emit([&] { ShowZoneTemperature(degrees); });
         }
         for (std::uint32_t i = 0; i < Count(); ++i) ShowDts(g, i, "", false, i < 2 ? &dts[i] : nullptr);
@@ -267,7 +265,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
     }
     if (!CycleTestInfinitely) {
         if (parts.ReadThermalZones()) {
-            initial_temp = SelectedZoneDegrees();
+            initial_temp = ZoneDegrees();
             append(FormatText("InitialTemp: %d°C", initial_temp));
             g.Emit([&] { ShowZoneTemperature(initial_temp); });
         } else {
@@ -375,7 +373,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             }
         }
         if (!CycleTestInfinitely && parts.ReadThermalZones()) {
-            latest_temp = SelectedZoneDegrees();
+            latest_temp = ZoneDegrees();
             append(Stamp(FormatText("  CurrentTemp: %d°C", latest_temp)));
             g.Emit([&] { ShowZoneTemperature(latest_temp); });
         }

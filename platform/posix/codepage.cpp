@@ -70,4 +70,17 @@ std::optional<std::string> utf8_to_cp1252(std::string_view text) {
     return out;
 }
 
+std::string utf16_to_cp1252(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+        if (pair) ++i;  // beyond Windows-1252 in any case
+        auto byte = pair ? std::nullopt : encode_char(c);
+        out += byte ? static_cast<char>(*byte) : '?';
+    }
+    return out;
+}
+
 }  // namespace platform

@@ -80,4 +80,16 @@ std::vector<ProcessorReadings> processor_readings() {
     return out;
 }
 
+std::vector<ZoneReadings> zone_readings() {
+    std::vector<ZoneReadings> out;
+    auto hw = current_hardware();
+    if (!hw) return out;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    advance_model(s);
+    for (std::uint32_t i = 0; i < s.zone_count && i < kMaxZones; ++i)
+        out.push_back({i, s.zones[i].name, s.zones[i].temperature_c});
+    return out;
+}
+
 }  // namespace platform::sim

@@ -1,6 +1,6 @@
-// A device is open while the driver that exposes it runs. Each request is checked against the
-// faults injected for it, served by the driver's stand-in, and written to the driver's request
-// log in the machine directory.
+// A device is open while the driver that exposes it runs; the parallel ports are opened by
+// their DOS names. Each request is checked against the faults injected for it, served by the
+// driver's stand-in, and written to the driver's request log in the machine directory.
 #include "platform/devices.h"
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include "sim/drivers/stand_in.h"
 #include "sim/hardware_state.h"
 #include "sim/names.h"
+#include "sim/parallel_port_device.h"
 
 namespace platform::devices {
 namespace {
@@ -94,6 +95,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Device> open_device(const std::string& path, std::uint32_t& error) {
+    if (sim::names_parallel_port(path)) return sim::open_parallel_port(path, error);
     error = 2;  // ERROR_FILE_NOT_FOUND: nothing exposes the path
     auto hw = sim::current_hardware();
     if (!hw || path.empty()) return nullptr;

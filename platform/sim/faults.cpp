@@ -21,7 +21,7 @@ void clear_faults() {
     if (!hw) return;
     HardwareMapping::Lock lock(*hw);
     for (auto& f : hw->state().faults) f = {};
-    hw->state().thread_fault = {};
+    hw->state().thread_fault = hw->state().wmi_fault = hw->state().power_fault = {};
 }
 
 std::vector<IoctlFault> ioctl_faults() {
@@ -34,35 +34,41 @@ std::vector<IoctlFault> ioctl_faults() {
     return out;
 }
 
-bool inject_thread_fault(std::int32_t count, std::int32_t after) {
+namespace {
+
+CallFaultState& state_of(HardwareState& s, Call call) {
+    switch (call) {
+        case Call::WmiOpen: return s.wmi_fault;
+        case Call::PowerPolicy: return s.power_fault;
+        case Call::ThreadStart: break;
+    }
+    return s.thread_fault;
+}
+
+}  // namespace
+
+bool inject_call_fault(Call call, std::int32_t count, std::int32_t after) {
     auto hw = current_hardware();
     if (!hw || count == 0 || after < 0) return false;
     HardwareMapping::Lock lock(*hw);
-    hw->state().thread_fault = {after, count};
+    state_of(hw->state(), call) = {after, count};
     return true;
 }
 
-std::optional<ThreadFault> thread_fault() {
+std::optional<CallFault> call_fault(Call call) {
     auto hw = current_hardware();
     if (!hw) return std::nullopt;
     HardwareMapping::Lock lock(*hw);
-    const auto& f = hw->state().thread_fault;
+    const auto& f = state_of(hw->state(), call);
     if (f.remaining == 0) return std::nullopt;
-    return ThreadFault{f.skip, f.remaining};
+    return CallFault{f.skip, f.remaining};
 }
 
-bool take_thread_fault() {
+bool take_call_fault(Call call) {
     auto hw = current_hardware();
     if (!hw) return false;
     HardwareMapping::Lock lock(*hw);
-    auto& f = hw->state().thread_fault;
-    if (f.remaining == 0) return false;
-    if (f.skip > 0) {
-        --f.skip;
-        return false;
-    }
-    if (f.remaining > 0) --f.remaining;
-    return true;
+    return take_call(state_of(hw->state(), call));
 }
 
 }  // namespace platform::sim

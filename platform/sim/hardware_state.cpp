@@ -13,12 +13,15 @@
 #include <string>
 
 #include "platform/sim/machine.h"
+#include "sim/port_hardware.h"
+#include "sim/system_policy.h"
+#include "sim/thermal_zones.h"
 
 namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 6;
+constexpr std::uint32_t kVersion = 7;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -79,6 +82,10 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
                      th.tm_hysteresis_c, th.idle_cstate, 0, 0, {}};
     fresh.os = {profile.os.platform_id, profile.os.major, profile.os.minor, profile.os.build, {}};
     copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, profile.os.service_pack);
+    fill_zones(fresh, profile);
+    fill_system_policy({fresh.system_policy[0], kSystemPolicySize}, profile.ac_policy, true);
+    fill_system_policy({fresh.system_policy[1], kSystemPolicySize}, profile.dc_policy, false);
+    fill_ports(fresh, profile);
     const ChipsetProfile& chipset = profile.chipset;
     fresh.chipset = {chipset.vendor_id,  chipset.device_id,   chipset.modulation ? 1u : 0u,
                      chipset.pm_base,    chipset.duty_offset, chipset.duty_width,

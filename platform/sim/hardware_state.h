@@ -1,7 +1,8 @@
 // The hardware of a powered machine: one memory-mapped state file that every process of the
 // machine maps, guarded by a process-shared robust mutex (an owner that dies does not wedge it).
 // It holds the processors (identity, model-specific registers, temperature), the chipset, the
-// drivers that run and the faults injected for tests.
+// thermal zones, the power policies, the ports, the drivers that run and the faults injected
+// for tests.
 #pragma once
 
 #include <pthread.h>
@@ -18,6 +19,10 @@ namespace platform::sim {
 inline constexpr std::uint32_t kMaxProcessors = 32;
 inline constexpr std::uint32_t kMaxDrivers = 8;
 inline constexpr std::uint32_t kMaxFaults = 16;
+inline constexpr std::uint32_t kMaxZones = 11;
+inline constexpr std::uint32_t kMaxPorts = 8;
+inline constexpr std::uint32_t kMaxIoDescriptors = 4;
+inline constexpr std::size_t kSystemPolicySize = 232;
 
 struct ProcessorState {
     char vendor[16];  // 12 characters and a zero
@@ -87,11 +92,56 @@ struct FaultState {
     std::int32_t remaining;
 };
 
-// Thread starts made to fail: after `skip` more starts succeed, `remaining` fail (-1: until
-// cleared).
-struct ThreadFaultState {
+// Calls made to fail (thread starts, WMI opens, system power policy calls): after `skip` more
+// calls succeed, `remaining` fail (-1: until cleared).
+struct CallFaultState {
     std::int32_t skip;
     std::int32_t remaining;
+};
+
+// Whether the call being made now fails; uses up one call. The caller holds the lock.
+inline bool take_call(CallFaultState& f) {
+    if (f.remaining == 0) return false;
+    if (f.skip > 0) {
+        --f.skip;
+        return false;
+    }
+    if (f.remaining > 0) --f.remaining;
+    return true;
+}
+
+// An ACPI thermal zone: what its WMI instance reports, and its temperature, which lags
+// behind the processors it sits near.
+struct ZoneState {
+    char name[64];  // UTF-8, "\_TZ.THRM"
+    double ambient_c;
+    double temperature_c;
+    std::uint32_t tc1, tc2, processors, sampling_period;
+    std::uint32_t passive, critical;  // tenths of a kelvin; 0: the zone has none
+    std::uint32_t active_count;
+    std::uint32_t active[10];
+    std::uint32_t fixed_size;  // the layout of its WMI node
+};
+
+struct IoRangeState {
+    std::uint32_t readable, base, end;
+};
+
+struct PortConfigState {
+    std::uint32_t present, count;
+    IoRangeState io[kMaxIoDescriptors];
+};
+
+// A device of the Ports class. Texts are Windows-1252; an empty one is a property the device
+// does not have.
+struct PortState {
+    char name[16];  // "LPT1", "COM1"
+    char friendly_name[128], description[128], class_name[64], class_guid[48];
+    std::uint32_t property_error[4];  // friendly name, description, class, class GUID
+    std::uint32_t status, problem, status_unreadable, no_display_class;
+    PortConfigState configs[3];  // allocated, forced, boot
+    std::uint32_t opens, open_error;
+    std::int32_t holder_pid;  // the process holding the port open; 0: nobody
 };
 
 struct HardwareState {
@@ -111,7 +161,12 @@ struct HardwareState {
     std::uint32_t resume_sequence;  // counts the resumes from standby delivered to programs
     DriverState drivers[kMaxDrivers];
     FaultState faults[kMaxFaults];
-    ThreadFaultState thread_fault;
+    CallFaultState thread_fault, wmi_fault, power_fault;
+    std::uint32_t zone_count;
+    ZoneState zones[kMaxZones];
+    std::uint8_t system_policy[2][kSystemPolicySize];  // the system power policy, AC and DC
+    std::uint32_t port_count;
+    PortState ports[kMaxPorts];
 };
 
 class HardwareMapping {

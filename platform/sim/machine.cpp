@@ -4,13 +4,16 @@
 #include <mutex>
 
 #include "platform/registry.h"
+#include "platform/sim/lpt_capture.h"
 #include "platform/sim/status.h"
 #include "posix/atomic_file.h"
 #include "sim/acpi_hive.h"
 #include "sim/acpi_summary.h"
 #include "sim/acpi_tables.h"
+#include "sim/device_map.h"
 #include "sim/hardware_state.h"
 #include "sim/hive.h"
+#include "sim/port_hardware.h"
 
 namespace platform::sim {
 namespace {
@@ -24,11 +27,12 @@ fs::path lock_file(const fs::path& machine) { return machine / "machine.lock"; }
 
 // The hives a freshly installed machine starts with, and the copies of the firmware's tables
 // the OS makes at every start.
-bool write_fresh_hives(const fs::path& machine, const AcpiTables& tables) {
+bool write_fresh_hives(const fs::path& machine, const Profile& profile, const AcpiTables& tables) {
     Hive hklm{"HKEY_LOCAL_MACHINE", {}};
     hklm.root.create("HARDWARE");
     store_acpi_table(hklm.root, "FADT", tables.fadt);
     store_acpi_table(hklm.root, "DSDT", tables.dsdt);
+    store_device_map(hklm.root, profile);
     hklm.root.create("SOFTWARE");
     hklm.root.create("SYSTEM\\CurrentControlSet\\Services");
     Hive hkcu{"HKEY_CURRENT_USER", {}};
@@ -68,14 +72,18 @@ bool write_kernel_image(const fs::path& machine, const Profile& profile) {
     return posix::write_file_atomically(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "NTOSKRNL.exe", text);
 }
 
+Result create_hardware(const fs::path& machine, const Profile& profile) {
+    if (!HardwareMapping::create(machine, profile))
+        return {false, "cannot write the hardware state in " + machine.string()};
+    hardware_changed();
+    return {true, {}};
+}
+
 Result power_on_locked(const fs::path& machine) {
     if (HardwareMapping::open(machine)) return {true, {}};
     auto loaded = load_machine_profile(machine);
     if (!loaded.profile) return {false, "machine profile: " + loaded.error};
-    if (!HardwareMapping::create(machine, *loaded.profile))
-        return {false, "cannot write the hardware state in " + machine.string()};
-    hardware_changed();
-    return {true, {}};
+    return create_hardware(machine, *loaded.profile);
 }
 
 void power_off_locked(const fs::path& machine) {
@@ -143,13 +151,16 @@ Result boot(const fs::path& machine, const Profile& profile) {
     power_off_locked(machine);
     fs::remove_all(machine / "registry", ec);
     fs::remove_all(drive_dir(machine, 'C'), ec);
+    fs::remove_all(lpt_capture_file(machine).parent_path(), ec);  // the logger starts a new capture
     fs::create_directories(machine / "registry", ec);
     fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
-        !write_fresh_hives(machine, *tables.tables) || !write_kernel_image(machine, profile))
+        !write_fresh_hives(machine, profile, *tables.tables) || !write_kernel_image(machine, profile))
         return {false, "cannot write the machine's files in " + machine.string()};
-    return power_on_locked(machine);
+    // The hardware is the profile's as given, as the hives are; a later power-on reads the
+    // profile's text kept with the machine.
+    return create_hardware(machine, profile);
 }
 
 Result power_on(const fs::path& machine) {
@@ -197,6 +208,14 @@ MachineStatus read_status(const fs::path& machine) {
         const ProcessorState& p = s.processors[i];
         status.processors.push_back({i, p.vendor, p.brand, p.family, p.model, p.stepping,
                                      p.apic_id});
+    }
+    for (std::uint32_t i = 0; i < s.port_count && i < kMaxPorts; ++i) {
+        const PortState& p = s.ports[i];
+        PortStatus port{p.name, p.friendly_name, p.description, p.status, p.problem, {}, port_held(p)};
+        const PortConfigState& allocated = p.configs[kAllocatedConfig];
+        for (std::uint32_t k = 0; allocated.present && k < allocated.count && k < kMaxIoDescriptors; ++k)
+            if (allocated.io[k].readable) port.io.emplace_back(allocated.io[k].base, allocated.io[k].end);
+        status.ports.push_back(port);
     }
     return status;
 }

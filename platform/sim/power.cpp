@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "platform/power_policy.h"
 #include "sim/hardware_state.h"
 #include "sim/le_words.h"
+#include "sim/system_policy.h"
 #include "sim/thermal_model.h"
 
 namespace platform::power {
@@ -22,11 +24,42 @@ std::optional<SystemPowerStatus> get_system_power_status() {
     return status;
 }
 
+namespace {
+
+// The system power policy of a source: read with no input, written with the whole record in,
+// which comes back out. Sizes are checked before anything is written; the output is empty or
+// exactly one record.
+std::uint32_t system_policy(sim::HardwareState& s, std::uint32_t level,
+                            std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+    bool current = level == SystemPowerPolicyCurrent;
+    if (!in.empty() && (current || in.size() != SystemPowerPolicySize))
+        return STATUS_INVALID_PARAMETER;
+    if (in.empty() && out.empty()) return STATUS_BUFFER_TOO_SMALL;
+    if (!out.empty() && out.size() < SystemPowerPolicySize) return STATUS_BUFFER_TOO_SMALL;
+    if (out.size() > SystemPowerPolicySize) return STATUS_INVALID_PARAMETER;
+    if (sim::take_call(s.power_fault)) return STATUS_UNSUCCESSFUL;
+    auto policy = current ? sim::current_system_policy(s)
+                          : std::span<std::uint8_t>(s.system_policy[level == SystemPowerPolicyDc],
+                                                    SystemPowerPolicySize);
+    if (!in.empty()) {
+        if (sim::get32(in, SppRevision) != SystemPowerPolicyRevision) return STATUS_INVALID_PARAMETER;
+        sim::advance_model(s);  // the old throttle held until now
+        std::memcpy(policy.data(), in.data(), SystemPowerPolicySize);
+    }
+    if (!out.empty()) std::memcpy(out.data(), policy.data(), SystemPowerPolicySize);
+    return STATUS_SUCCESS;
+}
+
+}  // namespace
+
 std::uint32_t call_power_information(std::uint32_t level, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
     auto hw = sim::current_hardware();
     if (!hw) return STATUS_INVALID_PARAMETER;
     sim::HardwareMapping::Lock lock(*hw);
     auto& s = hw->state();
+    if (level == SystemPowerPolicyAc || level == SystemPowerPolicyDc ||
+        level == SystemPowerPolicyCurrent)
+        return system_policy(s, level, in, out);
     if (level == ProcessorInformation) {
         if (!in.empty() || out.size() < s.processor_count * ProcessorPowerInformationSize) return STATUS_BUFFER_TOO_SMALL;
         sim::advance_model(s);

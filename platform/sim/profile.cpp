@@ -5,65 +5,12 @@
 
 #include "platform/os.h"
 #include "posix/atomic_file.h"
+#include "sim/profile_reader.h"
 
 namespace platform::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Collects the first error; every reader below stops adding once one is found.
-struct Reader {
-    std::string error;
-    bool ok() const { return error.empty(); }
-    void fail(const std::string& what) {
-        if (ok()) error = what;
-    }
-
-    void known_keys(const toml::table& table, const std::string& where,
-                    std::initializer_list<std::string_view> keys) {
-        for (const auto& [key, node] : table) {
-            bool known = false;
-            for (auto k : keys) known = known || key.str() == k;
-            if (!known) fail(where + "unknown key \"" + std::string(key.str()) + "\"");
-        }
-    }
-
-    template <class T>
-    void get(const toml::table& table, const std::string& where, std::string_view key, T& out) {
-        const toml::node* node = table.get(key);
-        if (!node) return;  // keeps its default
-        std::string name = where + std::string(key);
-        if constexpr (std::is_same_v<T, std::string>) {
-            if (auto* v = node->as_string()) out = v->get();
-            else fail(name + " must be a string");
-        } else if constexpr (std::is_same_v<T, bool>) {
-            if (auto* v = node->as_boolean()) out = v->get();
-            else fail(name + " must be true or false");
-        } else if constexpr (std::is_same_v<T, double>) {
-            if (node->is_integer() || node->is_floating_point()) out = *node->value<double>();
-            else fail(name + " must be a number");
-        } else {
-            auto* v = node->as_integer();
-            if (!v || v->get() < 0 || v->get() > 0xFFFFFFFFll) fail(name + " must be a whole number >= 0");
-            else out = static_cast<T>(v->get());
-        }
-    }
-
-    template <class T>
-    void get(const toml::table& table, const std::string& where, std::string_view key, std::optional<T>& out) {
-        if (!table.get(key)) return;
-        T value{};
-        get(table, where, key, value);
-        out = value;
-    }
-
-    const toml::table* section(const toml::table& root, std::string_view key) {
-        const toml::node* node = root.get(key);
-        if (!node) return nullptr;
-        if (!node->is_table()) fail("[" + std::string(key) + "] must be a table");
-        return node->as_table();
-    }
-};
 
 void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
     const std::string where = "processor.";
@@ -162,25 +109,16 @@ void read_os(Reader& r, const toml::table& t, OsProfile& os) {
     r.get(t, where, "service_pack", os.service_pack);
 }
 
-void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfile>& zones) {
-    const toml::array* list = node.as_array();
-    if (!list || !list->is_array_of_tables()) {
-        r.fail("thermal_zone must be a list of [[thermal_zone]] tables");
-        return;
-    }
-    for (const auto& item : *list) {
-        const auto& t = *item.as_table();
-        std::string where = "thermal_zone[" + std::to_string(zones.size()) + "].";
-        ThermalZoneProfile z;
-        r.known_keys(t, where, {"name", "ambient_c", "passive_c", "critical_c"});
-        r.get(t, where, "name", z.name);
-        r.get(t, where, "ambient_c", z.ambient_c);
-        r.get(t, where, "passive_c", z.passive_c);
-        r.get(t, where, "critical_c", z.critical_c);
-        if (z.name.empty()) r.fail(where + "name is required");
-        zones.push_back(z);
-    }
-    if (zones.size() > 11) r.fail("at most 11 thermal zones");
+// [power.ac] and [power.dc]: the throttling fields of the system power policy.
+void read_policy(Reader& r, const toml::table& t, const std::string& where, PowerPolicyProfile& policy) {
+    r.known_keys(t, where, {"dynamic_throttle", "forced_throttle", "min_throttle", "fan_throttle_tolerance"});
+    r.get(t, where, "dynamic_throttle", policy.dynamic_throttle);
+    r.get(t, where, "forced_throttle", policy.forced_throttle);
+    r.get(t, where, "min_throttle", policy.min_throttle);
+    r.get(t, where, "fan_throttle_tolerance", policy.fan_throttle_tolerance);
+    if (policy.dynamic_throttle > 3) r.fail(where + "dynamic_throttle must be 0 to 3");
+    if (policy.forced_throttle > 100 || policy.min_throttle > 100 || policy.fan_throttle_tolerance > 100)
+        r.fail(where + "forced_throttle, min_throttle and fan_throttle_tolerance must be 0 to 100");
 }
 
 }  // namespace
@@ -200,7 +138,7 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     p.name = name;
     p.source = toml_text;
     r.known_keys(root, "", {"description", "processor", "chipset", "thermal", "os", "user", "power",
-                            "thermal_zone", "acpi"});
+                            "thermal_zone", "acpi", "port"});
     r.get(root, "", "description", p.description);
     if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
@@ -228,12 +166,16 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     }
     if (const auto* t = r.section(root, "power")) {
         std::string source = "ac";
-        r.known_keys(*t, "power.", {"source"});
+        r.known_keys(*t, "power.", {"source", "ac", "dc"});
         r.get(*t, "power.", "source", source);
         if (source != "ac" && source != "battery") r.fail("power.source must be \"ac\" or \"battery\"");
         p.ac_power = source == "ac";
+        if (const auto* ac = r.section(*t, "ac", "power.")) read_policy(r, *ac, "power.ac.", p.ac_policy);
+        if (const auto* dc = r.section(*t, "dc", "power.")) read_policy(r, *dc, "power.dc.", p.dc_policy);
     }
     if (const auto* node = root.get("thermal_zone")) read_zones(r, *node, p.thermal_zones);
+    p.ports = standard_ports();
+    if (const auto* node = root.get("port")) read_ports(r, *node, p.ports);
     if (const auto* t = r.section(root, "acpi")) read_acpi(r, *t, p.acpi);
     if (!r.ok()) return {std::nullopt, name + ": " + r.error};
     return {p, {}};

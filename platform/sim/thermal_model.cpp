@@ -11,6 +11,8 @@
 
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
+#include "sim/system_policy.h"
+#include "sim/thermal_zones.h"
 
 namespace platform::sim {
 namespace {
@@ -126,8 +128,10 @@ bool thermal_monitor_active(const ProcessorState& p) { return p.forced_tm >= 0 ?
 
 std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p) {
     if (p.forced_mhz >= 0) return static_cast<std::uint32_t>(p.forced_mhz);
-    // The top operating point under load, the lowest (half) when idle or throttled.
+    // The top operating point under load, the lowest (half) when idle or throttled; never above
+    // what the power policy's forced throttle allows.
     double mhz = p.load > 0.05 && !thermal_monitor_active(p) ? p.max_mhz : p.max_mhz / 2.0;
+    mhz = std::min(mhz, p.max_mhz * forced_throttle_share(hw));
     return static_cast<std::uint32_t>(mhz * running_share(hw, p) + 0.5);
 }
 
@@ -144,7 +148,8 @@ void advance_model(HardwareState& hw) {
         seconds -= dt;
         for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
             ProcessorState& p = hw.processors[i];
-            double speed = (p.tm_active ? 0.5 : 1.0) * running_share(hw, p);
+            double top = std::min(p.tm_active ? 0.5 : 1.0, forced_throttle_share(hw));
+            double speed = top * running_share(hw, p);
             double power = th.idle_w + th.dynamic_w * p.load * speed;
             double settled = th.ambient_c + power * th.r_c_per_w;
             p.temperature_c = settled + (p.temperature_c - settled) * std::exp(-dt / tau);
@@ -152,6 +157,7 @@ void advance_model(HardwareState& hw) {
             if (enabled && p.temperature_c >= p.tjmax_c) p.tm_active = 1;
             else if (p.tm_active && (!enabled || p.temperature_c < p.tjmax_c - th.tm_hysteresis_c)) p.tm_active = 0;
         }
+        advance_zones(hw, dt);
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "platform/services.h"
+#include "platform/sim/lpt_capture.h"
 #include "support/program.h"
 #include "support/run_program.h"
 
@@ -173,6 +175,65 @@ TEST_F(KelvoE2e, ADualCoreWorkloadTestStopsAtTheLevelWhereTheProcessorsProtectTh
     Sim({"ui", "command", "102", "40001"});
     EXPECT_EQ(kelvo->wait(20000), 0);
     ExpectNoServiceLeft();
+}
+
+// The lines of a file, each without its CR LF; a last line without one is returned as it is.
+std::vector<std::string> CrLfLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {}), line;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        auto end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+        if (end == std::string::npos) lines.back() += "<no line end>";
+    }
+    return lines;
+}
+
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char c : line) c == ',' ? out.emplace_back() : (out.back() += c, out.back());
+    for (auto& f : out) f.erase(0, f.find_first_not_of(' '));
+    return out;
+}
+
+TEST_F(KelvoE2e, TheLogTheResultsAndTheDataLoggerAgreeAndAKillTearsNoRow) {
+    const auto log = machine_.dir() / "monitor.csv";
+    const std::string key = "HKCU\\Software\\Orvan\\Kelvo";
+    ASSERT_EQ(Sim({"reg", "add", key, "LogFile", "REG_SZ", log.string()}).exit_code, 0);
+    ASSERT_EQ(Sim({"reg", "add", key, "PollPeriod", "REG_DWORD", "50"}).exit_code, 0);
+    ASSERT_EQ(Sim({"reg", "add", key, "OutputFlags", "REG_DWORD", "0x33"}).exit_code, 0);  // and the parallel port
+    auto kelvo = StartKelvo();
+    ASSERT_TRUE(WaitFor("** Monitor Started **"));
+    ASSERT_EQ(Sim({"ui", "click", "102", "1013"}).exit_code, 0);
+    ASSERT_TRUE(WaitFor("Logging to file:"));
+    EXPECT_EQ(Sim({"ui", "text", "102", "1013"}).out, "Stop &Logging\n");
+    for (int i = 0; i < 500 && CrLfLines(log).size() < 12; ++i) usleep(20 * 1000);
+    auto pane = Sim({"ui", "items", "102", "1001"}).out;
+    kelvo->signal(SIGKILL);
+    kelvo->wait(20000);
+
+    auto lines = CrLfLines(log);
+    ASSERT_GE(lines.size(), 12u);
+    auto header = CsvFields(lines[0]);
+    ASSERT_EQ(header.size(), 18u) << lines[0];  // two zones on the default notebook
+    std::set<int> logged_zone_degrees;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        auto row = CsvFields(lines[i]);
+        ASSERT_EQ(row.size(), header.size()) << "row " << i << ": " << lines[i];
+        logged_zone_degrees.insert(std::stoi(row[6]));
+    }
+    // The selected zone (the first) went to the data logger each poll, as the log shows it.
+    platform::sim::select_machine(machine_.dir());
+    std::set<int> sent;
+    for (const auto& b : platform::sim::lpt_capture()) {
+        EXPECT_EQ(b.port, 0x378u);
+        sent.insert(b.value);
+    }
+    ASSERT_FALSE(sent.empty()) << Sim({"lpt"}).out;
+    for (int degrees : sent) EXPECT_TRUE(logged_zone_degrees.count(degrees)) << degrees << " sent but never logged";
+    EXPECT_NE(pane.find("TMP[ " + std::to_string(*logged_zone_degrees.begin())), std::string::npos) << pane;
 }
 
 TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {

@@ -30,9 +30,7 @@ protected:
     ChipsetDriver() { Boot(""); }
     void Boot(const std::string& toml) {
         device_.reset();
-        auto loaded = sim::parse_profile(toml, "chipset");
-        ASSERT_TRUE(loaded.profile) << loaded.error;
-        ASSERT_TRUE(sim::boot(machine_.dir(), *loaded.profile).ok);
+        machine_.boot_text(toml, "chipset");
         device_ = kelvo_test::start_kelvo_device();
         ASSERT_TRUE(device_);
     }

@@ -1,10 +1,20 @@
 // The platform's command line as users and lab scripts run it.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <regex>
 #include <thread>
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "platform/devices.h"
+#include "platform/power.h"
+#include "platform/power_policy.h"
+#include "platform/time.h"
+#include "platform/wmi.h"
+#include "sim/le_words.h"
+#include "support/kelvo_device.h"
+#include "support/program.h"
 #include "support/run_program.h"
 
 namespace {
@@ -184,6 +194,127 @@ TEST_F(KelvoSim, TracePrintsTheDebuggerOutputAsItArrives) {
     tracer.join();
     EXPECT_EQ(traced.exit_code, 0) << traced.err;
     EXPECT_EQ(traced.out, "kelvo.exe: Temperature 50\u00B0C\n");
+}
+
+TEST_F(KelvoSim, WmiAndPowerPolicyFaultsFailTheCallsTheyCount) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    ASSERT_EQ(sim({"fault", "wmi", "--count", "1"}).exit_code, 0);
+    ASSERT_EQ(sim({"fault", "power", "--count", "1", "--after", "2"}).exit_code, 0);
+    EXPECT_EQ(sim({"fault", "list"}).out, "wmi 1 after 0\npower 1 after 2\n");
+    EXPECT_NE(sim({"status"}).out.find("fault: power 1 after 2\n"), std::string::npos);
+    // This process runs on the same machine: its calls meet the faults.
+    std::uint32_t error = 0;
+    EXPECT_FALSE(platform::wmi::open_block(platform::wmi::ThermalZoneTemperatureGuid, error));
+    EXPECT_EQ(error, platform::wmi::ERROR_WMI_SERVER_UNAVAILABLE);
+    EXPECT_TRUE(platform::wmi::open_block(platform::wmi::ThermalZoneTemperatureGuid, error));
+    std::vector<std::uint8_t> policy(platform::power::SystemPowerPolicySize);
+    std::uint32_t statuses[3];
+    for (auto& status : statuses)
+        status = platform::power::call_power_information(platform::power::SystemPowerPolicyAc, {}, policy);
+    EXPECT_EQ(statuses[0], platform::power::STATUS_SUCCESS);
+    EXPECT_EQ(statuses[1], platform::power::STATUS_SUCCESS);
+    EXPECT_EQ(statuses[2], platform::power::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(sim({"fault", "list"}).out, "") << "both used up";
+    ASSERT_EQ(sim({"fault", "wmi"}).exit_code, 0);
+    EXPECT_EQ(sim({"fault", "list"}).out, "wmi always after 0\n");
+    EXPECT_NE(sim({"fault", "power", "--after", "-1"}).exit_code, 0);
+    EXPECT_NE(sim({"fault", "wmi", "--count", "0"}).exit_code, 0);
+}
+
+TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    std::uint32_t error = 0;
+    auto held = platform::devices::open_device("LPT1", error);  // held by this process
+    ASSERT_TRUE(held) << error;
+    auto status = sim({"status"});
+    std::regex zone(R"(zone 0: \\_TZ\.THRM passive 90\.0 C critical 100\.0 C, now 3\d\.\d C\n)");
+    EXPECT_TRUE(std::regex_search(status.out, zone)) << status.out;
+    for (const char* line : {"ports: 2\n", "port 0: COM1 - Communications Port (COM1), io 0x3f8-0x3ff, status 0x0100200a\n",
+                             "port 1: LPT1 - ECP Printer Port (LPT1), io 0x378-0x37f 0x778-0x77a, status 0x0100200a, open\n"})
+        EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
+    auto json = sim({"status", "--json"});
+    EXPECT_TRUE(std::regex_search(json.out, std::regex(R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":3\d\.\d\})")))
+        << json.out;
+    EXPECT_NE(json.out.find("{\"name\":\"LPT1\",\"display_name\":\"ECP Printer Port (LPT1)\",\"status\":16785418,"
+                            "\"problem\":0,\"open\":true,\"io\":[[888,895],[1912,1914]]}"),
+              std::string::npos)
+        << json.out;
+    held.reset();
+    struct Case {
+        const char* profile;
+        const char* line;
+    } cases[] = {
+        {"zones-eleven", "thermal zones: 11\n"},
+        {"zones-eleven", "zone 2: \\_TZ.THR2 passive none critical 97.0 C, now "},
+        {"zones-none", "thermal zones: 0\nports: 2\n"},
+        {"no-parallel-port", "ports: 1\nport 0: COM1 - "},
+        {"lpt-at-3f8", "port 0: LPT1 - Printer Port (LPT1), io 0x3f8-0x3ff, status 0x0100200a\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(sim({"boot", "--profile", c.profile}).exit_code, 0) << c.profile;
+        auto out = sim({"status"}).out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.profile << "\n" << out;
+    }
+}
+
+// Writes bytes to LPT1's data register through the support driver, as a program of the machine.
+class KelvoSimLpt : public KelvoSim {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim({"boot"}).exit_code, 0);
+        device_ = kelvo_test::start_kelvo_device();
+        ASSERT_TRUE(device_);
+    }
+    void Write(std::uint8_t value) {
+        std::uint8_t request[12] = {1};
+        platform::sim::put32(request, 4, 0x378);
+        platform::sim::put32(request, 8, value);
+        std::uint32_t returned = 0;
+        ASSERT_TRUE(device_->io_control(0x222030, request, {}, returned));
+    }
+    std::unique_ptr<platform::devices::Device> device_;
+};
+
+TEST_F(KelvoSimLpt, LptPrintsTheBytesTheLoggerReceived) {
+    EXPECT_EQ(sim({"lpt"}).out, "") << "nothing yet";
+    Write('K');
+    Write(7);
+    auto r = sim({"lpt"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::regex lines(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  0x378   75  0x4b 'K'\n)"
+                     R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  0x378    7  0x07\n)");
+    EXPECT_TRUE(std::regex_match(r.out, lines)) << r.out;
+}
+
+TEST_F(KelvoSimLpt, LptFollowPrintsBytesAsTheyArrive) {
+    Write(1);
+    auto out = machine_.dir() / "follow.out";
+    kelvo_test::Program follow(KELVO_SIM_PATH, {}, {"lpt", "--follow", "--machine", machine_.dir().string()}, out.string());
+    ASSERT_TRUE(follow.started());
+    auto lines = [&] {
+        auto text = kelvo_test::slurp(out);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    auto until = [](auto condition) {
+        for (int i = 0; i < 500 && !condition(); ++i) platform::time::sleep_ms(10);
+        return condition();
+    };
+    ASSERT_TRUE(until([&] { return lines() == 1; })) << "what was there already";
+    Write(2);
+    Write(3);
+    EXPECT_TRUE(until([&] { return lines() == 3; })) << kelvo_test::slurp(out);
+    EXPECT_NE(kelvo_test::slurp(out).find("  0x378    3  0x03\n"), std::string::npos);
+    follow.signal(SIGTERM);
+    EXPECT_EQ(follow.wait(5000), 0);
+    auto timed = sim({"lpt", "--follow", "--seconds", "0.2"});
+    EXPECT_EQ(timed.exit_code, 0);
+    EXPECT_EQ(std::count(timed.out.begin(), timed.out.end(), '\n'), 3);
+}
+
+TEST_F(KelvoSim, LptNeedsAMachine) {
+    auto r = sim({"lpt"});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("no machine in"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -106,6 +106,28 @@ TEST(Profile, BadProfilesAreRefusedWithTheirFault) {
         {"[acpi]\ndsdt = \"x\"\n", "acpi.unknown key \"dsdt\""},
         {"[chipset]\npci_device = 32\n", "chipset.pci_device must be 0 to 31, pci_function 0 to 7"},
         {"[chipset]\npci_function = 8\n", "chipset.pci_device must be 0 to 31, pci_function 0 to 7"},
+        {"[[thermal_zone]]\nname = \"Z\"\nactive_c = [1,2,3,4,5,6,7,8,9,10,11]\n",
+         "thermal_zone[0].active_c holds at most 10 trip points"},
+        {"[[thermal_zone]]\nname = \"Z\"\nactive_c = [\"hot\"]\n", "thermal_zone[0].active_c must be a list of numbers"},
+        {"[[thermal_zone]]\nname = \"Z\"\nfixed_size = 1\n", "thermal_zone[0].fixed_size must be true or false"},
+        {"[[thermal_zone]]\nname = \"Z\"\nfans = 2\n", "thermal_zone[0].unknown key \"fans\""},
+        {"[[thermal_zone]]\nname = \"\\\\_TZ.ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ\"\n",
+         "thermal_zone[0].name must be at most 63 bytes"},
+        {"[power.ac]\nforced_throttle = 101\n", "power.ac.forced_throttle, min_throttle and fan_throttle_tolerance"},
+        {"[power.dc]\ndynamic_throttle = 4\n", "power.dc.dynamic_throttle must be 0 to 3"},
+        {"[power.dc]\nthrottle = 4\n", "power.dc.unknown key \"throttle\""},
+        {"[power]\nac = 1\n", "[power.ac] must be a table"},
+        {"port = 3\n", "port must be a list of [[port]] tables"},
+        {"[[port]]\nio = [[0x378]]\n", "port[0].io must be a list of [base, end] pairs or \"unreadable\""},
+        {"[[port]]\nboot_io = [[0x378, 0x377]]\n", "port[0].boot_io ranges must be 0 <= base <= end <= 0xFFFF"},
+        {"[[port]]\nforced_io = [[0x378, 0x10000]]\n", "port[0].forced_io ranges must be"},
+        {"[[port]]\nio = [[1,1],[2,2],[3,3],[4,4],[5,5]]\n", "port[0].io holds at most 4 descriptors"},
+        {"[[port]]\nproperty_error = { name = 1 }\n", "port[0].property_error.unknown key \"name\""},
+        {"[[port]]\nproperty_error = 1\n", "port[0].property_error must be a table"},
+        {"[[port]]\nname = \"LPT1LPT1LPT1LPT1\"\n", "port[0].name must be at most 15 characters"},
+        {"[[port]]\nfriendly_name = \"\u4E00\"\n", "port[0].friendly_name must be text Windows-1252 can spell"},
+        {"[[port]]\nopens = false\nopen_error = 0\n", "port[0].open_error must not be 0"},
+        {"[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n", "at most 8 ports"},
     };
     for (const auto& c : cases) {
         auto loaded = sim::parse_profile(c.toml, "bad");
@@ -130,6 +152,18 @@ TEST(Profile, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(acpi.oem_table_id, "K2000");
     EXPECT_EQ(loaded.profile->chipset.pci_device, 31u);
     EXPECT_EQ(loaded.profile->chipset.pci_function, 0u);
+    EXPECT_EQ(loaded.profile->ports.size(), 2u) << "a serial and a parallel port";
+    EXPECT_TRUE(loaded.profile->thermal_zones.empty());
+    auto none = sim::parse_profile("port = []\n[[thermal_zone]]\nname = \"Z\"\n", "bare");
+    ASSERT_TRUE(none.profile) << none.error;
+    EXPECT_TRUE(none.profile->ports.empty()) << "port = [] for a machine without ports";
+    const auto& zone = none.profile->thermal_zones.at(0);
+    EXPECT_EQ(zone.tc1, 2u);
+    EXPECT_EQ(zone.tc2, 5u);
+    EXPECT_EQ(zone.sampling_period, 50u);
+    EXPECT_FALSE(zone.processors) << "all the machine's processors";
+    EXPECT_FALSE(zone.fixed_size) << "by the zone's place";
+    EXPECT_TRUE(zone.active_c.empty());
 }
 
 TEST(Profile, EveryShippedProfileBoots) {
@@ -144,7 +178,8 @@ TEST(Profile, EveryShippedProfileBoots) {
         EXPECT_TRUE(result.ok) << entry.path() << ": " << result.error;
         booted.push_back(entry.path().stem().string());
     }
-    for (const char* name : {"default", "acpi-ptc", "acpi-no-pblk", "acpi-no-duty", "chipset-duty2", "no-chipset-modulation"})
+    for (const char* name : {"default", "acpi-ptc", "acpi-no-pblk", "acpi-no-duty", "chipset-duty2", "no-chipset-modulation",
+                             "zones-none", "zones-one", "zones-eleven", "no-parallel-port", "lpt-unopenable", "lpt-at-3f8"})
         EXPECT_NE(std::find(booted.begin(), booted.end(), name), booted.end()) << name;
 }
 

@@ -54,15 +54,15 @@ TEST_F(Registry, ValuesKeepTheirTypeAndBytes) {
 
 TEST_F(Registry, SubkeysEnumerateInNameOrder) {
     for (const char* name : {"Zeta", "alpha", "Beta"})
-        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, std::string("HARDWARE\\DEVICEMAP\\") + name));
-    auto key = reg::open_key(reg::Root::LocalMachine, "HARDWARE\\DEVICEMAP");
+        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, std::string("SOFTWARE\\Orvan\\Order\\") + name));
+    auto key = reg::open_key(reg::Root::LocalMachine, "SOFTWARE\\Orvan\\Order");
     ASSERT_TRUE(key);
     EXPECT_EQ(reg::enum_subkey(*key, 0), "alpha");
     EXPECT_EQ(reg::enum_subkey(*key, 1), "Beta");
     EXPECT_EQ(reg::enum_subkey(*key, 2), "Zeta");
     EXPECT_FALSE(reg::enum_subkey(*key, 3));
-    EXPECT_TRUE(reg::delete_key(reg::Root::LocalMachine, "HARDWARE\\DEVICEMAP"));
-    EXPECT_FALSE(reg::open_key(reg::Root::LocalMachine, "HARDWARE\\DEVICEMAP\\alpha"));
+    EXPECT_TRUE(reg::delete_key(reg::Root::LocalMachine, "SOFTWARE\\Orvan\\Order"));
+    EXPECT_FALSE(reg::open_key(reg::Root::LocalMachine, "SOFTWARE\\Orvan\\Order\\alpha"));
 }
 
 TEST_F(Registry, AnEditByHandIsSeenAtOnce) {

@@ -20,10 +20,8 @@ class ThermalModel : public ::testing::Test {
 protected:
     ThermalModel() {
         // A hot notebook, its model running 20 times faster than the clock.
-        auto profile = sim::parse_profile(
+        machine_.boot_text(
             "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\nacceleration = 20.0\n", "hot");
-        EXPECT_TRUE(profile.profile) << profile.error;
-        EXPECT_TRUE(sim::boot(machine_.dir(), *profile.profile).ok);
     }
     sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }
     // Waits (bounded) for `condition` on the model.
@@ -105,10 +103,8 @@ protected:
     Modulation() {
         // A notebook that stays below TjMax under a full load, its model 50 times faster: the
         // temperature follows the load within a tenth of a second.
-        auto profile = sim::parse_profile(
+        machine_.boot_text(
             "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n", "cool");
-        EXPECT_TRUE(profile.profile) << profile.error;
-        EXPECT_TRUE(sim::boot(machine_.dir(), *profile.profile).ok);
         device_ = kelvo_test::start_kelvo_device();
     }
     sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }

@@ -55,16 +55,9 @@ protected:
         ReleaseSupportDriver();
         ResetSupportProtocolState();
         if (profile != "default") {
-            auto loaded = sim::load_profile(profile);
-            ASSERT_TRUE(loaded.profile) << loaded.error;
-            ASSERT_TRUE(sim::boot(machine_.dir(), *loaded.profile).ok);
+            machine_.boot(profile);
         }
-        ASSERT_EQ(SetupSupportDriver(), 1);
-        ASSERT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
-        ASSERT_EQ(InitPollexPointers(), 1);  // the monitor that engaging starts reads frequencies
-        CallGetProcessorCount(&g_ProcessorCount);
-        ASSERT_EQ(DetermineTjMax(), 1);
-        g_OsCode = 8;
+        kelvo_test::StartUpToMonitor();  // engaging starts the monitor
         traced();
     }
     void UseProcessorMechanism(bool on) {
@@ -312,13 +305,10 @@ class ModulatedWorkload : public kelvo_test::PartTest {
 protected:
     ModulatedWorkload() {
         setenv("KELVO_MACHINE", machine_.dir().c_str(), 1);
-        auto profile = sim::parse_profile(kQuickNotebook, "quick");
-        EXPECT_TRUE(profile.profile) << profile.error;
-        EXPECT_TRUE(sim::boot(machine_.dir(), *profile.profile).ok);
+        machine_.boot_text(kQuickNotebook, "quick");
         g_Settings.PollPeriod = 50;
         WriteFlags(g_Settings.TestFlags, ReadFlags(g_Settings.TestFlags) | ProcessorClockModulation);
         kelvo_test::StartUpToWorkloads();
-        g_OsCode = 8;
         EXPECT_EQ(EnumerateClockModulation(g_ProcessorInfo), 1);
         ThrottleDialogProc();
     }

@@ -22,6 +22,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "support/part_fixture.h"
+#include "support/workload_start_up.h"
 #include "testing/monitor.h"
 #include "testing/testing_state.h"
 
@@ -45,12 +46,7 @@ protected:
     void SetUpMachine() {
         setenv("KELVO_MACHINE", machine_.dir().c_str(), 1);
         g_Settings.PollPeriod = 20;
-        ASSERT_EQ(SetupSupportDriver(), 1);
-        ASSERT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
-        ASSERT_EQ(InitPollexPointers(), 1);
-        CallGetProcessorCount(&g_ProcessorCount);
-        ASSERT_EQ(DetermineTjMax(), 1);
-        g_OsCode = 8;
+        kelvo_test::StartUpToMonitor();
     }
     void Reboot(const std::string& toml) {
         ReleaseProcessorApi();
@@ -88,7 +84,7 @@ TEST_F(Monitor, StartsReportsEveryProcessorAndStopsCleanly) {
     ASSERT_GE(WaitForLine("Processor 1 : DIGITAL TMP["), 0);
     auto lines = pane();
     EXPECT_THAT(lines[0], HasSubstr(":  ** Monitor Started **"));
-    EXPECT_THAT(lines, Contains(HasSubstr(":  No temperature reading")));
+    EXPECT_THAT(lines, Contains(HasSubstr(":  \\_TZ.THRM_0  TMP[ "))) << "each zone's first reading";
     EXPECT_THAT(lines, Contains(HasSubstr(" Processor 0 : CState [C0/C1] --> [C3]")));
     ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1000"));
     EXPECT_EQ(dialog_.text(IDC_CPU0_TM), "Thermal Monitor Idle");
@@ -102,6 +98,15 @@ TEST_F(Monitor, StartsReportsEveryProcessorAndStopsCleanly) {
     EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Monitor");
     platform::time::sleep_ms(100);
     EXPECT_EQ(pane(), stopped) << "a stopped monitor writes nothing more";
+}
+
+TEST_F(Monitor, WithoutZonesTheRunSaysSoOnceAndShowsNoZoneLines) {
+    Reboot("[processor]\ncount = 2\n");  // a machine without thermal zones
+    StartStopMonitor();
+    ASSERT_GE(WaitForLine("Processor 1 : DIGITAL TMP["), 0);
+    StartStopMonitor();
+    EXPECT_EQ(Count(":  No temperature reading"), 1);
+    EXPECT_EQ(Count("TMP[ ") - Count("DIGITAL TMP["), 0);
 }
 
 TEST_F(Monitor, StartingAndStoppingAtOnceLeavesTheStoppedState) {
@@ -204,7 +209,8 @@ TEST_F(Monitor, TheMinimisedWindowShowsTheFrequencyInItsTitle) {
     dialog_.show_window(platform::ui::ShowCommand::Minimize);
     StartStopMonitor();
     for (int i = 0; i < 500 && dialog_.title().rfind("KELVO:", 0) != 0; ++i) platform::time::sleep_ms(10);
-    EXPECT_EQ(dialog_.title(), "KELVO: 1000MHz");
+    EXPECT_THAT(dialog_.title(), ::testing::MatchesRegex("KELVO: 1000MHz [0-9]+\xB0" "C"))
+        << "with the selected zone's temperature";
 }
 
 TEST_F(Monitor, WithOneProcessorOnlyTheFirstFieldsChange) {
@@ -226,8 +232,17 @@ TEST(MonitorTexts, CStatesAndTheSampleLine) {
     EXPECT_EQ(SampleLine(sample), "9:05:07, 1995, 1000, 61, 0,\r\n");
     {
         std::lock_guard lock(g_ThermalZonesLock);
-        g_ThermalZones[0] = {3332, 3632, 3732, 2, 5, "\\_TZ.THRM", 0, 1};
-        g_ThermalZones[1] = {3182, 2732 + 0x19999888u, 3832, 0, 0, "\\_TZ.THR2", 1, 2};
+        auto zone = [](std::uint32_t temp, std::uint32_t passive, std::uint32_t critical, std::uint32_t tc1,
+                       std::uint32_t tc2, const char* name, std::uint8_t index) {
+            ThermalZoneRecord z{};
+            z.CurrentTemperature = temp, z.PassiveTripPoint = passive, z.CriticalTripPoint = critical;
+            z.ThermalConstant1 = tc1, z.ThermalConstant2 = tc2;
+            std::strcpy(z.ZoneName, name);
+            z.ZoneIndex = index, z.ZoneNumber = index + 1u;
+            return z;
+        };
+        g_ThermalZones[0] = zone(3332, 3632, 3732, 2, 5, "\\_TZ.THRM", 0);
+        g_ThermalZones[1] = zone(3182, 2732 + 0x19999888u, 3832, 0, 0, "\\_TZ.THR2", 1);
     }
     sample.duty = 0x1A;
     EXPECT_EQ(SampleLine(sample),

@@ -528,6 +528,7 @@ TEST_F(Shell, ThermalZoneInfoRestoresTheWindowThatIsOpenAlready) {
     zone_template.id = 127;
     zone_template.caption = "KELVO - Thermal Zone Info";
     ui::Dialog zone_info(zone_template);
+    Parts().CreateThermalZoneDlg = [](CMainDlg&) {};  // the window below stands in for it
     Record();
     std::vector<std::string> first, second;
     Run({[&](CMainDlg& d) {

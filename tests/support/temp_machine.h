@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/profile.h"
 
 namespace kelvo_test {
 
@@ -40,7 +41,18 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
 
+    // Boots the machine anew from a shipped profile (a name or a file), or from profile text.
+    void boot(const std::string& profile) { boot_from(platform::sim::load_profile(profile)); }
+    void boot_text(const std::string& toml, const std::string& name = "test") {
+        boot_from(platform::sim::parse_profile(toml, name));
+    }
+
 private:
+    void boot_from(const platform::sim::LoadedProfile& loaded) {
+        ASSERT_TRUE(loaded.profile) << loaded.error;
+        auto result = platform::sim::boot(dir_, *loaded.profile);
+        ASSERT_TRUE(result.ok) << result.error;
+    }
     std::filesystem::path dir_;
 };
 

@@ -12,19 +12,27 @@
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
 #include "hw/workload_select.h"
+#include "ospm/ospm_state.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 
 namespace kelvo_test {
 
-inline std::uint32_t StartUpToWorkloads() {
+// What start-up has done by the time the monitor can run: the support driver, the processor
+// check, the processor API, the processor count, TjMax and a supported OS.
+inline void StartUpToMonitor() {
     EXPECT_EQ(SetupSupportDriver(), 1);
     EXPECT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
-    SelectWorkloadProgram(&g_ProcessorInfo);
     EXPECT_EQ(InitPollexPointers(), 1);
     CallGetProcessorCount(&g_ProcessorCount);
-    DetermineTjMax();
+    EXPECT_EQ(DetermineTjMax(), 1);
+    g_OsCode = 8;
+}
+
+inline std::uint32_t StartUpToWorkloads() {
+    StartUpToMonitor();
+    SelectWorkloadProgram(&g_ProcessorInfo);
     std::uint32_t context = 1;
     std::uint32_t init = g_Burnix ? g_Burnix->Init(&context) : 1;
     BuildWorkloadLevelTable();

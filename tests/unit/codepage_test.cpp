@@ -35,3 +35,9 @@ TEST(Codepage, TextOutsideTheCodePageOrBrokenUtf8IsRefused) {
 }
 
 }  // namespace
+
+TEST(Codepage, WideTextBecomesTheSystemsBytesWithQuestionMarksForTheRest) {
+    EXPECT_EQ(platform::utf16_to_cp1252(u"\\_TZ.THRM \u00B0C \u20AC"), "\\_TZ.THRM \xB0" "C \x80");
+    EXPECT_EQ(platform::utf16_to_cp1252(u"a\U0001F600b\u2713"), "a?b?") << "a pair is one character";
+    EXPECT_EQ(platform::utf16_to_cp1252(std::u16string{u'x', char16_t(0xD800)}), "x?") << "half a pair";
+}

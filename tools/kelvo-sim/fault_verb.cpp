@@ -1,7 +1,8 @@
-// fault: make a driver control code or the programs' thread starts fail, so that failure paths
-// can be reached by hand.
+// fault: make a driver control code, the programs' thread starts, WMI opens or the system power
+// policy calls fail, so that failure paths can be reached by hand.
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "platform/sim/faults.h"
 #include "platform/sim/machine.h"
@@ -13,6 +14,10 @@ namespace {
 
 std::string times(std::int32_t remaining) { return remaining < 0 ? "always" : std::to_string(remaining); }
 
+using platform::sim::Call;
+constexpr std::pair<Call, const char*> kCalls[] = {
+    {Call::ThreadStart, "thread"}, {Call::WmiOpen, "wmi"}, {Call::PowerPolicy, "power"}};
+
 }  // namespace
 
 std::vector<std::string> fault_lines() {
@@ -22,7 +27,9 @@ std::vector<std::string> fault_lines() {
         std::snprintf(line, sizeof line, "ioctl 0x%08x %s", f.code, times(f.remaining).c_str());
         out.push_back(line);
     }
-    if (auto t = platform::sim::thread_fault()) out.push_back("thread " + times(t->remaining) + " after " + std::to_string(t->after));
+    for (auto [call, word] : kCalls)
+        if (auto f = platform::sim::call_fault(call))
+            out.push_back(std::string(word) + " " + times(f->remaining) + " after " + std::to_string(f->after));
     return out;
 }
 
@@ -38,9 +45,10 @@ int fault(const std::filesystem::path& machine, const FaultArgs& a) {
         return 0;
     }
     if (a.count == 0 || a.count < -1) return fail("--count must be at least 1");
-    if (a.action == "thread") {
+    for (auto [call, word] : kCalls) {
+        if (a.action != word) continue;
         if (a.after < 0) return fail("--after must not be negative");
-        platform::sim::inject_thread_fault(a.count, a.after);
+        platform::sim::inject_call_fault(call, a.count, a.after);
         return 0;
     }
     std::string_view digits = a.code;

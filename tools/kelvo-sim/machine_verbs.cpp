@@ -81,6 +81,35 @@ std::string chipset_line(const sim::ChipsetProfile& c) {
     return buf;
 }
 
+// "90.0 C", or "none" for a trip point the zone does not have.
+std::string trip_text(double celsius) {
+    if (celsius <= 0) return "none";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f C", celsius);
+    return buf;
+}
+
+std::string port_name(const sim::PortStatus& p) {
+    const std::string& shown = !p.friendly_name.empty() ? p.friendly_name : p.description;
+    return platform::cp1252_to_utf8(shown.empty() ? "(no name)" : shown);
+}
+
+// "LPT1 - ECP Printer Port (LPT1), io 0x378-0x37f 0x778-0x77a, status 0x0100200a, open"
+std::string port_line(const sim::PortStatus& p) {
+    char buf[64];
+    std::string line = platform::cp1252_to_utf8(p.name.empty() ? "-" : p.name) + " - " + port_name(p) + ", io";
+    for (const auto& [base, end] : p.io) {
+        std::snprintf(buf, sizeof buf, " 0x%x-0x%x", base, end);
+        line += buf;
+    }
+    if (p.io.empty()) line += " none";
+    std::snprintf(buf, sizeof buf, ", status 0x%08x", p.status);
+    line += buf;
+    if (p.problem) line += ", problem " + std::to_string(p.problem);
+    if (p.held) line += ", open";
+    return line;
+}
+
 void print_text(const sim::MachineStatus& s) {
     const auto& p = s.profile;
     std::printf("machine: %s\n", s.dir.c_str());
@@ -116,12 +145,17 @@ void print_text(const sim::MachineStatus& s) {
         std::printf("service %s: %s, image %s\n", svc.config.name.c_str(), svc.running ? "running" : "stopped",
                     platform::cp1252_to_utf8(svc.config.image_path).c_str());
     for (const auto& line : fault_lines()) std::printf("fault: %s\n", line.c_str());
+    auto zones = platform::sim::zone_readings();
     std::printf("thermal zones: %zu\n", p.thermal_zones.size());
     for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {
         const auto& z = p.thermal_zones[i];
-        std::printf("zone %zu: %s passive %.1f C critical %.1f C\n", i, z.name.c_str(),
-                    z.passive_c, z.critical_c);
+        std::printf("zone %zu: %s passive %s critical %s", i, z.name.c_str(), trip_text(z.passive_c).c_str(),
+                    trip_text(z.critical_c).c_str());
+        if (i < zones.size()) std::printf(", now %.1f C", zones[i].temperature_c);
+        std::printf("\n");
     }
+    std::printf("ports: %zu\n", s.ports.size());
+    for (std::size_t i = 0; i < s.ports.size(); ++i) std::printf("port %zu: %s\n", i, port_line(s.ports[i]).c_str());
 }
 
 void print_json(const sim::MachineStatus& s) {
@@ -159,10 +193,23 @@ void print_json(const sim::MachineStatus& s) {
                         cpu.model, cpu.stepping, cpu.apic_id, json_string(cpu.brand).c_str());
         }
         std::printf("],\"thermal_zones\":[");
+        auto zones = platform::sim::zone_readings();
         for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {
             const auto& z = p.thermal_zones[i];
-            std::printf("%s{\"name\":%s,\"passive_c\":%g,\"critical_c\":%g}", i ? "," : "",
+            std::printf("%s{\"name\":%s,\"passive_c\":%g,\"critical_c\":%g", i ? "," : "",
                         json_string(z.name).c_str(), z.passive_c, z.critical_c);
+            if (i < zones.size()) std::printf(",\"temperature_c\":%.1f", zones[i].temperature_c);
+            std::printf("}");
+        }
+        std::printf("],\"ports\":[");
+        for (std::size_t i = 0; i < s.ports.size(); ++i) {
+            const auto& port = s.ports[i];
+            std::printf("%s{\"name\":%s,\"display_name\":%s,\"status\":%u,\"problem\":%u,\"open\":%s,\"io\":[",
+                        i ? "," : "", json_string(platform::cp1252_to_utf8(port.name)).c_str(),
+                        json_string(port_name(port)).c_str(), port.status, port.problem, port.held ? "true" : "false");
+            for (std::size_t k = 0; k < port.io.size(); ++k)
+                std::printf("%s[%u,%u]", k ? "," : "", port.io[k].first, port.io[k].second);
+            std::printf("]}");
         }
         std::printf("],\"services\":[");
         auto services = platform::services::list_services();

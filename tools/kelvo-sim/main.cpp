@@ -50,19 +50,25 @@ int main(int argc, char** argv) {
     set->add_option("value", set_args.value, "on, off or fail")->required();
 
     kelvo_sim::FaultArgs fault_args;
-    auto* fault =
-        app.add_subcommand("fault", "make a driver control code or the programs' thread starts fail, or clear the faults");
-    fault->add_option("action", fault_args.action, "ioctl, thread, clear or list")
+    auto* fault = app.add_subcommand(
+        "fault", "make a driver control code, thread starts, WMI opens or power policy calls fail, or clear the faults");
+    fault->add_option("action", fault_args.action, "ioctl, thread, wmi, power, clear or list")
         ->required()
-        ->check(CLI::IsMember({"ioctl", "thread", "clear", "list"}));
+        ->check(CLI::IsMember({"ioctl", "thread", "wmi", "power", "clear", "list"}));
     fault->add_option("code", fault_args.code, "the control code (ioctl)");
-    fault->add_option("--count", fault_args.count, "fail this many requests or starts (default: until cleared)");
-    fault->add_option("--after", fault_args.after, "thread: let this many starts succeed first (default: 0)");
+    fault->add_option("--count", fault_args.count, "fail this many requests or calls (default: until cleared)");
+    fault->add_option("--after", fault_args.after, "thread, wmi, power: let this many calls succeed first (default: 0)");
+
+    bool follow = false;
+    std::optional<double> lpt_seconds;
+    auto* lpt = app.add_subcommand("lpt", "the bytes written to the parallel ports, as their data logger shows them");
+    lpt->add_flag("--follow", follow, "go on printing bytes as they arrive");
+    lpt->add_option("--seconds", lpt_seconds, "with --follow: stop after this many seconds")->check(CLI::PositiveNumber);
 
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
 
-    for (auto* sub : {boot, off, status, trace, reg, fault, resume, force, set})
+    for (auto* sub : {boot, off, status, trace, reg, fault, resume, force, set, lpt})
         sub->add_option("--machine", machine_option, "machine directory");
 
     CLI11_PARSE(app, argc, argv);
@@ -82,6 +88,7 @@ int main(int argc, char** argv) {
     if (*resume) return kelvo_sim::resume(machine);
     if (*force) return kelvo_sim::force(machine, force_args);
     if (*set) return kelvo_sim::set(machine, set_args);
+    if (*lpt) return kelvo_sim::lpt(machine, follow, lpt_seconds);
     if (*fault) {
         if (fault_args.action == "ioctl" && fault_args.code.empty())
             return kelvo_sim::fail("fault ioctl needs the CODE");

@@ -39,15 +39,17 @@ struct UiArgs {
 CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_option);
 int ui(const std::filesystem::path& machine, const UiArgs& args);
 
-// fault ioctl CODE [--count N] | fault thread [--count N] [--after N] | fault clear | fault list
+// fault ioctl CODE [--count N] | fault thread|wmi|power [--count N] [--after N] | fault clear |
+// fault list
 struct FaultArgs {
-    std::string action;  // ioctl, thread, clear, list
+    std::string action;  // ioctl, thread, wmi, power, clear, list
     std::string code;
     std::int32_t count = -1;  // -1: until cleared
     std::int32_t after = 0;
 };
 int fault(const std::filesystem::path& machine, const FaultArgs& args);
-// The faults the machine holds, one line each: "ioctl 0x00222004 2", "thread always after 1".
+// The faults the machine holds, one line each: "ioctl 0x00222004 2", "thread always after 1",
+// "power 1 after 2".
 std::vector<std::string> fault_lines();
 
 int resume(const std::filesystem::path& machine);
@@ -65,6 +67,9 @@ struct SetArgs {
     std::string what, value;
 };
 int set(const std::filesystem::path& machine, const SetArgs& args);  // a resume from standby for every program
+
+// lpt [--follow [--seconds N]]: the bytes the parallel ports' data logger received.
+int lpt(const std::filesystem::path& machine, bool follow, std::optional<double> seconds);
 
 int fail(const std::string& reason);  // prints "kelvo-sim: reason", returns 1
 

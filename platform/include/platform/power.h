@@ -27,13 +27,15 @@ inline constexpr std::uint32_t ProcessorPowerPolicyDc = 19;
 inline constexpr std::uint32_t STATUS_SUCCESS = 0;
 inline constexpr std::uint32_t STATUS_BUFFER_TOO_SMALL = 0xC0000023;
 inline constexpr std::uint32_t STATUS_INVALID_PARAMETER = 0xC000000D;
+inline constexpr std::uint32_t STATUS_UNSUCCESSFUL = 0xC0000001;
 
 // PROCESSOR_POWER_INFORMATION: six 32-bit words per processor.
 inline constexpr std::size_t ProcessorPowerInformationSize = 24;
 // PROCESSOR_POWER_POLICY.
 inline constexpr std::size_t ProcessorPowerPolicySize = 76;
 
-// The level's record(s) into `out`; a policy level with input writes the input first.
+// The level's record(s) into `out`; a policy level with input writes the input first. The
+// system power policy levels are in platform/power_policy.h.
 std::uint32_t call_power_information(std::uint32_t level, std::span<const std::uint8_t> in,
                                      std::span<std::uint8_t> out);
 

@@ -2,9 +2,11 @@
 // block and the I/O ports. Sizes are exact; a request of another size is refused.
 #include <cstring>
 
+#include "platform/sim/lpt_capture.h"
 #include "sim/chipset.h"
 #include "sim/drivers/stand_in.h"
 #include "sim/le_words.h"
+#include "sim/port_hardware.h"
 #include "sim/thermal_model.h"
 
 namespace platform::sim {
@@ -134,9 +136,12 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
             }
             return true;
         }
-        case 0x222030:  // one-byte port write
+        case 0x222030: {  // one-byte port write: a parallel port's data register takes the low byte
             if (in.size() != 12 || !out.empty() || in[0] != 1) return false;
+            std::uint32_t port = get32(in, 4);
+            if (parallel_port_at(hw, port)) capture_lpt_byte(port, static_cast<std::uint8_t>(get32(in, 8)));
             return true;
+        }
         case 0x222034: {  // read an MSR: DataA the lower half, DataB the upper half
             if (in.size() != 12 || out.size() != 12) return false;
             std::uint32_t msr = get32(in, 0);

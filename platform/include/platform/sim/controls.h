@@ -1,5 +1,5 @@
 // The machine's controls for tests and demonstrations: readings pinned by hand, the power
-// source, and what each processor reads now.
+// source, and what each processor and thermal zone reads now.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +32,12 @@ struct ProcessorReadings {
     std::vector<std::string> workloads;  // "pid (level N)" of the workload programs pinned here
 };
 std::vector<ProcessorReadings> processor_readings();
+
+struct ZoneReadings {
+    std::uint32_t index;
+    std::string name;
+    double temperature_c;
+};
+std::vector<ZoneReadings> zone_readings();
 
 }  // namespace platform::sim

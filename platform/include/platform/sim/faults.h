@@ -1,5 +1,6 @@
 // Faults injected into the machine so that every failure path can be reached: a driver control
-// code that fails, a thread that cannot be started.
+// code that fails, a thread that cannot be started, WMI that cannot be opened, a system power
+// policy call that fails.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +20,38 @@ struct IoctlFault {
 };
 std::vector<IoctlFault> ioctl_faults();
 
-// After the next `after` thread starts of the machine's programs succeed, `count` fail (-1: until
-// cleared). False when the machine is off.
-bool inject_thread_fault(std::int32_t count = -1, std::int32_t after = 0);
+// Calls of a kind that can be made to fail, each counted on its own: the programs' thread
+// starts, WMI block opens, and the system power policy calls (read, write, current).
+enum class Call { ThreadStart, WmiOpen, PowerPolicy };
 
-struct ThreadFault {
+// After the next `after` calls of the kind succeed, `count` fail (-1: until cleared). False when
+// the machine is off.
+bool inject_call_fault(Call call, std::int32_t count = -1, std::int32_t after = 0);
+
+struct CallFault {
     std::int32_t after;
     std::int32_t remaining;
 };
-std::optional<ThreadFault> thread_fault();
+std::optional<CallFault> call_fault(Call call);
 
-// Whether the thread start being made now fails; uses up one start of the fault.
-bool take_thread_fault();
+// Whether the call being made now fails; uses up one call of the fault.
+bool take_call_fault(Call call);
+
+// The thread starts' fault, by its older names.
+using ThreadFault = CallFault;
+inline bool inject_thread_fault(std::int32_t count = -1, std::int32_t after = 0) {
+    return inject_call_fault(Call::ThreadStart, count, after);
+}
+inline std::optional<ThreadFault> thread_fault() { return call_fault(Call::ThreadStart); }
+inline bool take_thread_fault() { return take_call_fault(Call::ThreadStart); }
+
+// WMI opens fail as when WMI does not answer; system power policy calls answer
+// STATUS_UNSUCCESSFUL.
+inline bool inject_wmi_fault(std::int32_t count = -1, std::int32_t after = 0) {
+    return inject_call_fault(Call::WmiOpen, count, after);
+}
+inline bool inject_power_fault(std::int32_t count = -1, std::int32_t after = 0) {
+    return inject_call_fault(Call::PowerPolicy, count, after);
+}
 
 }  // namespace platform::sim

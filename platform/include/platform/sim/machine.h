@@ -32,7 +32,8 @@ struct Result {
     std::string error;  // one line, when not ok
 };
 
-// Creates the machine, or resets it: fresh hives and drive from the profile, powered on.
+// Creates the machine, or resets it: fresh hives, drive and hardware from the profile as given,
+// powered on. A later power-on builds the hardware from the profile's text kept with the machine.
 Result boot(const std::filesystem::path& machine, const Profile& profile);
 
 // Powers on a machine that is off, keeping its hives and files; boots a machine that was never

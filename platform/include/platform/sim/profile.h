@@ -82,11 +82,54 @@ struct OsProfile {
     std::string service_pack = "Service Pack 2";
 };
 
+// An ACPI thermal zone. Its temperature lags behind the processors it sits near: it moves
+// toward its ambient plus a share of their rise above the machine's ambient.
 struct ThermalZoneProfile {
     std::string name;  // the zone's instance name, "\_TZ.THRM"
     double ambient_c = 30.0;
-    double passive_c = 90.0;
+    double passive_c = 90.0;   // trip points; 0 or below: the zone has none (reads as 0)
     double critical_c = 100.0;
+    std::vector<double> active_c;  // active trip points, hottest first; at most 10
+    std::uint32_t tc1 = 2;         // the passive cooling's thermal constants
+    std::uint32_t tc2 = 5;
+    std::optional<std::uint32_t> processors;  // the mask passive cooling acts on; default: all
+    std::uint32_t sampling_period = 50;       // tenths of a second
+    std::optional<bool> fixed_size;  // its WMI node's layout; default: fixed for even zones
+};
+
+// The parts of the system power policy a profile may give, per power source.
+struct PowerPolicyProfile {
+    std::uint32_t dynamic_throttle = 3;  // PO_THROTTLE_ADAPTIVE
+    std::uint32_t forced_throttle = 100;  // percent of the top operating point
+    std::uint32_t min_throttle = 50;
+    std::uint32_t fan_throttle_tolerance = 100;
+};
+
+// A device of the Ports class, as the device manager shows it. Texts given as "" are
+// properties the device does not have.
+struct IoRangeProfile {
+    bool readable = true;  // false: the descriptor's data cannot be read
+    std::uint32_t base = 0, end = 0;
+};
+using IoConfigProfile = std::optional<std::vector<IoRangeProfile>>;  // nullopt: no such configuration
+
+inline constexpr const char* kPortsClassGuid = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
+
+struct PortProfile {
+    std::string name;  // its DOS device name, "LPT1", "COM1"; LPTn are the parallel ports
+    std::string friendly_name, description;
+    std::string class_name = "Ports";
+    std::string class_guid = kPortsClassGuid;
+    // Property reads failing with an error of their own: friendly name, description, class
+    // name, class GUID (0: read as given).
+    std::uint32_t property_error[4] = {};
+    std::uint32_t status = 0x0100200A;  // started, driver loaded, can be disabled
+    std::uint32_t problem = 0;
+    bool status_unreadable = false;
+    bool no_display_class = false;  // the class key holds NoDisplayClass
+    IoConfigProfile allocated, forced, boot;
+    bool opens = true;               // LPTn: opening it succeeds
+    std::uint32_t open_error = 2;    // else this error (ERROR_FILE_NOT_FOUND)
 };
 
 struct Profile {
@@ -99,6 +142,9 @@ struct Profile {
     bool administrator = true;
     bool ac_power = true;
     std::vector<ThermalZoneProfile> thermal_zones;
+    PowerPolicyProfile ac_policy;
+    PowerPolicyProfile dc_policy{2, 100, 25, 80};
+    std::vector<PortProfile> ports;
     AcpiProfile acpi;
     std::string source;  // the TOML text, kept with the machine so it can power on again
     std::filesystem::path dir;  // the profile file's folder; empty: the current directory

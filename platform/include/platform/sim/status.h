@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/profile.h"
@@ -33,6 +34,14 @@ struct AcpiStatus {
     std::optional<DsdtStatus> dsdt;
 };
 
+// A device of the Ports class; texts are the system's (Windows-1252).
+struct PortStatus {
+    std::string name, friendly_name, description;
+    std::uint32_t status = 0, problem = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> io;  // the allocated ranges that can be read
+    bool held = false;  // a process holds it open
+};
+
 struct MachineStatus {
     std::filesystem::path dir;
     bool booted = false;
@@ -42,6 +51,7 @@ struct MachineStatus {
     std::vector<ProcessorStatus> processors;  // live, when powered
     AcpiStatus acpi;
     std::uint32_t processor_control = 0;  // the processor block's control register, when powered
+    std::vector<PortStatus> ports;        // when powered
 };
 
 MachineStatus read_status(const std::filesystem::path& machine);

@@ -1,0 +1,30 @@
+// The Thermal Zone Info dialog (template 127): every zone's constants, trip points and
+// temperature as the latest read left them, refreshed each poll period. Modeless, at most one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+
+struct ZoneInfoLine {
+    std::string text;
+    bool list_only = false;  // the blank line between zones
+};
+// The lines for the zones present (holds the zone table's lock while reading it).
+std::vector<ZoneInfoLine> ThermalZoneInfoLines();
+
+class CThermalZoneDlg : public platform::ui::Dialog {
+public:
+    CThermalZoneDlg();
+    void ShowThermalZoneInfo(bool to_results);
+    void OnClose();  // button 1: the timer stops, the window goes
+
+private:
+    void OnInitDialog();
+    void OnTimer();
+};
+
+void OpenThermalZoneDlg();   // the menu command's window, shown beside the main window
+void CloseThermalZoneDlg();  // teardown: the window goes with the program
+CThermalZoneDlg* ThermalZoneDlg();

@@ -1,0 +1,87 @@
+// Reading a profile's TOML tables strictly: every key is known, every value has its type,
+// and the first mistake is kept with the key's full name.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include <toml++/toml.h>
+
+#include "platform/sim/profile.h"
+
+namespace platform::sim {
+
+// Collects the first error; every reader stops adding once one is found.
+struct Reader {
+    std::string error;
+    bool ok() const { return error.empty(); }
+    void fail(const std::string& what) {
+        if (ok()) error = what;
+    }
+
+    void known_keys(const toml::table& table, const std::string& where,
+                    std::initializer_list<std::string_view> keys) {
+        for (const auto& [key, node] : table) {
+            bool known = false;
+            for (auto k : keys) known = known || key.str() == k;
+            if (!known) fail(where + "unknown key \"" + std::string(key.str()) + "\"");
+        }
+    }
+
+    template <class T>
+    void get(const toml::table& table, const std::string& where, std::string_view key, T& out) {
+        const toml::node* node = table.get(key);
+        if (!node) return;  // keeps its default
+        std::string name = where + std::string(key);
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (auto* v = node->as_string())
+                out = v->get();
+            else
+                fail(name + " must be a string");
+        } else if constexpr (std::is_same_v<T, bool>) {
+            if (auto* v = node->as_boolean())
+                out = v->get();
+            else
+                fail(name + " must be true or false");
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (node->is_integer() || node->is_floating_point())
+                out = *node->value<double>();
+            else
+                fail(name + " must be a number");
+        } else {
+            auto* v = node->as_integer();
+            if (!v || v->get() < 0 || v->get() > 0xFFFFFFFFll)
+                fail(name + " must be a whole number >= 0");
+            else
+                out = static_cast<T>(v->get());
+        }
+    }
+
+    template <class T>
+    void get(const toml::table& table, const std::string& where, std::string_view key,
+             std::optional<T>& out) {
+        if (!table.get(key)) return;
+        T value{};
+        get(table, where, key, value);
+        out = value;
+    }
+
+    // `parent`: the dotted name of the table holding it, "power." for [power.ac].
+    const toml::table* section(const toml::table& root, std::string_view key,
+                               std::string_view parent = {}) {
+        const toml::node* node = root.get(key);
+        if (!node) return nullptr;
+        if (!node->is_table())
+            fail("[" + std::string(parent) + std::string(key) + "] must be a table");
+        return node->as_table();
+    }
+};
+
+// The sections kept in files of their own.
+void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfile>& zones);
+void read_ports(Reader& r, const toml::node& node, std::vector<PortProfile>& ports);
+std::vector<PortProfile> standard_ports();  // a machine whose profile names no ports has these
+
+}  // namespace platform::sim
