@@ -26,7 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::atomic<std::uint64_t> g_process_mask{0};  // 0: all processors of the system
+// The process's mask on the machine it was set on (a process that moves to another machine, as
+// a test does, starts there on all its processors). 0: all processors of the system.
+std::mutex g_process_mask_mutex;
+std::uint64_t g_process_mask = 0;
+fs::path g_process_mask_machine;
 thread_local std::uint64_t t_thread_mask = 0;  // 0: the process's mask
 
 std::uint32_t count_of(sim::HardwareMapping* hw) {
@@ -157,7 +161,11 @@ std::uint32_t processor_count() { return count_of(sim::current_hardware().get())
 std::uint64_t system_affinity_mask() { return all_of(processor_count()); }
 
 std::uint64_t process_affinity_mask() {
-    std::uint64_t mask = g_process_mask;
+    std::uint64_t mask = 0;
+    {
+        std::lock_guard lock(g_process_mask_mutex);
+        if (g_process_mask_machine == sim::machine_dir()) mask = g_process_mask;
+    }
     return mask ? mask : system_affinity_mask();
 }
 
@@ -166,7 +174,11 @@ bool set_process_affinity_mask(std::uint64_t mask) {
     if (mask == 0 || (mask & ~system)) return false;
     host_cpus();  // taken before the first pinning narrows them
     std::lock_guard lock(g_set_mutex);
-    g_process_mask = mask;
+    {
+        std::lock_guard lock(g_process_mask_mutex);
+        g_process_mask = mask;
+        g_process_mask_machine = sim::machine_dir();
+    }
     record_mask(mask);
     pin_host_threads(mask, system);
     return true;
