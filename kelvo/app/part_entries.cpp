@@ -9,6 +9,10 @@
 #include "hw/support_driver.h"
 #include "hw/support_protocol.h"
 #include "hw/workload_select.h"
+#include "ospm/ospm_settings.h"
+#include "ospm/ospm_settings_dlg.h"
+#include "ospm/power_report.h"
+#include "ospm/system_info.h"
 #include "platform/admin.h"
 #include "platform/ui/front_end.h"
 #include "sensing/clock_modulation.h"
@@ -48,17 +52,14 @@ PartEntries DefaultPartEntries() {
         return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;
     };
     p.OpenLogPort = [] { OpenLogPort(); };
-    p.ReportToolVersion = [] {};
-    p.ReportProcessorName = [] {};
-    p.ReportOsVersion = [] { return 8u; };  // a supported system until the OS report is built
+    p.ReportToolVersion = [] { ReportToolVersion(); };
+    p.ReportProcessorName = [] { ReportProcessorName(); };
+    p.ReportOsVersion = [] { return ReportOsVersion(); };
     p.EnumerateClockModulation = [] { return EnumerateClockModulation(g_ProcessorInfo); };
-    // Traced until the system information report shows it.
-    p.ReportDriverVersion = [](std::uint32_t v) {
-        TraceMessage(FormatText("Driver Version: v%x.%x", v >> 16, v & 0xFFFF));
-    };
-    p.ReportPowerSource = [] {};
-    p.CaptureOspmConfigurations = [] {};
-    p.DefaultMaxFrequency = [] { return 0u; };
+    p.ReportDriverVersion = [](std::uint32_t version) { ReportDriverVersion(version); };
+    p.ReportPowerSource = [] { ReportPowerSource(); };
+    p.CaptureOspmConfigurations = [] { CaptureOspmConfigurations(); };
+    p.DefaultMaxFrequency = [] { return DefaultOspmSettings.MaxMhz; };
     p.DetermineTjMax = [] { return DetermineTjMax(); };
     p.ShowInitialReadings = [] { ShowInitialReadings(); };
     p.UpdateStartButtonLabel = [] { UpdateStartButtonLabel(); };
@@ -72,7 +73,7 @@ PartEntries DefaultPartEntries() {
     p.BurnixExitBound = [] { return g_Burnix != nullptr; };
     p.BurnixExit = [] { g_Burnix->Exit(); };
     p.CloseLogPort = [] { CloseLogPort(); };
-    p.ApplyDefaultOspmSettings = [] {};
+    p.ApplyDefaultOspmSettings = [] { return ApplyDefaultOspmSettings(); };
     p.DisengageThrottle = [](std::uint32_t processor) { DisengageThrottle(processor); };
     p.ReleaseProcessorApi = [] { ReleaseProcessorApi(); };
     p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
@@ -83,8 +84,8 @@ PartEntries DefaultPartEntries() {
     p.WorkloadStartStop = [](std::uint32_t processor) { WorkloadStartStop(processor); };
     p.ThrottleStartStop = [](std::uint32_t processor) { ThrottleStartStop(processor); };
     p.SetupTestProgress = [](std::uint32_t flags) { SetupTestProgress(flags); };
-    p.OnOspmSettings = [] {};
-    p.ShowAllOspmSettings = [] {};
+    p.OnOspmSettings = [] { RunOspmSettingsDialog(); };
+    p.ShowAllOspmSettings = [] { ShowAllOspmSettings(); };
     p.OnOutputPreferences = [] { RunOutputPreferences(); };
     p.RunAdvancedPreferences = [] { RunAdvancedPreferencesDialog(); };
     p.OnDtsInfo = [] {

@@ -46,7 +46,7 @@ struct PartEntries {
     std::function<bool()> BurnixExitBound;
     std::function<void()> BurnixExit;
     std::function<void()> CloseLogPort;
-    std::function<void()> ApplyDefaultOspmSettings;
+    std::function<int()> ApplyDefaultOspmSettings;  // 1: the default configuration is back
     std::function<void(std::uint32_t processor)> DisengageThrottle;
     std::function<void()> ReleaseProcessorApi;
     std::function<void()> ReleaseSupportDriver;  // close its device, stop and delete the service

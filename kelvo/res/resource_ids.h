@@ -9,6 +9,7 @@ inline constexpr int IDD_MAIN = 102;
 inline constexpr int IDD_WORKLOAD_PREFS = 134;
 inline constexpr int IDD_DTS_INFO = 135;
 inline constexpr int IDD_THERMAL_ZONE_INFO = 127;
+inline constexpr int IDD_OSPM_SETTINGS = 128;
 
 // Menus, strings, pictures.
 inline constexpr int IDR_MAINMENU = 102;
@@ -96,6 +97,23 @@ inline constexpr int IDC_CHIPSET_MODULATION = 1062;
 inline constexpr int IDC_PROCESSOR_MODULATION = 1063;
 inline constexpr int IDC_DURATION_SECONDS = 1078;
 inline constexpr int IDC_DURATION_MINUTES = 1079;
+
+// OSPM Settings dialog.
+inline constexpr int IDC_SELECT_DEFAULT_CONFIG = 3;
+inline constexpr int IDC_SELECT_MAX_CONFIG = 4;
+inline constexpr int IDC_APPLY = 5;
+inline constexpr int IDC_FAN_THROTTLE_TOLERANCE = 1045;
+inline constexpr int IDC_THERMAL_CONTROL = 1046;
+inline constexpr int IDC_OPTIMIZE_FOR_POWER = 1047;
+inline constexpr int IDC_DYNAMIC_THROTTLE = 1048;
+inline constexpr int IDC_FORCED_THROTTLE = 1049;
+inline constexpr int IDC_PROCESSOR_THROTTLE = 1050;
+inline constexpr int IDC_MIN_THROTTLE = 1051;
+inline constexpr int IDC_POWER_SOURCE = 1052;
+inline constexpr int IDC_OSPM_MAX_FREQUENCY = 1055;
+inline constexpr int IDC_MHZ_LIMIT = 1057;
+inline constexpr int IDC_MAX_IDLE_STATE = 1058;
+inline constexpr int IDC_COOLING_MODE = 1060;
 
 // About box.
 inline constexpr int IDC_VERSION = 1009;

@@ -17,6 +17,7 @@
 #include "ospm/ospm_state.h"
 #include "platform/debug_output.h"
 #include "platform/power.h"
+#include "platform/power_records.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 #include "res/resource_ids.h"
@@ -363,11 +364,12 @@ std::uint32_t RefreshProcessorPolicy(bool on_ac) {
     std::array<std::uint8_t, power::ProcessorPowerPolicySize> saved{}, copy{};
     power::call_power_information(level, {}, saved);
     copy = saved;
-    // DemoteLimit of the first policy entry (offset 12 + 12) goes up by one, then back.
+    // DemoteLimit of the first policy entry goes up by one, then back.
+    constexpr std::size_t at = power::PppPolicy + power::PolicyDemoteLimit;
     std::uint32_t demote =
-        copy[24] | copy[25] << 8 | copy[26] << 16 | static_cast<std::uint32_t>(copy[27]) << 24;
+        copy[at] | copy[at + 1] << 8 | copy[at + 2] << 16 | static_cast<std::uint32_t>(copy[at + 3]) << 24;
     ++demote;
-    for (int b = 0; b < 4; ++b) copy[24 + b] = static_cast<std::uint8_t>(demote >> (8 * b));
+    for (std::size_t b = 0; b < 4; ++b) copy[at + b] = static_cast<std::uint8_t>(demote >> (8 * b));
     std::array<std::uint8_t, power::ProcessorPowerPolicySize> out{};
     power::call_power_information(level, copy, out);
     return power::call_power_information(level, saved, out);

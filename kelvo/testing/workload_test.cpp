@@ -491,7 +491,10 @@ int StartStopTest() {
 void StopTest(bool run_ended) {
     g_Running = false;
     if (g_Guard) g_Guard->Stop();  // from here the test writes and starts nothing
-    Parts().ApplyDefaultOspmSettings();
+    if (!Parts().ApplyDefaultOspmSettings())
+        platform::ui::message_box({true, ToolCaption,
+                                   "Unable to restore the default Thermal Performance settings\r\nPlease reboot the system to restore.",
+                                   platform::ui::Buttons::Ok, platform::ui::Icon::None});
     if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = false;
     StopWorkload(0);
     if (g_ProcessorInfo.DualCore) StopWorkload(1);

@@ -43,6 +43,7 @@ bool set_ac_power(AcPower power) {
     if (!hw) return false;
     HardwareMapping::Lock lock(*hw);
     auto& s = hw->state();
+    advance_model(s);  // the old source's policies held until now
     s.power_status_fails = power == AcPower::Fail;
     if (power != AcPower::Fail) s.ac_power = power == AcPower::On;
     return true;

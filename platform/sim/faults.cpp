@@ -1,6 +1,7 @@
 #include "platform/sim/faults.h"
 
 #include "sim/hardware_state.h"
+#include "sim/power_fault.h"
 
 namespace platform::sim {
 
@@ -22,6 +23,7 @@ void clear_faults() {
     HardwareMapping::Lock lock(*hw);
     for (auto& f : hw->state().faults) f = {};
     hw->state().thread_fault = hw->state().wmi_fault = hw->state().power_fault = {};
+    hw->state().power_fault_level = kEveryPowerCall;
 }
 
 std::vector<IoctlFault> ioctl_faults() {
@@ -45,23 +47,36 @@ CallFaultState& state_of(HardwareState& s, Call call) {
     return s.thread_fault;
 }
 
-}  // namespace
-
-bool inject_call_fault(Call call, std::int32_t count, std::int32_t after) {
+bool inject(Call call, std::int32_t count, std::int32_t after, std::int32_t power_level) {
     auto hw = current_hardware();
     if (!hw || count == 0 || after < 0) return false;
     HardwareMapping::Lock lock(*hw);
     state_of(hw->state(), call) = {after, count};
+    if (call == Call::PowerPolicy) hw->state().power_fault_level = power_level;
     return true;
+}
+
+}  // namespace
+
+bool inject_call_fault(Call call, std::int32_t count, std::int32_t after) {
+    return inject(call, count, after, kEveryPowerCall);
+}
+
+bool inject_power_level_fault(std::uint32_t level, std::int32_t count, std::int32_t after) {
+    return is_power_level(level) && inject(Call::PowerPolicy, count, after, static_cast<std::int32_t>(level));
 }
 
 std::optional<CallFault> call_fault(Call call) {
     auto hw = current_hardware();
     if (!hw) return std::nullopt;
     HardwareMapping::Lock lock(*hw);
+    const auto& s = hw->state();
     const auto& f = state_of(hw->state(), call);
     if (f.remaining == 0) return std::nullopt;
-    return CallFault{f.skip, f.remaining};
+    CallFault fault{f.skip, f.remaining, std::nullopt};
+    if (call == Call::PowerPolicy && s.power_fault_level != kEveryPowerCall)
+        fault.level = static_cast<std::uint32_t>(s.power_fault_level);
+    return fault;
 }
 
 bool take_call_fault(Call call) {

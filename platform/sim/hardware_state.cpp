@@ -14,6 +14,7 @@
 
 #include "platform/sim/machine.h"
 #include "sim/port_hardware.h"
+#include "sim/processor_policy.h"
 #include "sim/system_policy.h"
 #include "sim/thermal_zones.h"
 
@@ -21,11 +22,17 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 7;
+constexpr std::uint32_t kVersion = 8;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
     std::memcpy(out, text.data(), std::min(text.size(), capacity - 1));
+}
+
+void fill_power_hardware(HardwareState& hw, const PowerHardwareProfile& power) {
+    hw.power = {0, power.passive_cooling ? 1u : 0u, power.processor_min_throttle, power.battery ? 1u : 0u,
+                power.battery ? power.battery_capacity_mwh : 0u, power.battery ? power.battery_percent : 0u};
+    for (std::uint32_t s : power.sleep_states) hw.power.sleep_states |= 1u << s;
 }
 
 }  // namespace
@@ -80,11 +87,22 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     const ThermalProfile& th = profile.thermal;
     fresh.thermal = {th.ambient_c, th.r_c_per_w, th.c_j_per_c, th.idle_w, th.dynamic_w, th.acceleration,
                      th.tm_hysteresis_c, th.idle_cstate, 0, 0, {}};
-    fresh.os = {profile.os.platform_id, profile.os.major, profile.os.minor, profile.os.build, {}};
-    copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, profile.os.service_pack);
+    const OsProfile& os = profile.os;
+    fresh.os = {os.platform_id, os.major, os.minor, os.build, {}, 0, 0, 0, 0, 0, 0};
+    copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, os.service_pack);
+    fresh.os.extended = os.extended ? 1 : 0;
+    fresh.os.product_type = os.product_type;
+    fresh.os.suite_mask = os.suite_mask;
+    fresh.os.service_pack_major = os.service_pack_major;
+    fresh.os.service_pack_minor = os.service_pack_minor;
+    fresh.os.version_fails = os.version_fails ? 1 : 0;
     fill_zones(fresh, profile);
     fill_system_policy({fresh.system_policy[0], kSystemPolicySize}, profile.ac_policy, true);
     fill_system_policy({fresh.system_policy[1], kSystemPolicySize}, profile.dc_policy, false);
+    fill_processor_policy({fresh.processor_policy[0], kProcessorPolicySize}, profile.ac_policy);
+    fill_processor_policy({fresh.processor_policy[1], kProcessorPolicySize}, profile.dc_policy);
+    fill_power_hardware(fresh, profile.power);
+    fresh.power_fault_level = kEveryPowerCall;
     fill_ports(fresh, profile);
     const ChipsetProfile& chipset = profile.chipset;
     fresh.chipset = {chipset.vendor_id,  chipset.device_id,   chipset.modulation ? 1u : 0u,

@@ -23,6 +23,8 @@ inline constexpr std::uint32_t kMaxZones = 11;
 inline constexpr std::uint32_t kMaxPorts = 8;
 inline constexpr std::uint32_t kMaxIoDescriptors = 4;
 inline constexpr std::size_t kSystemPolicySize = 232;
+inline constexpr std::size_t kProcessorPolicySize = 76;
+inline constexpr std::int32_t kEveryPowerCall = -1;  // the power fault's level when it counts every call
 
 struct ProcessorState {
     char vendor[16];  // 12 characters and a zero
@@ -67,6 +69,18 @@ struct ThermalState {
 struct OsState {
     std::uint32_t platform_id, major, minor, build;
     char service_pack[128];
+    std::uint32_t extended;  // the extended record can be read
+    std::uint32_t product_type, suite_mask, service_pack_major, service_pack_minor;
+    std::uint32_t version_fails;
+};
+
+// The power hardware the power manager reports on.
+struct PowerHardwareState {
+    std::uint32_t sleep_states;  // bit n: S(n) supported, n 1 to 5
+    std::uint32_t passive_cooling;
+    std::uint32_t processor_min_throttle;  // percent
+    std::uint32_t battery_present;
+    std::uint32_t battery_capacity_mwh, battery_percent;
 };
 
 // The power-management function on bus 0 and its processor block. The block is the package's:
@@ -92,7 +106,7 @@ struct FaultState {
     std::int32_t remaining;
 };
 
-// Calls made to fail (thread starts, WMI opens, system power policy calls): after `skip` more
+// Calls made to fail (thread starts, WMI opens, power-information calls): after `skip` more
 // calls succeed, `remaining` fail (-1: until cleared).
 struct CallFaultState {
     std::int32_t skip;
@@ -157,7 +171,7 @@ struct HardwareState {
     ThermalState thermal;
     OsState os;
     std::uint32_t power_status_fails;  // the OS's power status cannot be read
-    std::uint8_t processor_policy[2][76];  // the processor power policy, AC and DC
+    std::uint8_t processor_policy[2][kProcessorPolicySize];  // the processor power policy, AC and DC
     std::uint32_t resume_sequence;  // counts the resumes from standby delivered to programs
     DriverState drivers[kMaxDrivers];
     FaultState faults[kMaxFaults];
@@ -167,6 +181,8 @@ struct HardwareState {
     std::uint8_t system_policy[2][kSystemPolicySize];  // the system power policy, AC and DC
     std::uint32_t port_count;
     PortState ports[kMaxPorts];
+    PowerHardwareState power;
+    std::int32_t power_fault_level;  // the one power-information level power_fault counts, or kEveryPowerCall
 };
 
 class HardwareMapping {

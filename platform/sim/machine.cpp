@@ -14,6 +14,7 @@
 #include "sim/hardware_state.h"
 #include "sim/hive.h"
 #include "sim/port_hardware.h"
+#include "sim/product_options.h"
 
 namespace platform::sim {
 namespace {
@@ -35,6 +36,7 @@ bool write_fresh_hives(const fs::path& machine, const Profile& profile, const Ac
     store_device_map(hklm.root, profile);
     hklm.root.create("SOFTWARE");
     hklm.root.create("SYSTEM\\CurrentControlSet\\Services");
+    store_product_options(hklm.root, profile);
     Hive hkcu{"HKEY_CURRENT_USER", {}};
     hkcu.root.create("Software");
     return posix::write_file_atomically(hive_file(machine, true), serialize_hive(hklm)) &&

@@ -100,25 +100,29 @@ void read_acpi(Reader& r, const toml::table& t, AcpiProfile& a) {
 
 void read_os(Reader& r, const toml::table& t, OsProfile& os) {
     const std::string where = "os.";
-    r.known_keys(t, where, {"name", "major", "minor", "build", "platform_id", "service_pack"});
+    r.known_keys(t, where, {"name", "major", "minor", "build", "platform_id", "service_pack", "extended",
+                            "product_type", "suite_mask", "service_pack_major", "service_pack_minor",
+                            "product_options", "version_fails"});
     r.get(t, where, "name", os.name);
     r.get(t, where, "major", os.major);
     r.get(t, where, "minor", os.minor);
     r.get(t, where, "build", os.build);
     r.get(t, where, "platform_id", os.platform_id);
     r.get(t, where, "service_pack", os.service_pack);
-}
-
-// [power.ac] and [power.dc]: the throttling fields of the system power policy.
-void read_policy(Reader& r, const toml::table& t, const std::string& where, PowerPolicyProfile& policy) {
-    r.known_keys(t, where, {"dynamic_throttle", "forced_throttle", "min_throttle", "fan_throttle_tolerance"});
-    r.get(t, where, "dynamic_throttle", policy.dynamic_throttle);
-    r.get(t, where, "forced_throttle", policy.forced_throttle);
-    r.get(t, where, "min_throttle", policy.min_throttle);
-    r.get(t, where, "fan_throttle_tolerance", policy.fan_throttle_tolerance);
-    if (policy.dynamic_throttle > 3) r.fail(where + "dynamic_throttle must be 0 to 3");
-    if (policy.forced_throttle > 100 || policy.min_throttle > 100 || policy.fan_throttle_tolerance > 100)
-        r.fail(where + "forced_throttle, min_throttle and fan_throttle_tolerance must be 0 to 100");
+    r.get(t, where, "extended", os.extended);
+    r.get(t, where, "product_type", os.product_type);
+    r.get(t, where, "suite_mask", os.suite_mask);
+    r.get(t, where, "service_pack_major", os.service_pack_major);
+    r.get(t, where, "service_pack_minor", os.service_pack_minor);
+    r.get(t, where, "product_options", os.product_options);
+    r.get(t, where, "version_fails", os.version_fails);
+    if (os.product_type < 1 || os.product_type > 3) r.fail("os.product_type must be 1 to 3");
+    if (os.suite_mask > 0xFFFF || os.service_pack_major > 0xFFFF || os.service_pack_minor > 0xFFFF)
+        r.fail("os.suite_mask, service_pack_major and service_pack_minor must be 16-bit");
+    if (os.service_pack.size() > 127) r.fail("os.service_pack must be at most 127 bytes");
+    bool printable = os.product_options.size() <= 63;
+    for (unsigned char c : os.product_options) printable = printable && c >= 0x20 && c <= 0x7E;
+    if (!printable) r.fail("os.product_options must be at most 63 printable characters");
 }
 
 }  // namespace
@@ -164,15 +168,7 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
         r.known_keys(*t, "user.", {"administrator"});
         r.get(*t, "user.", "administrator", p.administrator);
     }
-    if (const auto* t = r.section(root, "power")) {
-        std::string source = "ac";
-        r.known_keys(*t, "power.", {"source", "ac", "dc"});
-        r.get(*t, "power.", "source", source);
-        if (source != "ac" && source != "battery") r.fail("power.source must be \"ac\" or \"battery\"");
-        p.ac_power = source == "ac";
-        if (const auto* ac = r.section(*t, "ac", "power.")) read_policy(r, *ac, "power.ac.", p.ac_policy);
-        if (const auto* dc = r.section(*t, "dc", "power.")) read_policy(r, *dc, "power.dc.", p.dc_policy);
-    }
+    if (const auto* t = r.section(root, "power")) read_power(r, *t, p);
     if (const auto* node = root.get("thermal_zone")) read_zones(r, *node, p.thermal_zones);
     p.ports = standard_ports();
     if (const auto* node = root.get("port")) read_ports(r, *node, p.ports);

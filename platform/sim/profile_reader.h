@@ -82,6 +82,7 @@ struct Reader {
 // The sections kept in files of their own.
 void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfile>& zones);
 void read_ports(Reader& r, const toml::node& node, std::vector<PortProfile>& ports);
+void read_power(Reader& r, const toml::table& power, Profile& profile);  // [power]
 std::vector<PortProfile> standard_ports();  // a machine whose profile names no ports has these
 
 }  // namespace platform::sim

@@ -11,6 +11,7 @@
 
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
+#include "sim/processor_policy.h"
 #include "sim/system_policy.h"
 #include "sim/thermal_zones.h"
 
@@ -126,12 +127,18 @@ double running_share(const HardwareState& hw, const ProcessorState& p) {
 
 bool thermal_monitor_active(const ProcessorState& p) { return p.forced_tm >= 0 ? p.forced_tm != 0 : p.tm_active != 0; }
 
+double policy_share(const HardwareState& hw) { return std::min(dynamic_throttle_share(hw), forced_throttle_share(hw)); }
+
+std::uint32_t mhz_limit(const HardwareState& hw, const ProcessorState& p) {
+    return static_cast<std::uint32_t>(p.max_mhz * policy_share(hw) + 0.5);
+}
+
 std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p) {
     if (p.forced_mhz >= 0) return static_cast<std::uint32_t>(p.forced_mhz);
     // The top operating point under load, the lowest (half) when idle or throttled; never above
-    // what the power policy's forced throttle allows.
+    // what the power policies allow.
     double mhz = p.load > 0.05 && !thermal_monitor_active(p) ? p.max_mhz : p.max_mhz / 2.0;
-    mhz = std::min(mhz, p.max_mhz * forced_throttle_share(hw));
+    mhz = std::min(mhz, p.max_mhz * policy_share(hw));
     return static_cast<std::uint32_t>(mhz * running_share(hw, p) + 0.5);
 }
 
@@ -148,7 +155,7 @@ void advance_model(HardwareState& hw) {
         seconds -= dt;
         for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
             ProcessorState& p = hw.processors[i];
-            double top = std::min(p.tm_active ? 0.5 : 1.0, forced_throttle_share(hw));
+            double top = std::min(p.tm_active ? 0.5 : 1.0, policy_share(hw));
             double speed = top * running_share(hw, p);
             double power = th.idle_w + th.dynamic_w * p.load * speed;
             double settled = th.ambient_c + power * th.r_c_per_w;

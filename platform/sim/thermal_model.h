@@ -17,6 +17,13 @@ void advance_model(HardwareState& hw);
 // clock modulation; a pinned reading wins.
 std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
 
+// The share of the top operating point the power policies in force let the processors reach:
+// the current processor policy's dynamic throttle, capped by the system policy's forced one.
+double policy_share(const HardwareState& hw);
+
+// That limit in MHz, as the OS reports it per processor.
+std::uint32_t mhz_limit(const HardwareState& hw, const ProcessorState& p);
+
 // The share of time clock modulation lets the processor's clock run (1 when off).
 double running_share(const HardwareState& hw, const ProcessorState& p);
 

@@ -221,6 +221,25 @@ TEST_F(KelvoSim, WmiAndPowerPolicyFaultsFailTheCallsTheyCount) {
     EXPECT_NE(sim({"fault", "wmi", "--count", "0"}).exit_code, 0);
 }
 
+TEST_F(KelvoSim, APowerFaultCanBeAimedAtOneLevel) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    ASSERT_EQ(sim({"fault", "power", "--level", "5", "--count", "1"}).exit_code, 0);
+    EXPECT_EQ(sim({"fault", "list"}).out, "power 1 after 0 level 5\n");
+    std::vector<std::uint8_t> policy(platform::power::SystemPowerPolicySize), battery(32);
+    EXPECT_EQ(platform::power::call_power_information(platform::power::SystemPowerPolicyAc, {}, policy),
+              platform::power::STATUS_SUCCESS);
+    EXPECT_EQ(platform::power::call_power_information(5, {}, battery), platform::power::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(sim({"fault", "list"}).out, "");
+    for (const auto& args : {std::vector<std::string>{"fault", "power", "--level", "7"},
+                             {"fault", "power", "--level", "-1"}, {"fault", "wmi", "--level", "5"}}) {
+        auto r = sim(args);
+        EXPECT_NE(r.exit_code, 0) << args.back();
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_NE(sim({"fault", "power", "--level", "7"}).err.find("no power-information level"), std::string::npos);
+    EXPECT_EQ(sim({"fault", "list"}).out, "") << "nothing injected";
+}
+
 TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
     ASSERT_EQ(sim({"boot"}).exit_code, 0);
     std::uint32_t error = 0;

@@ -117,6 +117,23 @@ TEST(Profile, BadProfilesAreRefusedWithTheirFault) {
         {"[power.dc]\ndynamic_throttle = 4\n", "power.dc.dynamic_throttle must be 0 to 3"},
         {"[power.dc]\nthrottle = 4\n", "power.dc.unknown key \"throttle\""},
         {"[power]\nac = 1\n", "[power.ac] must be a table"},
+        {"[power]\nsleep_states = [1, 6]\n", "power.sleep_states must be a list of S-states 1 to 5"},
+        {"[power]\nsleep_states = 3\n", "power.sleep_states must be a list of S-states 1 to 5"},
+        {"[power]\nsleep_states = [\"S3\"]\n", "power.sleep_states must be a list of S-states 1 to 5"},
+        {"[power]\ncooling_mode = \"cold\"\n", "power.cooling_mode must be \"active\" or \"passive\""},
+        {"[power]\nprocessor_min_throttle = 0\n", "power.processor_min_throttle must be 1 to 100"},
+        {"[power]\nbattery_percent = 101\n", "power.battery_percent must be 0 to 100"},
+        {"[power]\nbattery_capacity_mwh = 10\n", "power.battery_capacity_mwh must be 1000 to 1000000"},
+        {"[power]\nbattery = false\nsource = \"battery\"\n", "power.source = \"battery\" needs power.battery = true"},
+        {"[power]\nbattery = 1\n", "power.battery must be true or false"},
+        {"[os]\nproduct_type = 4\n", "os.product_type must be 1 to 3"},
+        {"[os]\nproduct_type = 0\n", "os.product_type must be 1 to 3"},
+        {"[os]\nsuite_mask = 0x10000\n", "os.suite_mask, service_pack_major and service_pack_minor must be 16-bit"},
+        {"[os]\nservice_pack_minor = 65536\n", "os.suite_mask, service_pack_major and service_pack_minor must be 16-bit"},
+        {"[os]\nproduct_options = \"WIN\\tNT\"\n", "os.product_options must be at most 63 printable characters"},
+        {"[os]\nextended = \"yes\"\n", "os.extended must be true or false"},
+        {"[os]\nversion_fails = 1\n", "os.version_fails must be true or false"},
+        {"[os]\nedition = \"Home\"\n", "os.unknown key \"edition\""},
         {"port = 3\n", "port must be a list of [[port]] tables"},
         {"[[port]]\nio = [[0x378]]\n", "port[0].io must be a list of [base, end] pairs or \"unreadable\""},
         {"[[port]]\nboot_io = [[0x378, 0x377]]\n", "port[0].boot_io ranges must be 0 <= base <= end <= 0xFFFF"},
@@ -179,7 +196,9 @@ TEST(Profile, EveryShippedProfileBoots) {
         booted.push_back(entry.path().stem().string());
     }
     for (const char* name : {"default", "acpi-ptc", "acpi-no-pblk", "acpi-no-duty", "chipset-duty2", "no-chipset-modulation",
-                             "zones-none", "zones-one", "zones-eleven", "no-parallel-port", "lpt-unopenable", "lpt-at-3f8"})
+                             "zones-none", "zones-one", "zones-eleven", "no-parallel-port", "lpt-unopenable", "lpt-at-3f8",
+                             "xp-home", "win2000-pro", "win2000-server-sp4", "server-2003", "nt6-workstation", "nt4",
+                             "win98", "no-extended-2000"})
         EXPECT_NE(std::find(booted.begin(), booted.end(), name), booted.end()) << name;
 }
 

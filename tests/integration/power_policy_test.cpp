@@ -1,6 +1,6 @@
 // The system power policy levels of the power manager: a policy per power source, read and
-// written whole, the current one by the source, the sizes it takes, the fault that fails its
-// calls, and the forced throttle holding the processors down.
+// written whole, the current one by the source, the sizes it takes, the fault that fails the
+// power manager's calls, and the forced throttle holding the processors down.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -165,14 +165,18 @@ TEST_F(PowerPolicy, TheFaultFailsTheCallItCounts) {
                 << "call " << call << " with call " << failing << " failing";
         EXPECT_FALSE(sim::call_fault(sim::Call::PowerPolicy)) << "used up";
     }
-    // The processor levels do not count; the current policy does.
-    ASSERT_TRUE(sim::inject_power_fault(1));
+    // Every level counts, the processor ones too; a refused call does not.
+    ASSERT_TRUE(sim::inject_power_fault(1, 1));
     std::vector<std::uint8_t> info(2 * power::ProcessorPowerInformationSize);
-    EXPECT_EQ(power::call_power_information(power::ProcessorInformation, {}, info),
-              power::STATUS_SUCCESS);
-    Record out(power::SystemPowerPolicySize);
+    Record out(power::SystemPowerPolicySize), short_out(8);
+    EXPECT_EQ(power::call_power_information(power::SystemPowerPolicyCurrent, {}, short_out),
+              power::STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(power::call_power_information(power::SystemPowerPolicyCurrent, {}, out),
+              power::STATUS_SUCCESS);
+    EXPECT_EQ(power::call_power_information(power::ProcessorInformation, {}, info),
               power::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(power::call_power_information(power::SystemPowerPolicyCurrent, {}, out),
+              power::STATUS_SUCCESS);
     // Until cleared.
     ASSERT_TRUE(sim::inject_power_fault());
     for (int i = 0; i < 3; ++i)

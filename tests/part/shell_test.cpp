@@ -101,8 +101,11 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     const std::string modulation0 = "On Demand Clock Modulation [Processor 0] : Chipset: 0-0  Processor: 0-0";
     const std::string modulation1 = "On Demand Clock Modulation [Processor 1] : Chipset: 0-0  Processor: 0-0";
     EXPECT_THAT(d.ResultsList()->lines_from(0),
-                ElementsAre(modulation0, modulation1, "Workload library returns Context: 0x1",
-                            "Polling Period: 2000 mSec.", modulation0, modulation1));
+                ElementsAre("Orvan\xAE Kelvo: v 2.05.2006.0420", "Processor: Savrin\xAE M Processor (6EXh)",
+                            "Microsoft Windows XP Professional Service Pack 2 ", "OS version: 5.1.2600 (Build 2600)",
+                            modulation0, modulation1, "Driver Version: v2.5", "Power Source: AC",
+                            "Workload library returns Context: 0x1", "Polling Period: 2000 mSec.", modulation0,
+                            modulation1));
     EXPECT_EQ(d.text(IDC_PROCESSOR_NAME), "Savrin M");  // the default notebook's 6E8
     EXPECT_EQ(d.text(IDC_CPUID_MODEL), "6EXh");
     std::vector<std::string> menus;
@@ -134,8 +137,9 @@ TEST_F(Shell, TheWorkloadContextAndThePollPeriodAreReported) {
     };
     Run({Exit});
     auto lines = dialog_->ResultsList()->lines_from(0);
-    std::erase_if(lines, [](const std::string& line) { return line.starts_with("On Demand Clock Modulation"); });
-    EXPECT_THAT(lines, ElementsAre("Workload library returns Context: 0x21", "Polling Period: 500 mSec."));
+    auto context = std::find(lines.begin(), lines.end(), "Workload library returns Context: 0x21");
+    ASSERT_NE(context, lines.end());
+    EXPECT_EQ(context[1], "Polling Period: 500 mSec.");
 }
 
 TEST_F(Shell, InWorkloadTestModeNothingStartsByItself) {
@@ -345,6 +349,11 @@ TEST_F(Shell, EveryCommandReachesItsHandler) {
     std::vector<std::uint32_t> processors;
     Parts().WorkloadStartStop = [&](std::uint32_t p) { processors.push_back(p); };
     Parts().ThrottleStartStop = [&](std::uint32_t p) { processors.push_back(10 + p); };
+    // Only the routing counts here: no log file, dialog or report of the real handlers.
+    for (auto entry : {&PartEntries::OnOspmSettings, &PartEntries::OnOutputPreferences, &PartEntries::ShowAllOspmSettings,
+                        &PartEntries::OnDtsInfo, &PartEntries::StartStopLogging})
+        Parts().*entry = [] {};
+    Parts().CreateThermalZoneDlg = [](CMainDlg&) {};
     Record();
     std::vector<std::vector<std::string>> seen;
     std::vector<std::function<void(CMainDlg&)>> actions;
@@ -375,7 +384,7 @@ TEST_F(Shell, TheButtonAndTheMenuWriteTheResultsAndClearEmptiesThePane) {
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("Writing to " + path + "\r\n"), std::string::npos);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6 + 7 + 2);  // pane written twice
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12 + 13 + 2);  // pane written twice
 }
 
 TEST_F(Shell, TheStartButtonRunsTheMonitorOrTheTestByMode) {

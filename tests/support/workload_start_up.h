@@ -12,6 +12,7 @@
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
 #include "hw/workload_select.h"
+#include "ospm/ospm_settings.h"
 #include "ospm/ospm_state.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "testing/workload_control.h"
@@ -20,7 +21,8 @@
 namespace kelvo_test {
 
 // What start-up has done by the time the monitor can run: the support driver, the processor
-// check, the processor API, the processor count, TjMax and a supported OS.
+// check, the processor API, the processor count, TjMax, a supported OS and the captured OSPM
+// configurations.
 inline void StartUpToMonitor() {
     EXPECT_EQ(SetupSupportDriver(), 1);
     EXPECT_EQ(PerformProcessorCheck(&g_ProcessorInfo), 0u);
@@ -28,6 +30,7 @@ inline void StartUpToMonitor() {
     CallGetProcessorCount(&g_ProcessorCount);
     EXPECT_EQ(DetermineTjMax(), 1);
     g_OsCode = 8;
+    CaptureOspmConfigurations();  // what a test restores
 }
 
 inline std::uint32_t StartUpToWorkloads() {

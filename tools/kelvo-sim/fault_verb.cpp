@@ -1,5 +1,5 @@
-// fault: make a driver control code, the programs' thread starts, WMI opens or the system power
-// policy calls fail, so that failure paths can be reached by hand.
+// fault: make a driver control code, the programs' thread starts, WMI opens or power-information
+// calls (of every level, or of one) fail, so that failure paths can be reached by hand.
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -29,7 +29,8 @@ std::vector<std::string> fault_lines() {
     }
     for (auto [call, word] : kCalls)
         if (auto f = platform::sim::call_fault(call))
-            out.push_back(std::string(word) + " " + times(f->remaining) + " after " + std::to_string(f->after));
+            out.push_back(std::string(word) + " " + times(f->remaining) + " after " + std::to_string(f->after) +
+                          (f->level ? " level " + std::to_string(*f->level) : ""));
     return out;
 }
 
@@ -45,10 +46,16 @@ int fault(const std::filesystem::path& machine, const FaultArgs& a) {
         return 0;
     }
     if (a.count == 0 || a.count < -1) return fail("--count must be at least 1");
+    if (a.level && a.action != "power") return fail("--level is for fault power only");
     for (auto [call, word] : kCalls) {
         if (a.action != word) continue;
         if (a.after < 0) return fail("--after must not be negative");
-        platform::sim::inject_call_fault(call, a.count, a.after);
+        if (!a.level) {
+            platform::sim::inject_call_fault(call, a.count, a.after);
+        } else if (!platform::sim::inject_power_level_fault(*a.level, a.count, a.after)) {
+            return fail("--level " + std::to_string(*a.level) +
+                        " is no power-information level (0, 1, 4, 5, 8, 9, 11, 12, 18, 19, 22)");
+        }
         return 0;
     }
     std::string_view digits = a.code;

@@ -51,13 +51,15 @@ int main(int argc, char** argv) {
 
     kelvo_sim::FaultArgs fault_args;
     auto* fault = app.add_subcommand(
-        "fault", "make a driver control code, thread starts, WMI opens or power policy calls fail, or clear the faults");
+        "fault", "make a driver control code, thread starts, WMI opens or power-information calls fail, or clear the faults");
     fault->add_option("action", fault_args.action, "ioctl, thread, wmi, power, clear or list")
         ->required()
         ->check(CLI::IsMember({"ioctl", "thread", "wmi", "power", "clear", "list"}));
     fault->add_option("code", fault_args.code, "the control code (ioctl)");
     fault->add_option("--count", fault_args.count, "fail this many requests or calls (default: until cleared)");
     fault->add_option("--after", fault_args.after, "thread, wmi, power: let this many calls succeed first (default: 0)");
+    fault->add_option("--level", fault_args.level,
+                      "power: fail only the calls of this power-information level (default: every level)");
 
     bool follow = false;
     std::optional<double> lpt_seconds;

@@ -46,10 +46,11 @@ struct FaultArgs {
     std::string code;
     std::int32_t count = -1;  // -1: until cleared
     std::int32_t after = 0;
+    std::optional<std::uint32_t> level;  // power: the one power-information level to fail
 };
 int fault(const std::filesystem::path& machine, const FaultArgs& args);
 // The faults the machine holds, one line each: "ioctl 0x00222004 2", "thread always after 1",
-// "power 1 after 2".
+// "power 1 after 2", "power always after 0 level 5".
 std::vector<std::string> fault_lines();
 
 int resume(const std::filesystem::path& machine);

@@ -35,7 +35,8 @@ inline constexpr std::size_t ProcessorPowerInformationSize = 24;
 inline constexpr std::size_t ProcessorPowerPolicySize = 76;
 
 // The level's record(s) into `out`; a policy level with input writes the input first. The
-// system power policy levels are in platform/power_policy.h.
+// system power policy levels are in platform/power_policy.h, the other levels and the records'
+// layouts in platform/power_records.h.
 std::uint32_t call_power_information(std::uint32_t level, std::span<const std::uint8_t> in,
                                      std::span<std::uint8_t> out);
 

@@ -1,6 +1,6 @@
 // Faults injected into the machine so that every failure path can be reached: a driver control
-// code that fails, a thread that cannot be started, WMI that cannot be opened, a system power
-// policy call that fails.
+// code that fails, a thread that cannot be started, WMI that cannot be opened, a power-information
+// call that fails.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,8 @@ struct IoctlFault {
 std::vector<IoctlFault> ioctl_faults();
 
 // Calls of a kind that can be made to fail, each counted on its own: the programs' thread
-// starts, WMI block opens, and the system power policy calls (read, write, current).
+// starts, WMI block opens, and the power-information calls (every well-formed one, of any level:
+// the policies read and written, the records read).
 enum class Call { ThreadStart, WmiOpen, PowerPolicy };
 
 // After the next `after` calls of the kind succeed, `count` fail (-1: until cleared). False when
@@ -31,6 +32,7 @@ bool inject_call_fault(Call call, std::int32_t count = -1, std::int32_t after = 
 struct CallFault {
     std::int32_t after;
     std::int32_t remaining;
+    std::optional<std::uint32_t> level;  // the power fault's one level; none: every level
 };
 std::optional<CallFault> call_fault(Call call);
 
@@ -45,7 +47,7 @@ inline bool inject_thread_fault(std::int32_t count = -1, std::int32_t after = 0)
 inline std::optional<ThreadFault> thread_fault() { return call_fault(Call::ThreadStart); }
 inline bool take_thread_fault() { return take_call_fault(Call::ThreadStart); }
 
-// WMI opens fail as when WMI does not answer; system power policy calls answer
+// WMI opens fail as when WMI does not answer; power-information calls answer
 // STATUS_UNSUCCESSFUL.
 inline bool inject_wmi_fault(std::int32_t count = -1, std::int32_t after = 0) {
     return inject_call_fault(Call::WmiOpen, count, after);
@@ -53,5 +55,10 @@ inline bool inject_wmi_fault(std::int32_t count = -1, std::int32_t after = 0) {
 inline bool inject_power_fault(std::int32_t count = -1, std::int32_t after = 0) {
     return inject_call_fault(Call::PowerPolicy, count, after);
 }
+
+// The power fault counting only the well-formed calls of one power-information level (any level
+// the power manager answers: 0, 1, 4, 5, 8, 9, 11, 12, 18, 19, 22); it replaces the fault of every
+// level, as there is one power fault. False for another level.
+bool inject_power_level_fault(std::uint32_t level, std::int32_t count = -1, std::int32_t after = 0);
 
 }  // namespace platform::sim

@@ -80,6 +80,15 @@ struct OsProfile {
     std::uint32_t build = 2600;
     std::uint32_t platform_id = 2;  // the NT family
     std::string service_pack = "Service Pack 2";
+    // The extended version record; an OS without one gives the plain record only.
+    bool extended = true;
+    std::uint32_t product_type = 1;  // 1 workstation, 2 domain controller, 3 server
+    std::uint32_t suite_mask = 0x0100;  // single user
+    std::uint32_t service_pack_major = 2;
+    std::uint32_t service_pack_minor = 0;
+    // HKLM\SYSTEM\CurrentControlSet\Control\ProductOptions "ProductType"; empty: no such value.
+    std::string product_options = "WINNT";
+    bool version_fails = false;  // the version cannot be read at all
 };
 
 // An ACPI thermal zone. Its temperature lags behind the processors it sits near: it moves
@@ -97,12 +106,22 @@ struct ThermalZoneProfile {
     std::optional<bool> fixed_size;  // its WMI node's layout; default: fixed for even zones
 };
 
-// The parts of the system power policy a profile may give, per power source.
+// The parts of the power policies a profile may give, per power source.
 struct PowerPolicyProfile {
-    std::uint32_t dynamic_throttle = 3;  // PO_THROTTLE_ADAPTIVE
+    std::uint32_t dynamic_throttle = 3;  // PO_THROTTLE_ADAPTIVE, in the system and processor policies
     std::uint32_t forced_throttle = 100;  // percent of the top operating point
     std::uint32_t min_throttle = 50;
     std::uint32_t fan_throttle_tolerance = 100;
+};
+
+// The machine's power hardware as the power manager reports it.
+struct PowerHardwareProfile {
+    std::vector<std::uint32_t> sleep_states{1, 3, 4, 5};  // the S-states supported, 1 to 5
+    bool passive_cooling = false;                         // cooling_mode = "passive"
+    std::uint32_t processor_min_throttle = 50;            // percent the processors throttle down to
+    bool battery = true;
+    std::uint32_t battery_capacity_mwh = 45000;  // full charge
+    std::uint32_t battery_percent = 100;         // the charge left; below 100 it charges on AC
 };
 
 // A device of the Ports class, as the device manager shows it. Texts given as "" are
@@ -144,6 +163,7 @@ struct Profile {
     std::vector<ThermalZoneProfile> thermal_zones;
     PowerPolicyProfile ac_policy;
     PowerPolicyProfile dc_policy{2, 100, 25, 80};
+    PowerHardwareProfile power;
     std::vector<PortProfile> ports;
     AcpiProfile acpi;
     std::string source;  // the TOML text, kept with the machine so it can power on again
