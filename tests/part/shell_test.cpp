@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/time.h"
 #include "platform/version_info.h"
+#include "ospm/ospm_state.h"
 #include "res/resource_ids.h"
 #include "sensing/sensing_state.h"
 #include "support/shell_fixture.h"
@@ -297,6 +298,31 @@ TEST_F(Shell, OnTheClassifiedSystemTheCStatesShowDashes) {
     EXPECT_EQ(dialog_->text(IDC_CPU0_CSTATE), "--");
     EXPECT_EQ(dialog_->text(IDC_CPU1_CSTATE), "--");
 }
+
+class OsClass : public Shell, public ::testing::WithParamInterface<std::pair<const char*, std::uint32_t>> {};
+
+TEST_P(OsClass, OnlyWindowsTwoThousandAndLaterWorkstationsRun) {
+    auto [profile, code] = GetParam();
+    machine_.boot(profile);
+    if (code < 8) {
+        boxes_.expect("Invalid Operating System\r\n\r\nTerminating Tool.", ui::Answer::Ok);
+        EXPECT_EQ(Run({}), -1);
+        EXPECT_EQ(front_end_.quit_code(), 1);
+    } else {
+        EXPECT_EQ(Run({Exit}), ui::kIdOk);
+    }
+    EXPECT_EQ(g_OsCode, code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OsClass,
+                         ::testing::Values(std::pair<const char*, std::uint32_t>{"nt4", 4},
+                                           std::pair{"server-2003", 0u}, std::pair{"win2000-pro", 8u},
+                                           std::pair{"nt6-workstation", 32u}),
+                         [](const auto& info) {
+                             std::string name = info.param.first;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 struct CloseCase {
     const char* name;
