@@ -1,5 +1,6 @@
 #include "app/part_entries.h"
 
+#include "app/main_dlg.h"
 #include "app/advanced_prefs_dlg.h"
 #include "app/output_prefs_dlg.h"
 #include "app/results.h"
@@ -77,7 +78,10 @@ PartEntries DefaultPartEntries() {
     p.DisengageThrottle = [](std::uint32_t processor) { DisengageThrottle(processor); };
     p.ReleaseProcessorApi = [] { ReleaseProcessorApi(); };
     p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
-    p.ReleaseMonitorZoneBuffer = [] { StopMonitorThread(); };  // the thread holds the zone buffer
+    p.ReleaseMonitorZoneBuffer = [] {
+        StopMonitorThread();    // the thread holds the zone buffer
+        CloseThermalZoneDlg();  // an owned window goes with the main window
+    };
     p.StartStopMonitor = [] { StartStopMonitor(); };
     p.StartStopTest = [] { StartStopTest(); };
     p.StartStopLogging = [] { ToggleLogging(); };
@@ -92,7 +96,7 @@ PartEntries DefaultPartEntries() {
         CDtsInfoDlg dialog;
         if (auto* fe = platform::ui::front_end()) fe->run_modal(dialog);
     };
-    p.CreateThermalZoneDlg = [](CMainDlg&) { OpenThermalZoneDlg(); };
+    p.CreateThermalZoneDlg = [](CMainDlg& owner) { OpenThermalZoneDlg(&owner); };
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
     p.ReadThermalZones = [] { return ReadThermalZones(); };
     p.GetThrottle = [](std::uint32_t processor, std::uint32_t* duty, bool to_results) {

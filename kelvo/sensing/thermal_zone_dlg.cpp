@@ -53,7 +53,7 @@ std::vector<ZoneInfoLine> ThermalZoneInfoLines() {
     return out;
 }
 
-CThermalZoneDlg::CThermalZoneDlg() : Dialog(ThermalZoneDialogTemplate()) {
+CThermalZoneDlg::CThermalZoneDlg(platform::ui::Dialog* parent) : Dialog(ThermalZoneDialogTemplate(), parent) {
     route(MessageKind::InitDialog, -1, [this](const Message&) { OnInitDialog(); });
     route(MessageKind::Timer, IDT_ZONE_REFRESH, [this](const Message&) { OnTimer(); });
     route(MessageKind::Command, 1, [this](const Message&) { OnClose(); });
@@ -86,10 +86,10 @@ void CThermalZoneDlg::OnClose() {
 
 // A closed window's object stays until the next one replaces it: it is never deleted from
 // inside its own handler.
-void OpenThermalZoneDlg() {
+void OpenThermalZoneDlg(platform::ui::Dialog* owner) {
     auto* fe = platform::ui::front_end();
     if (!fe || (g_ThermalZoneDlg && g_ThermalZoneDlg->shown())) return;
-    g_ThermalZoneDlg = std::make_unique<CThermalZoneDlg>();
+    g_ThermalZoneDlg = std::make_unique<CThermalZoneDlg>(owner);
     fe->show_modeless(*g_ThermalZoneDlg);
 }
 

@@ -16,7 +16,7 @@ std::vector<ZoneInfoLine> ThermalZoneInfoLines();
 
 class CThermalZoneDlg : public platform::ui::Dialog {
 public:
-    CThermalZoneDlg();
+    explicit CThermalZoneDlg(platform::ui::Dialog* parent = nullptr);
     void ShowThermalZoneInfo(bool to_results);
     void OnClose();  // button 1: the timer stops, the window goes
 
@@ -25,6 +25,6 @@ private:
     void OnTimer();
 };
 
-void OpenThermalZoneDlg();   // the menu command's window, shown beside the main window
-void CloseThermalZoneDlg();  // teardown: the window goes with the program
+void OpenThermalZoneDlg(platform::ui::Dialog* owner);  // the menu command's window, owned by the main window
+void CloseThermalZoneDlg();  // the window goes with its owner
 CThermalZoneDlg* ThermalZoneDlg();

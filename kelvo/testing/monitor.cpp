@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/main_dlg.h"
@@ -160,17 +162,23 @@ void MonitorPoller::Poll() {
         // 5: thermal zones.
         bool zones_read = parts.ReadThermalZones();
         if (zones_read) {
-            std::lock_guard lock(g_ThermalZonesLock);
-            std::uint32_t present = ZonesPresent();
-            for (std::uint32_t k = 0; k < present; ++k) {
-                std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
-                if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
-                (*st.last_zone)[k] = t;
-                append(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName,
-                                        static_cast<int>(t / 10))
-                                 .c_str()));
+            // Taken under the table's lock; shown after it, so no other lock is taken inside it.
+            std::vector<std::string> changes;
+            int degrees = 0;
+            {
+                std::lock_guard lock(g_ThermalZonesLock);
+                std::uint32_t present = ZonesPresent();
+                for (std::uint32_t k = 0; k < present; ++k) {
+                    std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
+                    if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
+                    (*st.last_zone)[k] = t;
+                    changes.push_back(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName,
+                                                       static_cast<int>(t / 10))
+                                                .c_str()));
+                }
+                degrees = SelectedZoneDegrees();
             }
-            int degrees = SelectedZoneDegrees();
+            for (const auto& line : changes) append(line);
             run->Emit([&] { ShowZoneTemperature(degrees); });
         }
         // 6: the digital thermal sensors.
@@ -234,7 +242,10 @@ void MonitorPoller::Poll() {
         if (parts.LoggingOn()) run->Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
         if (g_MainDlg && g_MainDlg->minimized()) {
             std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(sample.mhz[0]));
-            if (zones_read) title += FormatText(" %d°C", SelectedZoneDegrees());
+            if (zones_read) {
+                std::lock_guard lock(g_ThermalZonesLock);
+                title += FormatText(" %d°C", SelectedZoneDegrees());
+            }
             run->Emit([&] { g_MainDlg->set_title(title); });
         }
     }

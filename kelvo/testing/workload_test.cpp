@@ -101,6 +101,14 @@ void ShowDts(RunGuard& g, std::uint32_t j, const char* prefix, bool lines, int* 
     g.Emit([&] { AppendResult(1, text); });
 }
 
+// The Thermal Monitor field of a processor, and the state its colour is drawn from.
+void ShowThermalMonitor(RunGuard& g, std::uint32_t i, bool active) {
+    g.Emit([&] {
+        if (g_MainDlg && i < MaxProcessors) g_MainDlg->m_ThermalMonitorActive[i] = active ? 1 : 0;
+    });
+    if (i < 2) SetText(g, i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+}
+
 void StartColumn(RunGuard& g, std::uint32_t column) {
     g.Emit([&] {
         if (column == 0 || column == 2) StartWorkload(0);
@@ -114,11 +122,16 @@ void StopColumn(std::uint32_t column) {
     if (column == 1 || column == 2) g_Burnix->Stop(1);
 }
 
-void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
+// With the poll option the thread polls when the run signals MonitorEvent and reports through
+// ThrotEvent; without it there are no events and it polls each poll period.
+void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll) {
     PartEntries& parts = Parts();
     RunGuard& g = *guard;
-    auto monitor = platform::create_event("MonitorEvent", true, false);
-    auto throttle = platform::create_event("ThrotEvent", true, false);
+    platform::CreatedEvent monitor, throttle;
+    if (poll) {
+        monitor = platform::create_event("MonitorEvent", true, false);
+        throttle = platform::create_event("ThrotEvent", true, false);
+    }
     std::array<std::uint32_t, MaxProcessors> last{};
     std::array<int, 2> dts{};
     for (std::uint32_t i = 0; i < Count(); ++i) last[i] = GetProcessorFreq(i);
@@ -164,7 +177,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
                 g.Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
                 g_ThermalMonitorDetected = 1;
             }
-            if (i < 2) SetText(g, i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+            ShowThermalMonitor(g, i, is_active);
         }
         for (std::uint32_t i = 0; i < Count(); ++i) {
             std::uint32_t f = GetProcessorFreq(i);
@@ -290,7 +303,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
     {
         std::lock_guard lock(g_ThreadsLock);
         if (!g_PollThread) {
-            g_PollThread = platform::start_thread([guard](std::stop_token s) { PollFunction(s, guard); });
+            g_PollThread = platform::start_thread([guard, poll](std::stop_token s) { PollFunction(s, guard, poll); });
             no_poll_thread = !g_PollThread;
         }
     }
@@ -355,7 +368,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
                     append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
                     throttled = true;
                 }
-                if (i < 2) SetText(g, i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+                ShowThermalMonitor(g, i, is_active);
             }
             for (std::uint32_t i = 0; i < Count(); ++i) {
                 std::uint32_t f = GetProcessorFreq(i);
@@ -377,7 +390,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             append(Stamp(FormatText("  CurrentTemp: %d°C", latest_temp)));
             g.Emit([&] { ShowZoneTemperature(latest_temp); });
         }
-        for (std::uint32_t j = 0; j < Count(); ++j) ShowDts(g, j, Stamp(" ").c_str(), true);
+        for (std::uint32_t j = 0; j < Count(); ++j) ShowDts(g, j, Stamp("  Current").c_str(), true);
         g.Emit([&] {
             if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
         });

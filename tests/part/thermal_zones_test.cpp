@@ -207,7 +207,7 @@ TEST_F(ThermalZones, TheInfoWindowListsTheZonesAndRefreshesEachPollPeriod) {
     platform::ui::set_front_end(&front_end);
     g_Settings.PollPeriod = 30;
     ASSERT_TRUE(ReadThermalZones());
-    OpenThermalZoneDlg();
+    OpenThermalZoneDlg(&dialog_);
     CThermalZoneDlg* dlg = ThermalZoneDlg();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->title(), "KELVO - Thermal Zone Info");
@@ -222,7 +222,8 @@ TEST_F(ThermalZones, TheInfoWindowListsTheZonesAndRefreshesEachPollPeriod) {
     EXPECT_EQ(dlg->count(IDC_ZONE_LIST), static_cast<int>(shown.size())) << "emptied, then filled again";
     EXPECT_EQ(pane(), results) << "a refresh writes no results";
     EXPECT_THAT(dlg->timers(), Contains(std::pair<int, std::uint32_t>(IDT_ZONE_REFRESH, 40)));
-    OpenThermalZoneDlg();
+    EXPECT_EQ(dlg->parent(), &dialog_) << "owned by the main window";
+    OpenThermalZoneDlg(&dialog_);
     EXPECT_EQ(ThermalZoneDlg(), dlg) << "one window at most";
     dlg->send({platform::ui::MessageKind::Command, 1});
     EXPECT_FALSE(dlg->shown());

@@ -103,6 +103,7 @@ TEST_F(WorkloadTest, AFiniteRunWithoutThrottlingEndsWithTheSummaryAtOneHundredPe
     EXPECT_THAT(lines, Contains("Workload level: 100%"));
     EXPECT_THAT(lines, Contains(HasSubstr("Processor Speed [Processor 0]: Initial: 1000MHz")));
     EXPECT_THAT(lines, Contains("Throttle Setting [Processor 1]: Initial: 0x0  Final: 0x0"));
+    EXPECT_THAT(lines, Contains(HasSubstr(":  Current Digital Temp[Processor 0]: ")));
     EXPECT_THAT(lines.back(), HasSubstr("** Test Stopped (Processor 1) **"));
     EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), 100);
     EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Test");
@@ -121,6 +122,20 @@ TEST_F(WorkloadTest, AThrottledLevelEndsTheTestThere) {
     EXPECT_THAT(lines, Contains("Workload level: 60%"));
     EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("Workload power level: 65%"))));
     EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), 33) << "one level of three";
+}
+
+TEST_F(WorkloadTest, WithoutThePollOptionThePollingThreadPollsEachPeriod) {
+    ASSERT_TRUE(platform::sim::force_reading(0, platform::sim::Reading::ThermalMonitor, 1));
+    SelectOnly({{0, 0}});
+    Start();
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with(":  Thermal Monitor detected"); }),
+              2)
+        << "the polling thread's lines, during the level";
+    EXPECT_EQ(dialog_.m_ThermalMonitorActive[0].load(), 1) << "the field's colour follows";
+    EXPECT_EQ(dialog_.text(IDC_CPU0_TM), "Thermal Monitor Active");
 }
 
 TEST_F(WorkloadTest, AProcessorThrottledBeforeTheFirstLevelAbortsWithoutASummary) {
