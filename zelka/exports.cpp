@@ -12,6 +12,10 @@ bool Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::u
 
 std::uint32_t Count() { return g_Library.Shared ? g_Library.Shared->ProcessorCount().load() : 0; }
 
+// A processor with a record: the count the library reports may exceed the records it holds (a
+// package count that cannot be told reads 255).
+bool HasRecord(std::uint32_t cpu) { return cpu < Count() && cpu < ZelkaMaxProcessors; }
+
 }  // namespace
 
 extern "C" {
@@ -23,7 +27,7 @@ uint32_t Zelka_GetProcessorCount(uint32_t* count) {
 
 uint32_t Zelka_GetProcessorFrequency(uint32_t cpu, uint32_t* mhz) {
     *mhz = 0;
-    if (cpu >= Count()) return ZELKA_ERROR_INVALID_PROCESSOR;
+    if (!HasRecord(cpu)) return ZELKA_ERROR_INVALID_PROCESSOR;
     auto wait = g_Library.FrequencyMutex->wait(1000);
     // A holder that died left the mutex to us: it is taken over, used once and released.
     if (wait != platform::WaitResult::Signaled && wait != platform::WaitResult::Abandoned) return ZELKA_ERROR_GENERAL;
@@ -40,7 +44,7 @@ uint32_t Zelka_GetThermalMonitorStatus(uint32_t token, uint32_t cpu, uint8_t* st
     uint32_t owner = g_Library.Shared->ThermalApiOwner().load();
     if (owner == 0) return ZELKA_ERROR_TOKEN_NOT_HELD;
     if (owner != token) return ZELKA_ERROR_TOKEN_BUSY;
-    if (cpu >= Count()) return ZELKA_ERROR_INVALID_PROCESSOR;
+    if (!HasRecord(cpu)) return ZELKA_ERROR_INVALID_PROCESSOR;
     ZelkaRecordBytes in = Encode(g_Library.Shared->Record(cpu));
     std::uint8_t support[4] = {};
     Send(IOCTL_ZELKA_GET_TM_SUPPORT, in, support);  // its own result does not count
