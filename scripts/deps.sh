@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the run need; does nothing when all are present.
+# Installs the Debian packages the build, the run and the packaging need (dpkg-shlibdeps and
+# file for the .deb's dependencies, desktop-file-validate for its desktop entry); does nothing
+# when all are present.
 # Extra package names given as arguments are installed too (the fuzz build asks for clang).
 set -euo pipefail
 
@@ -7,6 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config binutils
   qt6-base-dev libtomlplusplus-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  dpkg-dev file desktop-file-utils
   "$@"
 )
 

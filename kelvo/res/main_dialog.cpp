@@ -47,7 +47,7 @@ DialogTemplate Build() {
         C(IDC_CPU0_FREQ, K::Static, "--", 92, 99, 72, 28, readout),
         C(IDC_CPU0_CSTATE_LABEL, K::Static, " C State  :", 14, 136, 40, 8),
         C(IDC_CPU0_CSTATE, K::Static, "--", 56, 134, 30, 11, style::kSunken | style::kCentered),
-        C(IDC_CPU0_TM, K::Static, "Thermal Monitor Idle", 92, 134, 72, 11, style::kCentered),
+        C(IDC_CPU0_TM, K::Static, "Thermal Monitor Idle", 90, 134, 78, 11, style::kCentered),
         C(-1, K::GroupBox, "CPU 1", 177, 77, 164, 78),
         C(IDC_CPU1_TEMP_LABEL, K::Static, "Digital Temp (°C)", 184, 89, 72, 8, style::kCentered),
         C(IDC_CPU1_TEMP, K::Static, "--", 184, 99, 72, 28, readout),
@@ -55,7 +55,7 @@ DialogTemplate Build() {
         C(IDC_CPU1_FREQ, K::Static, "--", 262, 99, 72, 28, readout),
         C(IDC_CPU1_CSTATE_LABEL, K::Static, " C State  :", 184, 136, 40, 8),
         C(IDC_CPU1_CSTATE, K::Static, "--", 226, 134, 30, 11, style::kSunken | style::kCentered),
-        C(IDC_CPU1_TM, K::Static, "Thermal Monitor Idle", 262, 134, 72, 11, style::kCentered),
+        C(IDC_CPU1_TM, K::Static, "Thermal Monitor Idle", 260, 134, 78, 11, style::kCentered),
 
         // CPU Control, and the Test Mode group that takes its place in Workload test mode.
         C(IDC_CONTROL_SECTION, K::Static, "CPU Control", 7, 160, 334, 10, style::kCentered),

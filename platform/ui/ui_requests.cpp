@@ -1,10 +1,17 @@
 // The requests the ui server answers: reads straight from the thread-safe dialog model, actions
-// posted to the GUI thread and answered at once.
+// posted to the GUI thread and answered at once; pictures, which only the GUI thread can draw,
+// are waited for.
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/front_end.h"
@@ -343,6 +350,94 @@ Reply answer_box(const Request& r) {
     return error_reply("no open box " + r[1]);
 }
 
+// ---- Pictures ------------------------------------------------------------------------------
+
+// Long enough for a busy GUI thread, short of the patience of a caller (5 s by default).
+constexpr auto kPictureWait = std::chrono::milliseconds(4000);
+
+enum class Drawn { Saved, Failed, Gone };
+
+// Runs `draw` on the GUI thread and waits for it; nullopt when it has not run in time. What it
+// shares with the task outlives an answer given up on.
+std::optional<Drawn> draw_on_gui_thread(FrontEnd& fe, std::function<Drawn(FrontEnd&)> draw) {
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<Drawn> drawn;
+    };
+    auto pending = std::make_shared<Pending>();
+    fe.post([pending, draw = std::move(draw)] {
+        Drawn drawn = Drawn::Gone;
+        if (FrontEnd* now = front_end()) drawn = draw(*now);
+        std::lock_guard lock(pending->mutex);
+        pending->drawn = drawn;
+        pending->done.notify_all();
+    });
+    std::unique_lock lock(pending->mutex);
+    pending->done.wait_for(lock, kPictureWait, [&] { return pending->drawn.has_value(); });
+    return pending->drawn;
+}
+
+// The file is the caller's: its path must not depend on this process's directory.
+std::string refuse_picture_path(const std::string& path) {
+    if (path.empty() || !std::filesystem::path(path).is_absolute())
+        return "the picture's path must be absolute, not \"" + path + "\"";
+    return {};
+}
+
+Reply picture_reply(std::optional<Drawn> drawn, const std::string& what, const std::string& path) {
+    if (!drawn)
+        return error_reply(what + " was not drawn within " +
+                           std::to_string(kPictureWait.count() / 1000) +
+                           " seconds: the process's windows are busy");
+    switch (*drawn) {
+        case Drawn::Saved:
+            return ok_reply();
+        case Drawn::Gone:
+            return error_reply(what + " went before it was drawn");
+        case Drawn::Failed:
+            break;
+    }
+    return error_reply("no picture of " + what + ": the process's front-end draws no windows, or " +
+                       path + " cannot be written");
+}
+
+Reply screenshot(const Request& r) {
+    auto serial = protocol::to_number<std::uint64_t>(r[1]);
+    if (!serial) return error_reply("bad window serial " + r[1]);
+    if (auto refusal = refuse_picture_path(r[2]); !refusal.empty()) return error_reply(refusal);
+    std::string what = "window " + r[1];
+    if (!protocol::with_local_dialog(*serial, [](Dialog&) {}))
+        return error_reply("no " + what + " in process " + std::to_string(getpid()));
+    FrontEnd* fe = front_end();
+    if (!fe) return error_reply("the process has no front-end to draw its windows");
+    auto drawn = draw_on_gui_thread(*fe, [serial = *serial, path = r[2]](FrontEnd& now) {
+        // Dialogs end on the GUI thread, so the one found here lives while it is drawn.
+        Dialog* d = find_local_dialog(serial);
+        if (!d) return Drawn::Gone;
+        return now.save_screenshot(*d, path) ? Drawn::Saved : Drawn::Failed;
+    });
+    return picture_reply(drawn, what, r[2]);
+}
+
+Reply box_screenshot(const Request& r) {
+    auto id = protocol::to_number<std::uint64_t>(r[1]);
+    if (!id) return error_reply("bad box id " + r[1]);
+    if (auto refusal = refuse_picture_path(r[2]); !refusal.empty()) return error_reply(refusal);
+    auto boxes = open_boxes();
+    if (std::none_of(boxes.begin(), boxes.end(), [&](const OpenBox& b) { return b.id == *id; }))
+        return error_reply("no open box " + r[1]);
+    FrontEnd* fe = front_end();
+    if (!fe) return error_reply("the process has no front-end to draw its boxes");
+    auto drawn = draw_on_gui_thread(*fe, [id = *id, path = r[2]](FrontEnd& now) {
+        auto open = open_boxes();
+        if (std::none_of(open.begin(), open.end(), [&](const OpenBox& b) { return b.id == id; }))
+            return Drawn::Gone;
+        return now.save_box_screenshot(id, path) ? Drawn::Saved : Drawn::Failed;
+    });
+    return picture_reply(drawn, "box " + r[1], r[2]);
+}
+
 Reply ping(const Request&) {
     return ok_reply({std::to_string(getpid())});
 }
@@ -369,6 +464,8 @@ constexpr Verb kVerbs[] = {
     {"retitle", 2, retitle},
     {"boxes", 0, list_boxes},
     {"answer", 2, answer_box},
+    {"screenshot", 2, screenshot},
+    {"box-screenshot", 2, box_screenshot},
 };
 
 }  // namespace

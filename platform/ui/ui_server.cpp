@@ -2,7 +2,8 @@
 // namespace, named after the machine directory's device and inode and the process id (no path
 // to outgrow the 108 bytes of an address, nothing left behind by a process that dies). It
 // answers reads from the thread-safe dialog model at once; whatever acts is posted to the GUI
-// thread and answered "ok" without waiting, since a handler may open a modal box.
+// thread and answered "ok" without waiting, since a handler may open a modal box. A picture is
+// the exception: only the GUI thread can draw it, so its request waits for it, a bounded while.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>

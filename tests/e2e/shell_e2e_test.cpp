@@ -7,48 +7,14 @@
 #include <set>
 #include <gtest/gtest.h>
 
-#include "platform/services.h"
+#include "e2e_fixture.h"
 #include "platform/sim/lpt_capture.h"
-#include "support/program.h"
-#include "support/run_program.h"
+#include "ui/ui_protocol.h"
 
 namespace {
 
-using kelvo_test::Program;
-using kelvo_test::RunResult;
+using namespace kelvo_e2e;
 using kelvo_test::shell_quote;
-
-class KelvoE2e : public ::testing::Test {
-protected:
-    RunResult Sim(const std::vector<std::string>& args) {
-        return kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, args, machine_.dir());
-    }
-    std::unique_ptr<Program> StartKelvo() {
-        return std::make_unique<Program>(KELVO_PATH, std::vector<std::string>{
-                                                         "KELVO_MACHINE=" + machine_.dir().string(),
-                                                         "QT_QPA_PLATFORM=offscreen"});
-    }
-    // Waits until the pane shows `text` (the start-up has finished by then).
-    bool WaitFor(const std::string& text) {
-        for (int i = 0; i < 1000; ++i) {
-            if (Sim({"ui", "items", "102", "1001"}).out.find(text) != std::string::npos) return true;
-            usleep(20 * 1000);
-        }
-        return false;
-    }
-    std::string Windows() { return Sim({"ui", "list"}).out; }
-    // The message box that comes up, as `ui box` prints it.
-    std::string WaitForBox() {
-        RunResult box = Sim({"ui", "box", "--timeout", "10"});
-        return box.exit_code == 0 ? box.out : "";
-    }
-    void ExpectNoServiceLeft() {
-        platform::sim::select_machine(machine_.dir());
-        EXPECT_TRUE(platform::services::list_services().empty());
-    }
-
-    kelvo_test::TempMachine machine_;
-};
 
 TEST_F(KelvoE2e, StartsWithItsLinesAndEndsByExitLeavingNoService) {
     auto kelvo = StartKelvo();
@@ -104,17 +70,6 @@ TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {
     EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
     EXPECT_EQ(kelvo->wait(20000), 1);
     ExpectNoServiceLeft();
-}
-
-// The pid of the workload `kelvo-sim status` shows on processor `cpu`, 0 for none.
-std::uint32_t WorkloadPid(const std::string& status, int cpu) {
-    std::string marker = "cpu " + std::to_string(cpu) + " now:";
-    auto line = status.find(marker);
-    if (line == std::string::npos) return 0;
-    auto end = status.find('\n', line);
-    auto at = status.find("workload ", line);
-    if (at == std::string::npos || at > end) return 0;
-    return static_cast<std::uint32_t>(std::stoul(status.substr(at + 9)));
 }
 
 TEST_F(KelvoE2e, AWorkloadStartedByHandEndsWithKelvoHoweverItEnds) {
@@ -177,27 +132,6 @@ TEST_F(KelvoE2e, ADualCoreWorkloadTestStopsAtTheLevelWhereTheProcessorsProtectTh
     ExpectNoServiceLeft();
 }
 
-// The lines of a file, each without its CR LF; a last line without one is returned as it is.
-std::vector<std::string> CrLfLines(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {}), line;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        auto end = text.find("\r\n", at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? text.size() : end + 2;
-        if (end == std::string::npos) lines.back() += "<no line end>";
-    }
-    return lines;
-}
-
-std::vector<std::string> CsvFields(const std::string& line) {
-    std::vector<std::string> out(1);
-    for (char c : line) c == ',' ? out.emplace_back() : (out.back() += c, out.back());
-    for (auto& f : out) f.erase(0, f.find_first_not_of(' '));
-    return out;
-}
-
 TEST_F(KelvoE2e, TheLogTheResultsAndTheDataLoggerAgreeAndAKillTearsNoRow) {
     const auto log = machine_.dir() / "monitor.csv";
     const std::string key = "HKCU\\Software\\Orvan\\Kelvo";
@@ -254,6 +188,27 @@ TEST_F(KelvoE2e, AnUnsupportedProcessorIsRefusedAndTheDriverRemoved) {
     EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
     EXPECT_EQ(kelvo->wait(20000), 1);
     ExpectNoServiceLeft();
+}
+
+// Below Windows 2000, and the server classes, the tool refuses to run once it has looked at the
+// system; the box's text travels to `ui` with its own line ends.
+TEST_F(KelvoE2e, ARefusedOperatingSystemEndsTheStartUpWithExitStatusOne) {
+    for (const char* profile : {"nt4", "server-2003"}) {
+        SCOPED_TRACE(profile);
+        ASSERT_EQ(Sim({"boot", "--profile", profile}).exit_code, 0);
+        auto kelvo = StartKelvo();
+        std::string box = WaitForBox();
+        EXPECT_EQ(box, "Orvan\u00AE Kelvo\nInvalid Operating System\n\nTerminating Tool.\n[OK]\n");
+        platform::sim::select_machine(machine_.dir());
+        std::string text;
+        for (auto pid : platform::ui::protocol::serving_processes())
+            if (auto boxes = platform::ui::protocol::call(pid, {"boxes"}); boxes && boxes->ok && !boxes->rows.empty())
+                text = boxes->rows.front().at(2);
+        EXPECT_EQ(text, "Invalid Operating System\r\n\r\nTerminating Tool.");
+        EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
+        EXPECT_EQ(kelvo->wait(20000), 1);
+        ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
+    }
 }
 
 }  // namespace

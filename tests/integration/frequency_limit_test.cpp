@@ -83,10 +83,16 @@ TEST_F(FrequencyLimit, TheDynamicAndForcedThrottlesOfTheSourceLimitTheLoadedAndT
         for (std::uint32_t cpu = 0; cpu < 2; ++cpu)
             EXPECT_EQ(sim::get32(info, cpu * power::ProcessorPowerInformationSize + power::PpiMhzLimit), c.limit)
                 << name << ", processor " << cpu;
-        EXPECT_EQ(sim::get32(info, power::ProcessorPowerInformationSize + power::PpiCurrentMhz), c.limit) << name;
-        auto readings = sim::processor_readings();
-        EXPECT_EQ(readings.at(1).mhz, c.limit) << name << ": the loaded processor runs at the limit";
-        EXPECT_EQ(readings.at(0).mhz, std::min(1000u, c.limit)) << name << ": the idle one at its lowest point";
+        // A busy host can starve the workload for a moment: the loaded processor is looked at
+        // while its load shows.
+        EXPECT_TRUE(Until([&] {
+            auto r = sim::processor_readings().at(1);
+            auto now = Information();
+            return r.load > 0.5 && r.mhz == c.limit &&
+                   sim::get32(now, power::ProcessorPowerInformationSize + power::PpiCurrentMhz) == c.limit;
+        })) << name << ": the loaded processor runs at the limit, not " << sim::processor_readings().at(1).mhz;
+        EXPECT_EQ(sim::processor_readings().at(0).mhz, std::min(1000u, c.limit))
+            << name << ": the idle one at its lowest point";
     }
 }
 

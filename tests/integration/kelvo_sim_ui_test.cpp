@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -289,6 +290,42 @@ TEST_F(KelvoSimUi, MistakesGiveAReasonAndAFailingStatus) {
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.args[0] << ": " << r.err;
     }
     expect_label("ready");  // nothing of it reached a handler
+}
+
+// The child's front-end is the headless one: it draws nothing, so there is no picture to save,
+// of its window or of its box, and no file is left behind.
+TEST_F(KelvoSimUi, AProcessWithoutWindowsOnScreenHasNoPictures) {
+    auto dir = kelvo_test::make_temp_dir("kelvo-ui-picture");
+    auto png = (dir / "window.png").string();
+    auto window = ui_verb("screenshot", {png});
+    EXPECT_NE(window.exit_code, 0);
+    EXPECT_NE(window.err.find("no picture of window " + std::to_string(window_.serial) +
+                              ": the process's front-end draws no windows"),
+              std::string::npos)
+        << window.err;
+    EXPECT_NE(sim({"ui", "screenshot", "box", png}).err.find("no message box is open"),
+              std::string::npos);
+
+    ASSERT_EQ(ui_verb("click", {id_text(ids::kAsk)}).exit_code, 0);
+    ASSERT_EQ(sim({"ui", "box", "--timeout", "20"}).exit_code, 0);
+    auto box = sim({"ui", "screenshot", "box", png});
+    EXPECT_NE(box.exit_code, 0);
+    EXPECT_NE(box.err.find("the process's front-end draws no windows"), std::string::npos)
+        << box.err;
+    EXPECT_FALSE(std::filesystem::exists(png));
+    ASSERT_EQ(sim({"ui", "box", "--answer", "Yes"}).exit_code, 0);
+    expect_label("answer=Yes");
+
+    auto nowhere = ui_verb("screenshot", {(dir / "missing" / "window.png").string()});
+    EXPECT_NE(nowhere.exit_code, 0);
+    EXPECT_NE(nowhere.err.find("no directory " + (dir / "missing").string()), std::string::npos)
+        << nowhere.err;
+    // The server takes no path that depends on its own directory.
+    auto relative = ui::protocol::call(window_.pid, {"screenshot", std::to_string(window_.serial), "window.png"});
+    ASSERT_TRUE(relative);
+    EXPECT_FALSE(relative->ok);
+    EXPECT_NE(relative->fields.at(0).find("must be absolute"), std::string::npos) << relative->fields.at(0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(KelvoSimUi, AKilledProcessLeavesNoWindowBehind) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "platform/codepage.h"
@@ -278,6 +279,36 @@ int box(const UiArgs& a) {
     return 0;
 }
 
+// The picture goes where the caller means: a path relative to this process's directory, into
+// a directory that is there.
+std::string picture_path(const std::string& file) {
+    if (file.empty()) throw Failure{"FILE must name the picture's file"};
+    std::error_code ec;
+    auto path = std::filesystem::absolute(file, ec);
+    if (ec) throw Failure{"FILE \"" + file + "\" cannot be made absolute: " + ec.message()};
+    auto dir = path.parent_path();
+    if (!std::filesystem::is_directory(dir, ec))
+        throw Failure{"no directory " + dir.string() + " for the picture"};
+    return path.lexically_normal().string();
+}
+
+// `ui screenshot box FILE` draws the oldest open message box, as `ui box` shows it.
+int screenshot(const UiArgs& a) {
+    std::string path = picture_path(a.value);
+    if (a.window == "box") {
+        auto found = oldest_box();
+        if (!found) throw Failure{"no message box is open"};
+        auto reply =
+            gui::protocol::call(found->pid, {"box-screenshot", found->row[0], path});
+        if (!reply) throw Failure{"the process " + std::to_string(found->pid) + " does not answer"};
+        if (!reply->ok) throw Failure{reply->fields.front()};
+        return 0;
+    }
+    auto w = window(a.window);
+    ask(w, {"screenshot", std::to_string(w.serial), path});
+    return 0;
+}
+
 }  // namespace
 
 CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_option) {
@@ -318,6 +349,9 @@ CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_optio
         {"wait",
          "wait until a control's text holds TEXT",
          {{&args.window, "WINDOW"}, {&args.control, "CONTROL"}, {&args.value, "TEXT"}}},
+        {"screenshot",
+         "write a window's picture to a PNG file (WINDOW box: the oldest open message box)",
+         {{&args.window, "WINDOW"}, {&args.value, "FILE"}}},
     };
     for (const auto& form : forms) {
         auto* sub = verbs->add_subcommand(form.verb, form.help);
@@ -352,6 +386,7 @@ int ui(const std::filesystem::path& machine, const UiArgs& args) {
         if (args.verb == "select") return select(args);
         if (args.verb == "wait") return wait(args);
         if (args.verb == "box") return box(args);
+        if (args.verb == "screenshot") return screenshot(args);
         return act(args);
     } catch (const Failure& f) {
         return fail(f.reason);

@@ -1,5 +1,6 @@
 #include "ui/qt/message_box_qt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -64,6 +65,9 @@ Answer cautious(Buttons buttons) {
     return Answer::Cancel;
 }
 
+// The open box's id on its widget, so that a picture of it can be found.
+constexpr const char* kBoxIdProperty = "kelvoOpenBoxId";
+
 // Shared with the answer callback, which may outlive the box.
 struct BoxLink {
     QPointer<QMessageBox> box;
@@ -100,6 +104,8 @@ Answer run_message_box(const MessageBoxRequest& request, QWidget* parent,
             Qt::QueuedConnection);
     });
 
+    box.setProperty(kBoxIdProperty, QVariant::fromValue<qulonglong>(id));
+
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
     loops.push_back(&loop);
@@ -113,6 +119,16 @@ Answer run_message_box(const MessageBoxRequest& request, QWidget* parent,
     if (auto* clicked = box.clickedButton())
         if (auto a = answer_of(box.standardButton(clicked))) return *a;
     return escape;
+}
+
+QWidget* shown_message_box(std::uint64_t box_id) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        QVariant id = box->property(kBoxIdProperty);
+        if (id.isValid() && id.toULongLong() == box_id) return box;
+    }
+    return nullptr;
 }
 
 }  // namespace platform::ui::qt

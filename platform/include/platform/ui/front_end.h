@@ -2,7 +2,9 @@
 // Everything here is called on the GUI thread, except post(), which any thread may call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
@@ -32,6 +34,14 @@ public:
     virtual void post_quit(int code) = 0;
     virtual bool quit_posted() const = 0;
     virtual int quit_code() const = 0;
+
+    // Pictures for lab scripts and the screens' record: a dialog's window as shown, or the
+    // open message box `box_id` (its id in open_boxes()), written to a PNG file. False when
+    // there is no such window here, the file cannot be written, or the front-end draws none.
+    virtual bool save_screenshot(Dialog&, const std::string& /*png_path*/) { return false; }
+    virtual bool save_box_screenshot(std::uint64_t /*box_id*/, const std::string& /*png_path*/) {
+        return false;
+    }
 };
 
 // The front-end in use; message boxes go to it once it is installed.

@@ -40,7 +40,9 @@ public:
     int quit_code() const override;
 
     // Writes the dialog's window, as currently shown by this front-end, to a PNG file.
-    bool save_screenshot(Dialog& dialog, const std::string& png_path);
+    bool save_screenshot(Dialog& dialog, const std::string& png_path) override;
+    // The same for a message box this front-end shows.
+    bool save_box_screenshot(std::uint64_t box_id, const std::string& png_path) override;
 
     // A control's widget rectangle in its window's client coordinates; nullopt when the
     // dialog has no window here or no such control.
