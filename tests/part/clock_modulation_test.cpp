@@ -291,13 +291,14 @@ TEST_F(ClockModulation, ZeroPercentOrNoSelectionAppliesNothing) {
 
 namespace {
 
-// A notebook whose cores settle within a fraction of a second and stay clear of TjMax.
+// A notebook whose cores settle within a fraction of a second and stay clear of TjMax (about
+// 80 degrees at a full load, 60 at half the clock).
 constexpr const char* kQuickNotebook = R"(
 [processor]
 count = 2
 brand = "Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz"
 [thermal]
-r_c_per_w = 1.5
+r_c_per_w = 3.0
 acceleration = 20.0
 )";
 
@@ -332,6 +333,17 @@ protected:
         }
         return done();
     }
+    // The temperature once it no longer moves (bounded): what the load holds it at.
+    double Settled() {
+        double before = Degrees();
+        for (int i = 0; i < 40; ++i) {
+            platform::time::sleep_ms(500);
+            double now = Degrees();
+            if (now - before <= 0.5 && before - now <= 0.5) return now;
+            before = now;
+        }
+        return before;
+    }
     bool PaneHas(const std::string& text) {
         for (const auto& line : pane())
             if (line.find(text) != std::string::npos) return true;
@@ -347,9 +359,10 @@ TEST_F(ModulatedWorkload, FiftyPercentOnALoadedProcessorShowsItsChangeAndCoolsIt
     dialog_.set_selection(IDC_CPU0_LEVEL, full);
     WorkloadStartStop(0);
     ASSERT_TRUE(g_Running) << "the monitor starts with the workload";
-    ASSERT_TRUE(Within(10000, [&] { return dialog_.text(IDC_CPU0_FREQ) == "2000" && Degrees() >= 55; }))
+    // Well above the 45 degrees it starts at, even when a busy host gives the workload less time.
+    ASSERT_TRUE(Within(20000, [&] { return dialog_.text(IDC_CPU0_FREQ) == "2000" && Degrees() >= 52; }))
         << dialog_.text(IDC_CPU0_FREQ) << " MHz, " << Degrees() << " C";
-    double loaded = Degrees();
+    double loaded = Settled();
     EXPECT_EQ(dialog_.colour_of(IDC_CPU0_FREQ).transparent, true) << "not modulated: the plain readout";
 
     dialog_.set_selection(IDC_CPU0_THROTTLE_LEVEL, 4);  // 50%
@@ -357,7 +370,7 @@ TEST_F(ModulatedWorkload, FiftyPercentOnALoadedProcessorShowsItsChangeAndCoolsIt
     ASSERT_TRUE(Within(5000, [&] { return PaneHas("Duty cycle value change for processor 0: 0x0 -> 0x4"); }));
     ASSERT_TRUE(Within(5000, [&] { return dialog_.text(IDC_CPU0_FREQ) == "1000"; })) << dialog_.text(IDC_CPU0_FREQ);
     EXPECT_EQ(dialog_.colour_of(IDC_CPU0_FREQ).background, (platform::ui::Rgb{0, 200, 200}));
-    EXPECT_TRUE(Within(10000, [&] { return Degrees() <= loaded - 5; })) << loaded << " C before, " << Degrees() << " now";
+    EXPECT_TRUE(Within(20000, [&] { return Degrees() <= loaded - 5; })) << loaded << " C before, " << Degrees() << " now";
 
     ThrottleStartStop(0);
     EXPECT_TRUE(Within(5000, [&] { return PaneHas("Duty cycle value change for processor 0: 0x4 -> 0x0"); }));
