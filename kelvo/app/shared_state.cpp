@@ -12,8 +12,8 @@ void ResetSharedState() {
     ResetAppState();
     ResetPartEntries();
     ResetSettingsState();
+    ResetTestingState();  // first: its threads use the driver and the sensors
     ResetHwState();
     ResetSensingState();
-    ResetTestingState();
     ResetOspmState();
 }
