@@ -1,24 +1,59 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, libFuzzer and the address and undefined-behaviour
-# sanitizers into build-fuzz/, then runs each for SECONDS (default 60). Findings are left in
-# build-fuzz/findings/; the exit status is non-zero when a target found one.
+# sanitizers into build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs each for SECONDS
+# (default 60), all at the same time, each on its own processor when there are enough, with
+# inputs of any length up to the limit from the start (a short run never grows to them).
+# The corpora grow in build-fuzz/corpus/, findings are left in build-fuzz/findings/ and each
+# run's output in build-fuzz/logs/; the exit status is non-zero when a target found one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/deps.sh" clang libclang-rt-dev
 build="${KELVO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+targets=(dsdt_scan acpi_registry)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >&2
 fi
-cmake --build "$build" -j "$(nproc)" --target dsdt_scan_fuzz acpi_registry_fuzz >&2
-mkdir -p "$build/findings"
-status=0
-for target in dsdt_scan acpi_registry; do
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}" >&2
+mkdir -p "$build/findings" "$build/logs"
+
+# The targets' machines and other temporary files go to a folder of this run's own, in memory
+# when there is a shared-memory file system (the machine syncs each registry write to disk,
+# which would otherwise bound the registry target to a few dozen inputs a second).
+scratch_parent="$build"
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_parent=/dev/shm
+TMPDIR="$(mktemp -d "$scratch_parent/kelvo-fuzz-run.XXXXXX")"
+export TMPDIR
+pids=()
+finish() {
+  # Runs still going (the script was interrupted) end with it.
+  if [ ${#pids[@]} -gt 0 ]; then kill "${pids[@]}" 2>/dev/null || true; fi
+  rm -rf "$TMPDIR"
+}
+trap finish EXIT
+
+for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  echo "== $target: $seconds s" >&2
+  echo "== $target: $seconds s (output in $build/logs/$target.log)" >&2
   "$build/bin/${target}_fuzz" -max_total_time="$seconds" -dict="$root/tests/fuzz/acpi.dict" -max_len=4096 \
-    -artifact_prefix="$build/findings/$target-" -print_final_stats=1 "$corpus" || status=1
+    -len_control=0 -artifact_prefix="$build/findings/$target-" -print_final_stats=1 "$corpus" \
+    >"$build/logs/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  target="${targets[$i]}"
+  if wait "${pids[$i]}"; then
+    echo "== $target: no finding" >&2
+    # The last coverage line and the final statistics.
+    { grep -E '^#[0-9]+' "$build/logs/$target.log" | tail -n 1; grep '^stat::' "$build/logs/$target.log"; } >&2 || true
+  else
+    echo "== $target: FAILED" >&2
+    cat "$build/logs/$target.log" >&2
+    status=1
+  fi
 done
 exit $status
