@@ -3,6 +3,7 @@
 #include <span>
 
 #include "app/results.h"
+#include "common/le_word.h"
 #include "app/text_format.h"
 #include "ospm/ospm_state.h"
 #include "ospm/power_report.h"
@@ -19,10 +20,6 @@ namespace power = platform::power;
 
 constexpr std::uint32_t WindowsXp = 16;
 constexpr std::size_t TwoProcessors = 2 * power::ProcessorPowerInformationSize;
-
-std::uint32_t Word(std::span<const std::uint8_t> b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
 
 // One level read with no input; a failure is reported and leaves `out` unused.
 bool Query(std::uint32_t level, std::span<std::uint8_t> out) {
@@ -69,11 +66,11 @@ void ReadOspmSettings(OspmSettings* r) {
     if (Query(power::SystemPowerInformation, info)) r->CoolingMode = info[power::SpiCoolingMode];
     std::uint8_t processors[TwoProcessors];  // a larger machine does not fit: the fields stay
     if (Query(power::ProcessorInformation, processors)) {
-        r->MaxMhz = Word(processors, power::PpiMaxMhz);
-        r->CurrentMhz = Word(processors, power::PpiCurrentMhz);
-        r->MhzLimit = Word(processors, power::PpiMhzLimit);
-        r->MaxIdleState = Word(processors, power::PpiMaxIdleState);
-        r->CurrentIdleState = Word(processors, power::PpiCurrentIdleState);
+        r->MaxMhz = LeWord(processors, power::PpiMaxMhz);
+        r->CurrentMhz = LeWord(processors, power::PpiCurrentMhz);
+        r->MhzLimit = LeWord(processors, power::PpiMhzLimit);
+        r->MaxIdleState = LeWord(processors, power::PpiMaxIdleState);
+        r->CurrentIdleState = LeWord(processors, power::PpiCurrentIdleState);
     }
     if (g_OsCode != WindowsXp) {
         r->DynamicThrottle = DynamicThrottleNotAvailable;

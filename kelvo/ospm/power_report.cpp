@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/results.h"
+#include "common/le_word.h"
 #include "app/text_format.h"
 #include "ospm/ospm_state.h"
 #include "platform/power.h"
@@ -21,16 +22,12 @@ constexpr std::uint32_t WindowsXp = 16;
 constexpr std::uint32_t ProcessorSlots = 32;  // the processor section's buffer
 constexpr std::uint32_t MaxPolicies = 3;      // the processor policy holds three
 
-std::uint32_t Word(Bytes b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
 void Line(const std::string& text) { AppendResult(1, text); }
 void Number(const char* format, std::uint32_t v) { Line(FormatText(format, static_cast<int>(v))); }
 void Flag(const char* format, std::uint8_t v) { Line(FormatText(format, v ? "TRUE" : "FALSE")); }
 void State(const char* format, std::uint32_t v) { Line(FormatText(format, SystemPowerStateName(v))); }
 void Action(const char* label, Bytes b, std::size_t at) {
-    ReportActionPolicy(label, {Word(b, at + power::ApAction), Word(b, at + power::ApFlags), Word(b, at + power::ApEventCode)});
+    ReportActionPolicy(label, {LeWord(b, at + power::ApAction), LeWord(b, at + power::ApFlags), LeWord(b, at + power::ApEventCode)});
 }
 
 // A section's query: its report, or its failure line.
@@ -64,43 +61,43 @@ void Capabilities(Bytes b) {
     Flag("SystemBatteriesPresent: %s", b[power::SpcSystemBatteriesPresent]);
     Flag("BatteriesAreShortTerm: %s", b[power::SpcBatteriesAreShortTerm]);
     int scale[6];
-    for (int i = 0; i < 6; ++i) scale[i] = static_cast<int>(Word(b, power::SpcBatteryScale + 4 * i));
+    for (int i = 0; i < 6; ++i) scale[i] = static_cast<int>(LeWord(b, power::SpcBatteryScale + 4 * i));
     Line(FormatText("BatteryScale: [0]%d:%d [1]%d:%d [2]%d:%d ", scale[0], scale[1], scale[2], scale[3], scale[4], scale[5]));
-    State("AcOnLineWake: %s", Word(b, power::SpcAcOnLineWake));
-    State("SoftLidWake: %s", Word(b, power::SpcSoftLidWake));
-    State("RtcWake: %s", Word(b, power::SpcRtcWake));
-    State("MinDeviceWakeState: %s", Word(b, power::SpcMinDeviceWakeState));
-    State("DefaultLowLatencyWake: %s", Word(b, power::SpcDefaultLowLatencyWake));
+    State("AcOnLineWake: %s", LeWord(b, power::SpcAcOnLineWake));
+    State("SoftLidWake: %s", LeWord(b, power::SpcSoftLidWake));
+    State("RtcWake: %s", LeWord(b, power::SpcRtcWake));
+    State("MinDeviceWakeState: %s", LeWord(b, power::SpcMinDeviceWakeState));
+    State("DefaultLowLatencyWake: %s", LeWord(b, power::SpcDefaultLowLatencyWake));
 }
 
 void SystemPolicy(Bytes b) {
     Line("=== Current System Power Policy:");
-    Number("Revision: %d", Word(b, power::SppRevision));
+    Number("Revision: %d", LeWord(b, power::SppRevision));
     Action("PowerButton", b, power::SppPowerButton);
     Action("SleepButton", b, power::SppSleepButton);
     Action("LidClose", b, power::SppLidClose);
-    State("LidOpenWake: %s", Word(b, power::SppLidOpenWake));
+    State("LidOpenWake: %s", LeWord(b, power::SppLidOpenWake));
     Action("Idle", b, power::SppIdle);
-    Number("IdleTimeout: %d", Word(b, power::SppIdleTimeout));
+    Number("IdleTimeout: %d", LeWord(b, power::SppIdleTimeout));
     Number("IdleSensitivity: %d", b[power::SppIdleSensitivity]);
-    State("MinSleep: %s", Word(b, power::SppMinSleep));
-    State("MaxSleep: %s", Word(b, power::SppMaxSleep));
-    State("ReducedLatencySleep: %s", Word(b, power::SppReducedLatencySleep));
-    Line(FormatText("WinLogonFlags: 0x%x", Word(b, power::SppWinLogonFlags)));
-    Number("DozeS4Timeout: %d", Word(b, power::SppDozeS4Timeout));
-    Number("BroadcastCapacityResolution: %d", Word(b, power::SppBroadcastCapacityResolution));
+    State("MinSleep: %s", LeWord(b, power::SppMinSleep));
+    State("MaxSleep: %s", LeWord(b, power::SppMaxSleep));
+    State("ReducedLatencySleep: %s", LeWord(b, power::SppReducedLatencySleep));
+    Line(FormatText("WinLogonFlags: 0x%x", LeWord(b, power::SppWinLogonFlags)));
+    Number("DozeS4Timeout: %d", LeWord(b, power::SppDozeS4Timeout));
+    Number("BroadcastCapacityResolution: %d", LeWord(b, power::SppBroadcastCapacityResolution));
     for (std::size_t i = 0; i < power::DischargePolicyCount; ++i) {
         std::size_t at = power::SppDischargePolicy + i * power::SystemPowerLevelSize;
         Line(i == 0 ? std::string("DischargePolicy[CRITICAL]")
              : i == 1 ? std::string("DischargePolicy[LOW]")
                       : FormatText("DischargePolicy[%d]", static_cast<int>(i)));
         Flag("    Enable: %s", b[at + power::SplEnable]);
-        Number("    Battery Level: %d", Word(b, at + power::SplBatteryLevel));
+        Number("    Battery Level: %d", LeWord(b, at + power::SplBatteryLevel));
         Action("    PowerPolicy", b, at + power::SplPowerPolicy);
-        State("    Min System State: %s", Word(b, at + power::SplMinSystemState));
+        State("    Min System State: %s", LeWord(b, at + power::SplMinSystemState));
     }
-    Number("VideoTimeout: %d", Word(b, power::SppVideoTimeout));
-    Number("SpindownTimeout: %d", Word(b, power::SppSpindownTimeout));
+    Number("VideoTimeout: %d", LeWord(b, power::SppVideoTimeout));
+    Number("SpindownTimeout: %d", LeWord(b, power::SppSpindownTimeout));
     Flag("OptimizeForPower: %s", b[power::SppOptimizeForPower]);
     Number("FanThrottleTolerance: %d", b[power::SppFanThrottleTolerance]);
     Number("ForcedThrottle: %d", b[power::SppForcedThrottle]);
@@ -114,59 +111,59 @@ void BatteryState(Bytes b) {
     Flag("BatteryPresent: %s", b[power::SbsBatteryPresent]);
     Flag("Charging: %s", b[power::SbsCharging]);
     Flag("Discharging: %s", b[power::SbsDischarging]);
-    Number("MaxCapacity: %d", Word(b, power::SbsMaxCapacity));
-    Number("RemainingCapacity: %d", Word(b, power::SbsRemainingCapacity));
-    Number("Rate: %d", Word(b, power::SbsRate));
-    Number("EstimatedTime: %d", Word(b, power::SbsEstimatedTime));
-    Number("DefaultAlert1: %d", Word(b, power::SbsDefaultAlert1));
-    Number("DefaultAlert2: %d", Word(b, power::SbsDefaultAlert2));
+    Number("MaxCapacity: %d", LeWord(b, power::SbsMaxCapacity));
+    Number("RemainingCapacity: %d", LeWord(b, power::SbsRemainingCapacity));
+    Number("Rate: %d", LeWord(b, power::SbsRate));
+    Number("EstimatedTime: %d", LeWord(b, power::SbsEstimatedTime));
+    Number("DefaultAlert1: %d", LeWord(b, power::SbsDefaultAlert1));
+    Number("DefaultAlert2: %d", LeWord(b, power::SbsDefaultAlert2));
 }
 
 void ProcessorInfo(Bytes b) {
     for (std::uint32_t n = 0; n < std::min(g_ProcessorCount, ProcessorSlots); ++n) {
         std::size_t at = n * power::ProcessorPowerInformationSize;
         Line("=== Processor Power Info:");
-        Number("Processor Number: %d", Word(b, at + power::PpiNumber));
-        Number("MaxMHz: %d", Word(b, at + power::PpiMaxMhz));
-        Number("MHzLimit: %d", Word(b, at + power::PpiMhzLimit));
-        Number("MaxIdleState: %d", Word(b, at + power::PpiMaxIdleState));
+        Number("Processor Number: %d", LeWord(b, at + power::PpiNumber));
+        Number("MaxMHz: %d", LeWord(b, at + power::PpiMaxMhz));
+        Number("MHzLimit: %d", LeWord(b, at + power::PpiMhzLimit));
+        Number("MaxIdleState: %d", LeWord(b, at + power::PpiMaxIdleState));
     }
 }
 
 void PowerInformation(Bytes b) {
     Line("=== System Power Info:");
-    Number("MaxIdlenessAllowed: %d", Word(b, power::SpiMaxIdlenessAllowed));
-    Number("Idleness: %d", Word(b, power::SpiIdleness));
-    Number("TimeRemaining: %d", Word(b, power::SpiTimeRemaining));
+    Number("MaxIdlenessAllowed: %d", LeWord(b, power::SpiMaxIdlenessAllowed));
+    Number("Idleness: %d", LeWord(b, power::SpiIdleness));
+    Number("TimeRemaining: %d", LeWord(b, power::SpiTimeRemaining));
     Line(FormatText("CoolingMode: %s", b[power::SpiCoolingMode] ? "Passive" : "Active"));
 }
 
 void AdministratorPolicy(Bytes b) {
     Line("=== Administrator Power Policy:");
-    State("MinSleep: %s", Word(b, power::AppMinSleep));
-    State("MaxSleep: %s", Word(b, power::AppMaxSleep));
-    Number("MinVideoTimeout: %d", Word(b, power::AppMinVideoTimeout));
-    Number("MaxVideoTimeout: %d", Word(b, power::AppMaxVideoTimeout));
-    Number("MinSpindownTimeout: %d", Word(b, power::AppMinSpindownTimeout));
-    Number("MaxSpindownTimeout: %d", Word(b, power::AppMaxSpindownTimeout));
+    State("MinSleep: %s", LeWord(b, power::AppMinSleep));
+    State("MaxSleep: %s", LeWord(b, power::AppMaxSleep));
+    Number("MinVideoTimeout: %d", LeWord(b, power::AppMinVideoTimeout));
+    Number("MaxVideoTimeout: %d", LeWord(b, power::AppMaxVideoTimeout));
+    Number("MinSpindownTimeout: %d", LeWord(b, power::AppMinSpindownTimeout));
+    Number("MaxSpindownTimeout: %d", LeWord(b, power::AppMaxSpindownTimeout));
 }
 
 void ProcessorPolicy(Bytes b) {
     Line("=== Processor Power Policy:");
-    Number("Revision: %d", Word(b, power::PppRevision));
+    Number("Revision: %d", LeWord(b, power::PppRevision));
     Line(FormatText("Dynamic Throttle: %s", DynamicThrottleName(b[power::PppDynamicThrottle])));
-    Number("Reserved Flags: %d", Word(b, power::PppFlags));
+    Number("Reserved Flags: %d", LeWord(b, power::PppFlags));
     // The count is the OS's: no more entries than the record holds.
-    std::uint32_t count = std::min(Word(b, power::PppPolicyCount), MaxPolicies);
+    std::uint32_t count = std::min(LeWord(b, power::PppPolicyCount), MaxPolicies);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::size_t at = power::PppPolicy + i * power::PolicyInfoSize;
         Number("Policy[%d]", i);
-        Number("    Time Check: %d", Word(b, at + power::PolicyTimeCheck));
-        Number("    Demote Limit: %d", Word(b, at + power::PolicyDemoteLimit));
-        Number("    Promote Limit: %d", Word(b, at + power::PolicyPromoteLimit));
+        Number("    Time Check: %d", LeWord(b, at + power::PolicyTimeCheck));
+        Number("    Demote Limit: %d", LeWord(b, at + power::PolicyDemoteLimit));
+        Number("    Promote Limit: %d", LeWord(b, at + power::PolicyPromoteLimit));
         Number("    Demote Percent: %d", b[at + power::PolicyDemotePercent]);
         Number("    Promote Percent: %d", b[at + power::PolicyPromotePercent]);
-        std::uint32_t flags = Word(b, at + power::PolicyFlags);
+        std::uint32_t flags = LeWord(b, at + power::PolicyFlags);
         Number("    Allow Demotion: %d", flags & 1);
         Number("    Allow Promotion: %d", flags >> 1 & 1);
     }

@@ -1,0 +1,10 @@
+// Little-endian words of the byte records the OS and the drivers exchange.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+inline std::uint32_t LeWord(std::span<const std::uint8_t> b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
