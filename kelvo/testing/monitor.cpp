@@ -26,6 +26,7 @@
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
+#include "testing/readings_feed.h"
 #include "testing/run_guard.h"
 #include "testing/testing_state.h"
 
@@ -110,6 +111,7 @@ void MonitorPoller::Poll() {
     bool& abort = st.abort;
     {
         MonitorSample sample;
+        Readings readings = NewReadings(count);
         auto stamp = [&] {
             auto t = platform::time::local_time();
             sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
@@ -129,6 +131,7 @@ void MonitorPoller::Poll() {
         // 3: frequency.
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t f = GetProcessorFreq(i);
+            readings.processors[i].mhz = f;
             if (i < 2) sample.mhz[i] = f;
             if (!FrequencyMatches(st.last_speed[i], f)) {
                 stamp();
@@ -180,6 +183,7 @@ void MonitorPoller::Poll() {
             }
             for (const auto& line : changes) append(line);
             run->Emit([&] { ShowZoneTemperature(degrees); });
+            AddZoneReadings(readings);
         }
         // 6: the digital thermal sensors.
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -187,6 +191,7 @@ void MonitorPoller::Poll() {
             int field = i == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP;
             if (UpdateDigitalReadOut(i, &readout)) {
                 int temp = g_TjMax - static_cast<int>(readout);
+                readings.processors[i].dts_c = temp;
                 if (i < 2) show(field, FormatText("%d", temp));
                 if (st.last_dts[i] != temp) {
                     st.last_dts[i] = temp;
@@ -220,11 +225,13 @@ void MonitorPoller::Poll() {
                 d = again;
             }
             sample.duty = d;
+            readings.processors[i].duty = d == 0xFF ? 0 : d;
         }
         // 8: the Thermal Monitor.
         for (std::uint32_t i = 0; i < count; ++i) {
             int active = 0;
             bool is_active = g_ProcessorInfo.TM && GetAutoThrottle(&active, i) && active;
+            readings.processors[i].thermal_monitor = is_active;
             run->Emit([&] {
                 if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = is_active ? 1 : 0;
             });
@@ -238,8 +245,9 @@ void MonitorPoller::Poll() {
                 show(i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM,
                      is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
         }
-        // 9: the log; 10: the minimised title.
+        // 9: the log and the views following the readings; 10: the minimised title.
         if (parts.LoggingOn()) run->Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
+        run->Emit([&] { PublishReadings(readings); });
         if (g_MainDlg && g_MainDlg->minimized()) {
             std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(sample.mhz[0]));
             if (zones_read) {
@@ -302,6 +310,7 @@ int StartStopMonitor() {
     if (!g_Running) {
         g_Running = true;
         AppendResult(1, Stamp("  ** Monitor Started **"));
+        PublishEvent(FeedEventKind::MonitorStarted);
         SetText(IDC_START_STOP, "&Stop Monitor");
         StopMonitorThread();
         g_Run = std::make_shared<RunGuard>();
@@ -312,6 +321,7 @@ int StartStopMonitor() {
     }
     g_Running = false;
     StopMonitorThread();
+    PublishEvent(FeedEventKind::MonitorStopped);
     for (std::uint32_t p = 0; p < 2; ++p)
         if (parts.WorkloadOn(p)) parts.WorkloadStartStop(p);
     if (g_ModulationEngaged) {

@@ -1,6 +1,7 @@
 #include "testing/testing_state.h"
 
 #include "testing/monitor.h"
+#include "testing/readings_feed.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_test.h"
@@ -12,5 +13,6 @@ void ResetTestingState() {
     ResetWorkloadTestState();
     ResetWorkloadControlState();
     ResetWorkloadLevelsState();
+    ResetReadingsFeed();
     g_Running = false;
 }

@@ -14,6 +14,7 @@
 #include "platform/processes.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
+#include "testing/readings_feed.h"
 #include "testing/testing_state.h"
 #include "testing/workload_levels.h"
 
@@ -96,7 +97,7 @@ std::uint32_t WorkloadProcessId(std::uint32_t processor) {
     return g_Burnix == &kObrin ? Burnix<0>::Pid(processor) : g_Burnix == &kDunmar ? Burnix<1>::Pid(processor) : 0;
 }
 
-void StartWorkload(std::uint32_t p) {
+bool StartWorkload(std::uint32_t p) {
     TraceMessage("Calling BurnixStart()");
     std::uint32_t family_model = g_ProcessorInfo.CPUSignature & 0xFF0;
     std::uint32_t result;
@@ -106,14 +107,15 @@ void StartWorkload(std::uint32_t p) {
         TraceMessage("Calling BurnixStart() for dunmar");
         result = kDunmar.Start(p);
     } else {
-        return;
+        return false;
     }
     if (result != 0) {
         AppendResult(1, "Start Workload failed - try again");
         StopWorkload(p);
-    } else {
-        AppendResult(1, Stamp(FormatText("  ** Workload Started (Processor %d) **", static_cast<int>(p))));
+        return false;
     }
+    AppendResult(1, Stamp(FormatText("  ** Workload Started (Processor %d) **", static_cast<int>(p))));
+    return true;
 }
 
 void StopWorkload(std::uint32_t p) {
@@ -155,6 +157,7 @@ void WorkloadStartStop(std::uint32_t p) {
     g_WorkloadOn[p] = !g_WorkloadOn[p];
     if (!g_WorkloadOn[p]) {
         StopWorkload(p);
+        PublishEvent(FeedEventKind::LevelStopped, {}, static_cast<int>(p));
         g_MainDlg->enable(Combo(p), true);
         g_MainDlg->set_text(Button(p), "Start");
         return;
@@ -177,7 +180,7 @@ void WorkloadStartStop(std::uint32_t p) {
                                     " Workload option is selected. Unit to unit variation",
                                     " may result in less than TDP power load on some", " units. Power must be measured on each unit."})
             AppendResult(1, Stamp(warning));
-    StartWorkload(p);
+    if (StartWorkload(p)) PublishEvent(FeedEventKind::LevelStarted, level.Name, static_cast<int>(p));
     if (!g_Running) g_MainDlg->OnStartStop();
     g_MainDlg->enable(Combo(p), false);
     g_MainDlg->set_text(Button(p), "Stop");

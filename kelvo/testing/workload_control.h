@@ -22,7 +22,7 @@ const BurnixEntries& DunmarEntries();
 extern std::atomic<int> g_WorkloadOn[2];
 extern int g_LastManualLevel;
 
-void StartWorkload(std::uint32_t processor);
+bool StartWorkload(std::uint32_t processor);  // false when it did not start
 void StopWorkload(std::uint32_t processor);
 void FillWorkloadCombos();
 void WorkloadStartStop(std::uint32_t processor);  // the action of buttons 1006 and 1007

@@ -26,6 +26,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "testing/monitor.h"
+#include "testing/readings_feed.h"
 #include "testing/run_guard.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
@@ -90,16 +91,23 @@ void SetText(RunGuard& g, int id, const std::string& text) {
     });
 }
 
-void ShowDts(RunGuard& g, std::uint32_t j, const char* prefix, bool lines, int* latest = nullptr) {
+// Returns the temperature read, none without a valid readout.
+std::optional<int> ShowDts(RunGuard& g, std::uint32_t j, const char* prefix, bool lines, int* latest = nullptr) {
     std::uint32_t readout = 0;
     bool valid = UpdateDigitalReadOut(j, &readout);
     if (j < 2) SetText(g, j == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(valid, readout));
-    if (valid && latest) *latest = g_TjMax - static_cast<int>(readout);
-    if (!lines) return;
+    std::optional<int> temp;
+    if (valid) temp = g_TjMax - static_cast<int>(readout);
+    if (temp && latest) *latest = *temp;
+    if (!lines) return temp;
     std::string text = valid ? FormatText("%s Digital Temp[Processor %d]: %d°C", prefix, static_cast<int>(j), g_TjMax - static_cast<int>(readout))
                              : FormatText("%s Digital Temp[Processor %d]: >%d°C", prefix, static_cast<int>(j), g_TjMax);
     g.Emit([&] { AppendResult(1, text); });
+    return temp;
 }
+
+// The processor a column of the level table loads; -1 for both.
+int ColumnProcessor(std::uint32_t column) { return column < 2 ? static_cast<int>(column) : -1; }
 
 // The Thermal Monitor field of a processor, and the state its colour is drawn from.
 void ShowThermalMonitor(RunGuard& g, std::uint32_t i, bool active) {
@@ -145,13 +153,15 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
     while (!stop.stop_requested()) {
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
         MonitorSample sample;
-        auto t = platform::time::local_time();
-        sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
+        Readings readings = NewReadings(Count());
+        sample.hour = readings.hour, sample.minute = readings.minute, sample.second = readings.second;
         if (parts.ReadThermalZones()) {
             int degrees = ZoneDegrees();
             g.Emit([&] { ShowZoneTemperature(degrees); });
+            AddZoneReadings(readings);
         }
-        for (std::uint32_t i = 0; i < Count(); ++i) ShowDts(g, i, "", false, i < 2 ? &dts[i] : nullptr);
+        for (std::uint32_t i = 0; i < Count(); ++i)
+            readings.processors[i].dts_c = ShowDts(g, i, "", false, i < 2 ? &dts[i] : nullptr);
         for (std::uint32_t i = 0; i < Count(); ++i) {
             std::uint32_t d = 0;
             if (!parts.GetThrottle(i, &d, false)) {
@@ -169,6 +179,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
             std::lock_guard lock(g_Shared.lock);
             g_Shared.last_duty[i] = d;
             sample.duty = d;
+            readings.processors[i].duty = d == 0xFF ? 0 : d;
         }
         for (std::uint32_t i = 0; i < Count(); ++i) {
             int active = 0;
@@ -177,10 +188,12 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
                 g.Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
                 g_ThermalMonitorDetected = 1;
             }
+            readings.processors[i].thermal_monitor = is_active;
             ShowThermalMonitor(g, i, is_active);
         }
         for (std::uint32_t i = 0; i < Count(); ++i) {
             std::uint32_t f = GetProcessorFreq(i);
+            readings.processors[i].mhz = f;
             if (!FrequencyMatches(last[i], f)) {
                 g.Emit([&] {
                     AppendResult(1, Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz", static_cast<int>(last[i]),
@@ -201,6 +214,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         sample.dts[0] = dts[0];
         sample.dts[1] = dts[1];
         if (parts.LoggingOn()) g.Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
+        g.Emit([&] { PublishReadings(readings); });
         if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) && throttle.event) throttle.event->set();
         Sleep(stop, ReadFlags(g_Settings.PollPeriod));
     }
@@ -338,6 +352,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         append(Stamp(FormatText("  Workload power level: %s", level.Name)));
         TraceMessage("Calling BurnixStart()");
         StartColumn(g, column);
+        g.Emit([&] { PublishEvent(FeedEventKind::LevelStarted, level.Name, ColumnProcessor(column)); });
         started = true;
         if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
         if (throttle && monitor) {
@@ -393,6 +408,10 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         for (std::uint32_t j = 0; j < Count(); ++j) ShowDts(g, j, Stamp("  Current").c_str(), true);
         g.Emit([&] {
             if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
+        });
+        g.Emit([&] {
+            PublishEvent(FeedEventKind::LevelStopped, level.Name, ColumnProcessor(column));
+            if (throttled) PublishEvent(FeedEventKind::ThrottleFound, level.Name, ColumnProcessor(column));
         });
         if (TestOrder == 1) ++row;
         else ++column;
@@ -495,6 +514,7 @@ int StartStopTest() {
     StopTestThreads();
     if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
     g_Guard = std::make_shared<RunGuard>();
+    PublishEvent(FeedEventKind::TestStarted);
     std::lock_guard lock(g_ThreadsLock);
     g_TestThread = platform::start_thread([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
     if (!g_TestThread) AppendResult(1, "Test routine failed to initialize");  // Stop still works
@@ -504,6 +524,7 @@ int StartStopTest() {
 void StopTest(bool run_ended) {
     g_Running = false;
     if (g_Guard) g_Guard->Stop();  // from here the test writes and starts nothing
+    PublishEvent(FeedEventKind::TestStopped);
     if (!Parts().ApplyDefaultOspmSettings())
         platform::ui::message_box({true, ToolCaption,
                                    "Unable to restore the default Thermal Performance settings\r\nPlease reboot the system to restore.",

@@ -1,0 +1,75 @@
+#include "testing/readings_feed.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+#include "app/settings.h"
+#include "platform/time.h"
+#include "sensing/sensing_state.h"
+#include "sensing/thermal_zones.h"
+
+namespace {
+
+// Publishing holds the lock shared, so that removing a listener waits for its calls to end.
+std::shared_mutex g_FeedLock;
+std::vector<std::shared_ptr<ReadingsListener>> g_Listeners;
+
+template <class F>
+void ForEachListener(F f) {
+    std::shared_lock lock(g_FeedLock);
+    for (const auto& listener : g_Listeners) f(*listener);
+}
+
+}  // namespace
+
+void AddReadingsListener(std::shared_ptr<ReadingsListener> listener) {
+    if (!listener) return;
+    std::unique_lock lock(g_FeedLock);
+    g_Listeners.push_back(std::move(listener));
+}
+
+void RemoveReadingsListener(const ReadingsListener* listener) {
+    std::unique_lock lock(g_FeedLock);
+    std::erase_if(g_Listeners, [&](const auto& l) { return l.get() == listener; });
+}
+
+void PublishReadings(const Readings& readings) {
+    ForEachListener([&](ReadingsListener& l) { l.OnReadings(readings); });
+}
+
+void PublishEvent(FeedEventKind kind, std::string label, int processor) {
+    FeedEvent event{kind, platform::time::tick_count_ms(), std::move(label), processor};
+    ForEachListener([&](ReadingsListener& l) { l.OnEvent(event); });
+}
+
+Readings NewReadings(std::uint32_t processors) {
+    Readings r;
+    r.tick_ms = platform::time::tick_count_ms();
+    auto t = platform::time::local_time();
+    r.hour = t.hour, r.minute = t.minute, r.second = t.second;
+    r.tjmax_c = g_TjMax;
+    r.processors.resize(processors);
+    return r;
+}
+
+void AddZoneReadings(Readings& readings) {
+    std::lock_guard lock(g_ThermalZonesLock);
+    std::uint32_t present = ZonesPresent();
+    readings.zones.clear();
+    for (std::uint32_t k = 0; k < present; ++k) {
+        const ThermalZoneRecord& z = g_ThermalZones[k];
+        readings.zones.push_back({std::string(z.ZoneName, strnlen(z.ZoneName, sizeof z.ZoneName)),
+                                  ZoneTenthsC(z.CurrentTemperature) / 10.0,
+                                  PassiveTenthsC(z.PassiveTripPoint) / 10.0,
+                                  ZoneTenthsC(z.CriticalTripPoint) / 10.0});
+    }
+    std::uint32_t selected = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
+    readings.selected_zone = selected < present ? static_cast<int>(selected) : -1;
+}
+
+void ResetReadingsFeed() {
+    std::unique_lock lock(g_FeedLock);
+    g_Listeners.clear();
+}

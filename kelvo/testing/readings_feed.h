@@ -1,0 +1,74 @@
+// What each poll of the monitor or the workload test read, and what the runs did, for the views
+// that follow the readings live: the temperature graph and the console program's JSON lines.
+// Listeners are called on the polling thread (or the GUI thread for a workload started by hand)
+// and keep what they need under their own lock; a stopped run publishes nothing more.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProcessorReading {
+    std::uint32_t mhz = 0;
+    std::optional<int> dts_c;  // none: no valid readout (beyond the sensor's range)
+    bool thermal_monitor = false;
+    std::uint32_t duty = 0;  // the clock-modulation duty value; 0 when not modulated
+    bool operator==(const ProcessorReading&) const = default;
+};
+
+struct ZoneReading {
+    std::string name;      // the zone's name as the OS gives it (system text)
+    double temp_c = 0;     // 0 when the zone gives none
+    double passive_c = 0;  // trip points; 0 when unset
+    double critical_c = 0;
+    bool operator==(const ZoneReading&) const = default;
+};
+
+struct Readings {
+    std::uint64_t tick_ms = 0;  // the machine's monotonic clock
+    int hour = 0, minute = 0, second = 0;  // local time, as the log rows stamp it
+    int tjmax_c = 0;
+    std::vector<ProcessorReading> processors;
+    std::vector<ZoneReading> zones;  // empty when the zones were not read this poll
+    int selected_zone = -1;          // index in `zones` of the zone the main window shows
+};
+
+enum class FeedEventKind {
+    MonitorStarted,
+    MonitorStopped,
+    TestStarted,
+    TestStopped,
+    LevelStarted,   // a workload level started on `processor` (-1: both)
+    LevelStopped,
+    ThrottleFound,  // the test found throttling at level `label`
+};
+
+struct FeedEvent {
+    FeedEventKind kind = FeedEventKind::MonitorStarted;
+    std::uint64_t tick_ms = 0;
+    std::string label;   // the workload level's name, when it is about one
+    int processor = -1;  // -1: both processors, or not about one
+};
+
+class ReadingsListener {
+public:
+    virtual ~ReadingsListener() = default;
+    virtual void OnReadings(const Readings& readings) = 0;
+    virtual void OnEvent(const FeedEvent& event) = 0;
+};
+
+// The listener is kept until removed; removing waits for a call in progress to return.
+void AddReadingsListener(std::shared_ptr<ReadingsListener> listener);
+void RemoveReadingsListener(const ReadingsListener* listener);
+
+void PublishReadings(const Readings& readings);
+void PublishEvent(FeedEventKind kind, std::string label = {}, int processor = -1);
+
+// A poll's readings with the time stamps, TjMax and a processor entry for each processor
+// polled; the zones as last read by the caller (hold no zone lock).
+Readings NewReadings(std::uint32_t processors);
+void AddZoneReadings(Readings& readings);
+
+void ResetReadingsFeed();
