@@ -1,9 +1,11 @@
 # The Qt Widgets front-end: the dialog model rendered as real windows.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Charts)
 
 # Paths from this file's own directory, wherever it is included from.
 set(platform_qt_dir ${CMAKE_CURRENT_LIST_DIR}/ui/qt)
 add_library(platform_qt STATIC
+  ${platform_qt_dir}/chart_view.cpp
+  ${platform_qt_dir}/chart_view.h
   ${platform_qt_dir}/classic_look.cpp
   ${platform_qt_dir}/classic_look.h
   ${platform_qt_dir}/control.h
@@ -16,6 +18,7 @@ add_library(platform_qt STATIC
   ${platform_qt_dir}/dialog_window.h
   ${platform_qt_dir}/dlu.cpp
   ${platform_qt_dir}/dlu.h
+  ${platform_qt_dir}/file_chooser.cpp
   ${platform_qt_dir}/fonts.cpp
   ${platform_qt_dir}/fonts.h
   ${platform_qt_dir}/front_end_impl.h
@@ -39,5 +42,5 @@ add_library(platform_qt STATIC
 )
 set_target_properties(platform_qt PROPERTIES AUTOMOC ON)
 target_include_directories(platform_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(platform_qt PUBLIC platform PRIVATE Qt6::Widgets)
+target_link_libraries(platform_qt PUBLIC platform PRIVATE Qt6::Widgets Qt6::Charts)
 kelvo_warnings(platform_qt)

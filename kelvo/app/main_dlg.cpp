@@ -55,6 +55,7 @@ CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
     command(IDC_CPU1_THROTTLE, [] { Parts().ThrottleStartStop(1); });
     route(MessageKind::CtlColor, -1, [this](const Message& m) { OnCtlColor(m); });
     command(ID_DTS_INFO, [] { Parts().OnDtsInfo(); });
+    command(ID_TEMPERATURE_GRAPH, [this] { Parts().OnTemperatureGraph(*this); });
     command(IDC_START_STOP, [this] { OnStartStop(); });
     command(IDC_START_LOGGING, [] { Parts().StartStopLogging(); });
     route(MessageKind::Help, -1, [this](const Message& m) { OnHelpInfo(m); });

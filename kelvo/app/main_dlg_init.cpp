@@ -64,6 +64,7 @@ bool CMainDlg::OnInitDialog() {
     for (auto& active : m_ThermalMonitorActive) active = 0;  // 10
     m_WorkloadHasRun = false;
     ResetSettingsState();                                  // 11 (the other tables with their parts)
+    parts.StartGraphRecording();
 
     if (parts.SetupSupportDriver() != 1) {                 // 12
         StopBox("Failed to setup the driver\n");

@@ -20,6 +20,8 @@
 #include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/dts_info_dlg.h"
+#include "sensing/graph_dlg.h"
+#include "sensing/graph_recorder.h"
 #include "sensing/log_port.h"
 #include "sensing/thermal_zone_dlg.h"
 #include "sensing/thermal_zones.h"
@@ -80,7 +82,8 @@ PartEntries DefaultPartEntries() {
     p.ReleaseSupportDriver = [] { ReleaseSupportDriver(); };
     p.ReleaseMonitorZoneBuffer = [] {
         StopMonitorThread();    // the thread holds the zone buffer
-        CloseThermalZoneDlg();  // an owned window goes with the main window
+        CloseThermalZoneDlg();  // owned windows go with the main window
+        CloseGraphDlg();
     };
     p.StartStopMonitor = [] { StartStopMonitor(); };
     p.StartStopTest = [] { StartStopTest(); };
@@ -97,6 +100,8 @@ PartEntries DefaultPartEntries() {
         if (auto* fe = platform::ui::front_end()) fe->run_modal(dialog);
     };
     p.CreateThermalZoneDlg = [](CMainDlg& owner) { OpenThermalZoneDlg(&owner); };
+    p.OnTemperatureGraph = [](CMainDlg& owner) { OpenGraphDlg(&owner); };
+    p.StartGraphRecording = [] { StartSessionGraph(); };
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
     p.ReadThermalZones = [] { return ReadThermalZones(); };
     p.GetThrottle = [](std::uint32_t processor, std::uint32_t* duty, bool to_results) {

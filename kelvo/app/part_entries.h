@@ -65,6 +65,8 @@ struct PartEntries {
     std::function<void()> RunAdvancedPreferences;
     std::function<void()> OnDtsInfo;
     std::function<void(CMainDlg&)> CreateThermalZoneDlg;
+    std::function<void(CMainDlg&)> OnTemperatureGraph;  // opens the graph window or brings it forward
+    std::function<void()> StartGraphRecording;           // the graph keeps the readings from here on
     std::function<bool()> DualCore;  // the second core's fields are in use
 
     // What the monitor loop asks of other parts.

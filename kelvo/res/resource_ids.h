@@ -10,6 +10,7 @@ inline constexpr int IDD_WORKLOAD_PREFS = 134;
 inline constexpr int IDD_DTS_INFO = 135;
 inline constexpr int IDD_THERMAL_ZONE_INFO = 127;
 inline constexpr int IDD_OSPM_SETTINGS = 128;
+inline constexpr int IDD_GRAPH = 140;
 
 // Menus, strings, pictures.
 inline constexpr int IDR_MAINMENU = 102;
@@ -78,6 +79,20 @@ inline constexpr int IDC_DTS_LIST = 1060;
 inline constexpr int IDC_ZONE_LIST = 1040;
 inline constexpr int IDT_ZONE_REFRESH = 8707;  // its refresh timer
 
+// Temperature Graph window.
+inline constexpr int IDC_GRAPH_CHART = 1100;
+inline constexpr int IDC_GRAPH_WINDOW = 1101;  // the stretch of time shown
+inline constexpr int IDC_GRAPH_PAUSE = 1102;
+inline constexpr int IDC_GRAPH_BACK = 1103;
+inline constexpr int IDC_GRAPH_FORWARD = 1104;
+inline constexpr int IDC_GRAPH_LIVE = 1105;
+inline constexpr int IDC_GRAPH_STATUS = 1106;
+inline constexpr int IDC_GRAPH_FILE = 1107;
+inline constexpr int IDC_GRAPH_BROWSE = 1108;
+inline constexpr int IDC_GRAPH_OPEN = 1109;
+inline constexpr int IDC_GRAPH_EXPORT = 1110;
+inline constexpr int IDT_GRAPH_REDRAW = 8708;  // its redraw timer
+
 // Output Preferences dialog.
 inline constexpr int IDC_APPEND_RESULTS = 1009;
 inline constexpr int IDC_APPEND_LOG = 1010;
@@ -131,6 +146,7 @@ inline constexpr int ID_USE_POLLEX_LIBRARY = 40025;
 inline constexpr int ID_OSPM_SETTINGS = 40026;
 inline constexpr int ID_HELP_CONTENTS = 40027;
 inline constexpr int ID_DTS_INFO = 32771;
+inline constexpr int ID_TEMPERATURE_GRAPH = 32772;
 
 // System menu command of the About entry.
 inline constexpr int IDM_ABOUTBOX = 0x0010;

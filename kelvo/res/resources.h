@@ -11,6 +11,7 @@ const platform::ui::DialogTemplate& WorkloadPrefsDialogTemplate();  // 134
 const platform::ui::DialogTemplate& DtsInfoDialogTemplate();  // 135
 const platform::ui::DialogTemplate& ThermalZoneDialogTemplate();  // 127
 const platform::ui::DialogTemplate& OspmSettingsDialogTemplate();  // 128
+const platform::ui::DialogTemplate& GraphDialogTemplate();  // 140
 const platform::ui::MenuTemplate* FindMenuResource(int id);
 std::string LoadStringResource(int id);
 const platform::ui::Picture* FindPictureResource(int id);

@@ -1,6 +1,8 @@
 #include "sensing/sensing_state.h"
 
 #include "sensing/data_log.h"
+#include "sensing/graph_dlg.h"
+#include "sensing/graph_recorder.h"
 #include "sensing/log_port.h"
 #include "sensing/thermal_zone_dlg.h"
 #include "sensing/thermal_zones.h"
@@ -17,4 +19,6 @@ void ResetSensingState() {
     ResetDataLogState();
     ResetLogPortState();
     CloseThermalZoneDlg();
+    CloseGraphDlg();
+    ResetGraphState();
 }

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <fstream>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -128,6 +129,18 @@ bool File::commit() {
     int rolled_back = ftruncate(fd_, end);  // nothing of a failed append stays behind
     (void)rolled_back;
     return false;
+}
+
+std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes) {
+    std::ifstream in(host_path(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::error_code error;
+    auto size = fs::file_size(host_path(path), error);
+    if (error || size > max_bytes) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 }  // namespace platform::files

@@ -40,6 +40,10 @@ Dialog::Dialog(const DialogTemplate& templ, Dialog* parent)
             state.items = std::make_shared<ListBoxModel>();
             state.items->set_observer([this] { changed(); });  // lines added from any thread
         }
+        if (c.kind == ControlKind::Chart) {
+            state.chart = std::make_shared<ChartModel>();
+            state.chart->set_observer([this] { changed(); });
+        }
         controls_.push_back(std::move(state));
     }
     if (templ_.menu)
@@ -48,8 +52,10 @@ Dialog::Dialog(const DialogTemplate& templ, Dialog* parent)
 
 Dialog::~Dialog() {
     withdraw_window(*this);
-    for (auto& c : controls_)
+    for (auto& c : controls_) {
         if (c.items) c.items->set_observer({});  // a front-end may hold the lines a while longer
+        if (c.chart) c.chart->set_observer({});
+    }
 }
 
 ControlState* Dialog::find(int id) {
@@ -273,6 +279,12 @@ ListBoxModel* Dialog::list(int id) {
     std::lock_guard lock(mutex_);
     ControlState* c = find(id);
     return c ? c->items.get() : nullptr;
+}
+
+ChartModel* Dialog::chart(int id) {
+    std::lock_guard lock(mutex_);
+    ControlState* c = find(id);
+    return c ? c->chart.get() : nullptr;
 }
 
 void Dialog::set_range(int id, int low, int high) {

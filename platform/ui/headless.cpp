@@ -141,6 +141,25 @@ Answer HeadlessFrontEnd::message_box(const MessageBoxRequest& request) {
     return request.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
 }
 
+void HeadlessFrontEnd::expect_file(std::optional<std::string> path) {
+    std::lock_guard lock(mutex_);
+    files_.push_back(std::move(path));
+}
+
+std::vector<FileRequest> HeadlessFrontEnd::file_requests() const {
+    std::lock_guard lock(mutex_);
+    return file_requests_;
+}
+
+std::optional<std::string> HeadlessFrontEnd::choose_file(const FileRequest& request) {
+    std::lock_guard lock(mutex_);
+    file_requests_.push_back(request);
+    if (files_.empty()) return std::nullopt;
+    auto path = std::move(files_.front());
+    files_.pop_front();
+    return path;
+}
+
 void HeadlessFrontEnd::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));

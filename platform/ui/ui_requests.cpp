@@ -59,6 +59,8 @@ const char* kind_name(ControlKind kind) {
             return "DropDownCombo";
         case ControlKind::ProgressBar:
             return "ProgressBar";
+        case ControlKind::Chart:
+            return "Chart";
     }
     return "";
 }

@@ -48,6 +48,9 @@ struct Opened {
 // writer holds open cannot be opened.
 Opened open_always(std::string_view path);
 
+// The whole file; nullopt when it cannot be read or is longer than `max_bytes`.
+std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes);
+
 // Where a system path lies on the host.
 std::filesystem::path host_path(std::string_view path);
 

@@ -34,6 +34,7 @@ struct Control {
     ControlTemplate templ;
     QPointer<QWidget> widget;
     std::shared_ptr<ListBoxModel> items;  // list and combo boxes
+    std::shared_ptr<ChartModel> chart;    // chart controls
     ResultsListModel* lines = nullptr;    // list boxes: the view's model
     int radio_group = -1;                 // radio buttons: their group's index
     Applied applied;

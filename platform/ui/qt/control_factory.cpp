@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <algorithm>
 
+#include "ui/qt/chart_view.h"
 #include "ui/qt/group_box.h"
 #include "ui/qt/picture_painter.h"
 #include "ui/qt/results_list_model.h"
@@ -119,6 +120,8 @@ QWidget* create_widget(Control& c, QWidget* client) {
         case ControlKind::DropDownList:
         case ControlKind::DropDownCombo:
             return create_combo(t, client);
+        case ControlKind::Chart:
+            return new ChartView(c.chart, client);
         case ControlKind::ProgressBar: {
             auto* bar = new QProgressBar(client);
             bar->setTextVisible(false);
@@ -145,11 +148,12 @@ QRect place(const Control& c, BaseUnits units, QWidget* widget) {
 
 }  // namespace
 
-Control create_control(const ControlTemplate& templ, std::shared_ptr<ListBoxModel> items,
-                       BaseUnits units, QWidget* client) {
+Control create_control(const ControlTemplate& templ, Models models, BaseUnits units,
+                       QWidget* client) {
     Control c;
     c.templ = templ;
-    c.items = std::move(items);
+    c.items = std::move(models.items);
+    c.chart = std::move(models.chart);
     QWidget* widget = create_widget(c, client);
     widget->setObjectName(templ.id >= 0 ? QStringLiteral("control_%1").arg(templ.id)
                                         : QStringLiteral("static_control"));

@@ -9,9 +9,15 @@
 
 namespace platform::ui::qt {
 
-// Creates the control's widget as a child of `client`; `items` are the model's lines of a
-// list or combo box.
-Control create_control(const ControlTemplate& templ, std::shared_ptr<ListBoxModel> items,
-                       BaseUnits units, QWidget* client);
+// What the dialog model holds for a control beyond its state: a list's or combo's lines, a
+// chart's frames.
+struct Models {
+    std::shared_ptr<ListBoxModel> items;
+    std::shared_ptr<ChartModel> chart;
+};
+
+// Creates the control's widget as a child of `client`.
+Control create_control(const ControlTemplate& templ, Models models, BaseUnits units,
+                       QWidget* client);
 
 }  // namespace platform::ui::qt

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "ui/qt/chart_view.h"
 #include "ui/qt/fonts.h"
 #include "ui/qt/results_list_model.h"
 #include "ui/qt/text.h"
@@ -154,6 +155,7 @@ void apply_state(Control& c, const ControlState& s) {
         differs(c.applied.horizontal_extent, s.horizontal_extent))
         apply_list_metrics(c, s.horizontal_extent);
     if (c.items) sync_items(c);
+    if (auto* chart = qobject_cast<ChartView*>(w)) chart->sync();
     apply_selection(c, s.selection);
     apply_progress(c, s);
 }

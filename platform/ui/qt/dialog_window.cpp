@@ -72,14 +72,14 @@ DialogWindow::~DialogWindow() {
 
 void DialogWindow::build_controls() {
     for (const ControlTemplate& ct : dialog_->templ().controls) {
-        std::shared_ptr<ListBoxModel> items;
+        Models models;
         bool listed = ct.kind == ControlKind::ListBox || ct.kind == ControlKind::DropDownList ||
                       ct.kind == ControlKind::DropDownCombo;
-        if (listed) {
-            auto state = ct.id >= 0 ? dialog_->control(ct.id) : std::nullopt;
-            items = state && state->items ? state->items : std::make_shared<ListBoxModel>();
-        }
-        controls_.push_back(create_control(ct, std::move(items), units_, client_));
+        auto state = ct.id >= 0 ? dialog_->control(ct.id) : std::nullopt;
+        if (listed) models.items = state && state->items ? state->items : std::make_shared<ListBoxModel>();
+        if (ct.kind == ControlKind::Chart)
+            models.chart = state && state->chart ? state->chart : std::make_shared<ChartModel>();
+        controls_.push_back(create_control(ct, std::move(models), units_, client_));
     }
     // Group boxes are frames behind the controls they hold, whatever their template order.
     for (Control& c : controls_)

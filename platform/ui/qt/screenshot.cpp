@@ -4,6 +4,7 @@
 
 #include "ui/qt/front_end_impl.h"
 #include "ui/qt/message_box_qt.h"
+#include "ui/qt/text.h"
 
 namespace platform::ui {
 namespace {
@@ -22,6 +23,16 @@ bool QtFrontEnd::save_screenshot(Dialog& dialog, const std::string& png_path) {
     // Changes the model has not passed on to the widgets yet are in the picture too.
     window->refresh();
     return save_picture(*window, png_path);
+}
+
+bool QtFrontEnd::save_control_picture(Dialog& dialog, int control_id, const std::string& png_path) {
+    qt::DialogWindow* window = impl_->window_of(dialog);
+    if (!window) return false;
+    window->refresh();
+    QWidget* control = window->control_widget(control_id);
+    if (!control) return false;
+    QPixmap picture = control->grab();
+    return !picture.isNull() && picture.save(qt::to_qt(png_path), "PNG");
 }
 
 bool QtFrontEnd::save_box_screenshot(std::uint64_t box_id, const std::string& png_path) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/chart.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/templates.h"
 
@@ -85,6 +86,7 @@ struct ControlState {
     bool visible = true;
     int check = 0;  // 0, 1
     std::shared_ptr<ListBoxModel> items;  // list and combo boxes
+    std::shared_ptr<ChartModel> chart;    // chart controls
     int selection = -1;
     int range_low = 0, range_high = 100, position = 0;
     std::optional<FontSpec> font;
@@ -135,6 +137,9 @@ public:
     int selection(int id) const;  // -1 for none
     void set_selection(int id, int index);
     ListBoxModel* list(int id);
+
+    // Chart controls; nullptr for any other id.
+    ChartModel* chart(int id);
 
     // Progress bars.
     void set_range(int id, int low, int high);

@@ -4,12 +4,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 
 namespace platform::ui {
+
+// A file the user picks; paths are system text.
+struct FileRequest {
+    bool save = false;   // asks for a file to write (and confirms replacing one)
+    std::string title;   // the chooser's caption
+    std::string filter;  // "CSV logs (*.csv)"
+    std::string initial; // the file or folder it starts at
+};
 
 class FrontEnd {
 public:
@@ -42,6 +51,14 @@ public:
     virtual bool save_box_screenshot(std::uint64_t /*box_id*/, const std::string& /*png_path*/) {
         return false;
     }
+
+    // One control as shown (a chart's current view), to a PNG file whose path is system text.
+    virtual bool save_control_picture(Dialog&, int /*control_id*/, const std::string& /*png_path*/) {
+        return false;
+    }
+
+    // Lets the user pick a file; nullopt when they cancel or this front-end asks nobody.
+    virtual std::optional<std::string> choose_file(const FileRequest&) { return std::nullopt; }
 };
 
 // The front-end in use; message boxes go to it once it is installed.

@@ -22,6 +22,10 @@ public:
     std::vector<int> unexpected_modals() const;  // templates opened with no script
     std::vector<int> modals_run() const;          // every modal run, outermost first
 
+    // The next file chooser picks `path` (nullopt: the user cancels); unscripted ones cancel.
+    void expect_file(std::optional<std::string> path);
+    std::vector<FileRequest> file_requests() const;  // every chooser asked for, in order
+
     // Runs posted tasks and due timers of the shown dialogs until `done()` or `timeout_ms`
     // (outside any modal run, e.g. for a modeless dialog). True when `done()` held.
     bool pump_until(const std::function<bool()>& done, std::uint32_t timeout_ms);
@@ -30,6 +34,7 @@ public:
     void show_modeless(Dialog& dialog) override;
     void destroy_modeless(Dialog& dialog) override;
     Answer message_box(const MessageBoxRequest& request) override;
+    std::optional<std::string> choose_file(const FileRequest& request) override;
     void post(std::function<void()> task) override;
     void post_quit(int code) override;
     bool quit_posted() const override;
@@ -43,6 +48,8 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     std::map<int, std::deque<Script>> scripts_;
+    std::deque<std::optional<std::string>> files_;
+    std::vector<FileRequest> file_requests_;
     std::vector<int> unexpected_, modals_;
     std::vector<Dialog*> active_;  // dialogs whose timers run
     std::map<std::pair<std::uint64_t, int>, std::uint64_t> timer_due_;

@@ -43,6 +43,8 @@ public:
     bool save_screenshot(Dialog& dialog, const std::string& png_path) override;
     // The same for a message box this front-end shows.
     bool save_box_screenshot(std::uint64_t box_id, const std::string& png_path) override;
+    bool save_control_picture(Dialog& dialog, int control_id, const std::string& png_path) override;
+    std::optional<std::string> choose_file(const FileRequest& request) override;
 
     // A control's widget rectangle in its window's client coordinates; nullopt when the
     // dialog has no window here or no such control.

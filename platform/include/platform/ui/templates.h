@@ -24,6 +24,7 @@ enum class ControlKind {
     DropDownList,  // a combo box whose list is the only input
     DropDownCombo, // a combo box with an edit field
     ProgressBar,
+    Chart,  // curves over time, drawn from the control's ChartModel
 };
 
 // Control styles, combinable.

@@ -1,0 +1,209 @@
+#include "sensing/graph_dlg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "app/settings.h"
+#include "app/text_format.h"
+#include "platform/ui/front_end.h"
+#include "platform/ui/message_box.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "sensing/graph_recorder.h"
+
+namespace {
+
+using platform::ui::Message;
+using platform::ui::MessageKind;
+
+std::unique_ptr<CGraphDlg> g_GraphDlg;
+
+constexpr std::uint32_t RedrawPeriodMs = 500;  // however fast the readings come
+constexpr const char* WindowNames[] = {"1 minute", "5 minutes", "15 minutes", "60 minutes"};
+constexpr int DefaultWindow = 1;
+
+void Box(const std::string& text) {
+    platform::ui::message_box({false, "KELVO - Temperature Graph", text, platform::ui::Buttons::Ok,
+                               platform::ui::Icon::Stop});
+}
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+CGraphDlg::CGraphDlg(platform::ui::Dialog* parent) : Dialog(GraphDialogTemplate(), parent), session_(SessionGraph()) {
+    route(MessageKind::InitDialog, -1, [this](const Message&) { OnInitDialog(); });
+    route(MessageKind::Timer, IDT_GRAPH_REDRAW, [this](const Message&) { OnTimer(); });
+    route(MessageKind::Command, IDC_GRAPH_PAUSE, [this](const Message&) { OnPause(); });
+    route(MessageKind::Command, IDC_GRAPH_BACK, [this](const Message&) { OnScroll(-0.5); });
+    route(MessageKind::Command, IDC_GRAPH_FORWARD, [this](const Message&) { OnScroll(0.5); });
+    route(MessageKind::Command, IDC_GRAPH_LIVE, [this](const Message&) { OnLive(); });
+    route(MessageKind::Command, IDC_GRAPH_BROWSE, [this](const Message&) { OnBrowse(); });
+    route(MessageKind::Command, IDC_GRAPH_OPEN, [this](const Message&) { OnOpen(); });
+    route(MessageKind::Command, IDC_GRAPH_EXPORT, [this](const Message&) { OnExport(); });
+    route(MessageKind::Command, platform::ui::kIdCancel, [this](const Message&) { OnClose(); });
+    if (auto* c = chart(IDC_GRAPH_CHART)) c->set_builder([this](int width) { return Frame(width); });
+}
+
+CGraphDlg::~CGraphDlg() {
+    if (auto* c = chart(IDC_GRAPH_CHART)) c->set_builder({});
+}
+
+template <class F>
+auto CGraphDlg::WithData(F f) const {
+    if (log_) return f(log_->data);
+    if (session_) return session_->Read(f);
+    static const GraphData none;
+    return f(none);
+}
+
+platform::ui::ChartFrame CGraphDlg::Frame(int width_px) const {
+    return WithData([&](const GraphData& data) { return BuildGraphFrame(data, view_, width_px); });
+}
+
+void CGraphDlg::OnInitDialog() {
+    for (const char* name : WindowNames) add_string(IDC_GRAPH_WINDOW, name);
+    set_selection(IDC_GRAPH_WINDOW, DefaultWindow);
+    view_.window_ms = GraphWindowsMs[DefaultWindow];
+    set_text(IDC_GRAPH_FILE, std::string(g_Settings.LogFile, strnlen(g_Settings.LogFile, sizeof g_Settings.LogFile)));
+    set_timer(IDT_GRAPH_REDRAW, RedrawPeriodMs);
+    Redraw();
+}
+
+void CGraphDlg::TakeViewChoices() {
+    int chosen = selection(IDC_GRAPH_WINDOW);
+    if (chosen < 0 || chosen >= static_cast<int>(std::size(GraphWindowsMs))) return;
+    double window = GraphWindowsMs[chosen];
+    if (window == view_.window_ms) return;
+    view_.window_ms = window;
+    Redraw();
+}
+
+void CGraphDlg::OnTimer() {
+    TakeViewChoices();
+    // New readings are drawn when the view follows them; a paused view stays as it is.
+    if (!log_ && session_ && !view_.end_x && session_->revision() != drawn_revision_) Redraw();
+}
+
+void CGraphDlg::Redraw() {
+    if (session_ && !log_) drawn_revision_ = session_->revision();
+    if (auto* c = chart(IDC_GRAPH_CHART)) c->invalidate();
+    ShowStatus();
+}
+
+void CGraphDlg::ShowStatus() {
+    std::string text;
+    if (log_) {
+        text = FormatText("%s: %d run(s), %d rows", log_name_.c_str(), log_->runs, static_cast<int>(log_->rows));
+        if (log_->skipped) text += FormatText(", %d lines skipped", static_cast<int>(log_->skipped));
+    } else {
+        std::size_t samples = WithData([](const GraphData& d) { return d.samples; });
+        text = FormatText("Live: %d readings", static_cast<int>(samples));
+    }
+    if (view_.end_x) text += " (paused)";
+    set_text(IDC_GRAPH_STATUS, text);
+}
+
+void CGraphDlg::OnPause() {
+    if (checked(IDC_GRAPH_PAUSE))
+        view_.end_x = WithData([&](const GraphData& d) { return ViewEnd(d, view_); });
+    else
+        view_.end_x.reset();
+    Redraw();
+}
+
+void CGraphDlg::OnScroll(double windows) {
+    double end = WithData([&](const GraphData& d) { return ViewEnd(d, view_); }) + windows * view_.window_ms;
+    // Never past the newest reading, nor before the first one's window.
+    auto [first, newest] = WithData([&](const GraphData& d) {
+        return std::pair{d.first_x + view_.window_ms, ViewEnd(d, GraphView{view_.window_ms, std::nullopt})};
+    });
+    view_.end_x = std::clamp(end, std::min(first, newest), newest);
+    set_check(IDC_GRAPH_PAUSE, 1);
+    Redraw();
+}
+
+void CGraphDlg::OnLive() {
+    log_.reset();
+    log_name_.clear();
+    view_.end_x.reset();
+    set_check(IDC_GRAPH_PAUSE, 0);
+    Redraw();
+}
+
+bool CGraphDlg::OpenLog(const std::string& path) {
+    auto log = ReadLogFile(path);
+    if (!log) {
+        Box("Unable to read the log file.\r\n" + path);
+        return false;
+    }
+    if (log->rows == 0) {
+        Box("The file holds no log rows.\r\n" + path);
+        return false;
+    }
+    // The zone the main window shows, when the log has it.
+    std::uint32_t zone = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
+    if (zone < log->data.zones.size()) log->data.selected_zone = static_cast<int>(zone);
+    log_ = std::move(log);
+    log_name_ = path.substr(path.find_last_of("\\/") + 1);
+    view_.end_x.reset();
+    set_check(IDC_GRAPH_PAUSE, 0);
+    Redraw();
+    return true;
+}
+
+void CGraphDlg::OnOpen() {
+    std::string path = text(IDC_GRAPH_FILE);
+    if (path.empty()) return OnBrowse();
+    OpenLog(path);
+}
+
+void CGraphDlg::OnBrowse() {
+    auto* fe = platform::ui::front_end();
+    auto path = fe ? fe->choose_file({false, "Open a Log", "CSV logs (*.csv);;All files (*)", text(IDC_GRAPH_FILE)})
+                   : std::nullopt;
+    if (!path) return;
+    set_text(IDC_GRAPH_FILE, *path);
+    OpenLog(*path);
+}
+
+void CGraphDlg::OnExport() {
+    auto* fe = platform::ui::front_end();
+    if (!fe) return;
+    auto path = fe->choose_file({true, "Export the Graph", "PNG pictures (*.png)", "KelvoGraph.png"});
+    if (!path) return;
+    if (!EndsWith(*path, ".png")) *path += ".png";
+    if (!fe->save_control_picture(*this, IDC_GRAPH_CHART, *path)) Box("Unable to write the picture.\r\n" + *path);
+}
+
+void CGraphDlg::OnClose() {
+    kill_timer(IDT_GRAPH_REDRAW);
+    if (auto* fe = platform::ui::front_end()) fe->destroy_modeless(*this);
+}
+
+// A closed window's object stays until the next one replaces it: it is never deleted from
+// inside its own handler.
+void OpenGraphDlg(platform::ui::Dialog* owner) {
+    auto* fe = platform::ui::front_end();
+    if (!fe) return;
+    if (g_GraphDlg && g_GraphDlg->shown()) {
+        g_GraphDlg->show_window(platform::ui::ShowCommand::Restore);
+        g_GraphDlg->set_foreground();
+        return;
+    }
+    g_GraphDlg = std::make_unique<CGraphDlg>(owner);
+    fe->show_modeless(*g_GraphDlg);
+}
+
+void CloseGraphDlg() {
+    if (g_GraphDlg && g_GraphDlg->shown()) g_GraphDlg->OnClose();
+    g_GraphDlg.reset();
+}
+
+CGraphDlg* GraphDlg() { return g_GraphDlg.get(); }

@@ -1,0 +1,56 @@
+// The Temperature Graph window (template 140): the session's readings as they come, or a CSV
+// log read back, over the last 1, 5, 15 or 60 minutes; paused and scrolled back at will, and
+// exported as a picture. Modeless, at most one.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/dialog.h"
+#include "sensing/graph_frame.h"
+#include "sensing/log_reader.h"
+
+class GraphRecorder;
+
+// The stretches of time the window offers, in the order of its list.
+inline constexpr double GraphWindowsMs[] = {60000.0, 5 * 60000.0, 15 * 60000.0, 60 * 60000.0};
+
+class CGraphDlg : public platform::ui::Dialog {
+public:
+    explicit CGraphDlg(platform::ui::Dialog* parent = nullptr);
+    ~CGraphDlg() override;
+
+    void OnClose();
+    // The frame the chart shows for a width in pixels.
+    platform::ui::ChartFrame Frame(int width_px) const;
+    const GraphView& view() const { return view_; }
+    bool showing_log() const { return log_.has_value(); }
+    bool OpenLog(const std::string& path);  // false (after a box) when nothing could be read
+
+private:
+    void OnInitDialog();
+    void OnTimer();
+    void OnPause();
+    void OnScroll(double windows);  // by this many windows; negative: back in time
+    void OnLive();
+    void OnBrowse();
+    void OnOpen();
+    void OnExport();
+    void TakeViewChoices();  // the list's stretch of time
+    void Redraw();
+    void ShowStatus();
+    // Runs `f` on the data shown (the session's or the log's).
+    template <class F>
+    auto WithData(F f) const;
+
+    std::shared_ptr<GraphRecorder> session_;
+    std::optional<LoadedLog> log_;
+    std::string log_name_;
+    GraphView view_;
+    std::uint64_t drawn_revision_ = 0;
+};
+
+void OpenGraphDlg(platform::ui::Dialog* owner);  // the menu command: opens, or brings forward
+void CloseGraphDlg();                           // the window goes with its owner
+CGraphDlg* GraphDlg();

@@ -1,0 +1,71 @@
+#include "sensing/graph_recorder.h"
+
+#include "app/text_format.h"
+#include "platform/time.h"
+
+namespace {
+
+std::shared_ptr<GraphRecorder> g_SessionGraph;
+
+std::string ProcessorText(int processor) {
+    return processor < 0 ? "[Processors 0+1]" : FormatText("[Processor %d]", processor);
+}
+
+}  // namespace
+
+GraphRecorder::GraphRecorder(std::uint64_t tick_ms, double clock_ms) : base_tick_(tick_ms), base_clock_(clock_ms) {}
+
+double GraphRecorder::X(std::uint64_t tick_ms) const {
+    return base_clock_ + (static_cast<double>(tick_ms) - static_cast<double>(base_tick_));
+}
+
+void GraphRecorder::OnReadings(const Readings& readings) {
+    std::lock_guard lock(mutex_);
+    double x = X(readings.tick_ms);
+    AddReadings(data_, x, readings);
+    if (x - data_.first_x > GraphKeepMs * 1.05) ForgetBefore(data_, x - GraphKeepMs);  // now and then
+    ++revision_;
+}
+
+void GraphRecorder::OnEvent(const FeedEvent& event) {
+    std::lock_guard lock(mutex_);
+    double x = X(event.tick_ms);
+    switch (event.kind) {
+        case FeedEventKind::MonitorStarted:
+        case FeedEventKind::TestStarted:
+        case FeedEventKind::MonitorStopped:
+        case FeedEventKind::TestStopped:
+            BreakCurves(data_);
+            break;
+        case FeedEventKind::LevelStarted:
+            AddMarker(data_, x, MarkKind::LevelStarted, FormatText("%s %s", event.label.c_str(), ProcessorText(event.processor).c_str()));
+            break;
+        case FeedEventKind::LevelStopped:
+            AddMarker(data_, x, MarkKind::LevelStopped, "Stop " + ProcessorText(event.processor));
+            break;
+        case FeedEventKind::ThrottleFound:
+            AddMarker(data_, x, MarkKind::Throttled, "Throttled at " + event.label);
+            break;
+    }
+    ++revision_;
+}
+
+std::uint64_t GraphRecorder::revision() const {
+    std::lock_guard lock(mutex_);
+    return revision_;
+}
+
+std::shared_ptr<GraphRecorder> SessionGraph() { return g_SessionGraph; }
+
+void StartSessionGraph() {
+    auto t = platform::time::local_time();
+    double clock = ((t.hour * 60.0 + t.minute) * 60.0 + t.second) * 1000.0 + t.milliseconds;
+    if (g_SessionGraph) RemoveReadingsListener(g_SessionGraph.get());
+    g_SessionGraph = std::make_shared<GraphRecorder>(platform::time::tick_count_ms(), clock);
+    AddReadingsListener(g_SessionGraph);
+}
+
+void ResetGraphState() {
+    if (g_SessionGraph) RemoveReadingsListener(g_SessionGraph.get());
+    g_SessionGraph.reset();
+}

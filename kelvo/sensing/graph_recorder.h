@@ -1,0 +1,45 @@
+// Keeps the graph data of this session from the readings feed, from start-up on, so that the
+// graph shows what happened before its window was opened too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "sensing/graph_data.h"
+#include "testing/readings_feed.h"
+
+class GraphRecorder : public ReadingsListener {
+public:
+    // `clock_ms`: the local clock time (milliseconds since midnight) at the feed's tick `tick_ms`.
+    GraphRecorder(std::uint64_t tick_ms, double clock_ms);
+
+    void OnReadings(const Readings& readings) override;
+    void OnEvent(const FeedEvent& event) override;
+
+    // Runs `f` on the data under the recorder's lock.
+    template <class F>
+    auto Read(F f) const {
+        std::lock_guard lock(mutex_);
+        return f(data_);
+    }
+    std::uint64_t revision() const;  // moves with every reading and event
+
+private:
+    double X(std::uint64_t tick_ms) const;
+
+    mutable std::mutex mutex_;
+    GraphData data_;
+    std::uint64_t revision_ = 0;
+    const std::uint64_t base_tick_;
+    const double base_clock_;
+};
+
+// Readings older than this are dropped as new ones come.
+inline constexpr double GraphKeepMs = 24 * 3600 * 1000.0;
+
+// The session's recorder, listening from start-up; nullptr before.
+std::shared_ptr<GraphRecorder> SessionGraph();
+void StartSessionGraph();  // creates it and makes it listen
+void ResetGraphState();

@@ -1,0 +1,25 @@
+// Reads a CSV log the tool wrote back into graph data: each header starts a run (a log
+// appended to holds several), each row is one poll. Rows carry the clock time only, so a time
+// earlier than the row before is taken as the next day.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "sensing/graph_data.h"
+
+struct LoadedLog {
+    GraphData data;
+    int runs = 0;
+    std::size_t rows = 0;
+    std::size_t skipped = 0;  // lines that are neither a header nor a row
+};
+
+LoadedLog ReadLogText(std::string_view text);
+
+// nullopt when the file cannot be read.
+std::optional<LoadedLog> ReadLogFile(std::string_view path);
+
+// Logs longer than this are not read (a day's log at a 100 ms poll is under 100 MB).
+inline constexpr std::uintmax_t MaxLogBytes = 512u << 20;
