@@ -14,6 +14,7 @@ jobs="$(nproc)"
 # The test programs built and run here; what they start or load is built with them.
 targets=(
   platform_tests
+  platform_load_tests
   kelvo_part_tests
   zelka_tests
   workload_tests

@@ -58,13 +58,18 @@ void AddReadings(GraphData& data, double x, const Readings& r) {
 }
 
 void TrackSpan(GraphData& data, SpanKind kind, int processor, double x, bool on) {
-    auto open = std::find_if(data.spans.rbegin(), data.spans.rend(), [&](const GraphSpan& s) {
-        return s.open && s.kind == kind && s.processor == processor;
+    // Only the few open spans are looked at, however many closed ones a long session holds.
+    auto& open = data.open_spans;
+    auto it = std::find_if(open.begin(), open.end(), [&](std::size_t i) {
+        return data.spans[i].kind == kind && data.spans[i].processor == processor;
     });
-    if (open != data.spans.rend()) {
-        open->x1 = x;
-        open->open = on;
+    if (it != open.end()) {
+        GraphSpan& span = data.spans[*it];
+        span.x1 = x;
+        span.open = on;
+        if (!on) open.erase(it);
     } else if (on) {
+        open.push_back(data.spans.size());
         data.spans.push_back({kind, processor, x, x, true});
     }
 }
@@ -78,7 +83,8 @@ void BreakCurves(GraphData& data) {
     for (auto* curves : {&data.dts, &data.mhz})
         for (GraphCurve& c : *curves) c.broken = true;
     for (GraphZone& z : data.zones) z.temp.broken = true;
-    for (GraphSpan& s : data.spans) s.open = false;
+    for (std::size_t i : data.open_spans) data.spans[i].open = false;
+    data.open_spans.clear();
 }
 
 void ForgetBefore(GraphData& data, double x) {
@@ -86,6 +92,9 @@ void ForgetBefore(GraphData& data, double x) {
         for (GraphCurve& c : *curves) ForgetCurveBefore(c, x);
     for (GraphZone& z : data.zones) ForgetCurveBefore(z.temp, x);
     std::erase_if(data.spans, [&](const GraphSpan& s) { return !s.open && s.x1 < x; });
+    data.open_spans.clear();
+    for (std::size_t i = 0; i < data.spans.size(); ++i)
+        if (data.spans[i].open) data.open_spans.push_back(i);
     std::erase_if(data.markers, [&](const GraphMarker& m) { return m.x < x; });
     data.first_x = std::max(data.first_x, x);
 }

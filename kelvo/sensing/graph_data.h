@@ -50,6 +50,7 @@ struct GraphData {
     std::vector<GraphCurve> dts, mhz;  // per processor
     std::vector<GraphZone> zones;
     std::vector<GraphSpan> spans;
+    std::vector<std::size_t> open_spans;  // indices in `spans` of those still open
     std::vector<GraphMarker> markers;
     int tjmax_c = 0;         // 0 when not known (a log does not say)
     int selected_zone = -1;  // the zone drawn; -1 for none

@@ -65,9 +65,12 @@ std::vector<ChartPoint> ThinPiece(const std::vector<double>& x, const std::vecto
                                   x.begin() + static_cast<std::ptrdiff_t>(end), x0);
     auto last = std::upper_bound(first, x.begin() + static_cast<std::ptrdiff_t>(end), x1);
     std::size_t lo = static_cast<std::size_t>(first - x.begin()), hi = static_cast<std::size_t>(last - x.begin());
-    if (lo > begin) --lo;  // the point before enters the plot from its left edge
-    if (hi < end) ++hi;
-    if (lo >= hi) return out;
+    // The points either side enter the plot from its edges; with none inside, only a line
+    // crossing the whole stretch shows.
+    bool before = lo > begin, after = hi < end;
+    if (lo == hi && !(before && after)) return out;
+    if (before) --lo;
+    if (after) ++hi;
     columns = std::max(columns, 1);
     if (hi - lo <= 2 * static_cast<std::size_t>(columns)) {
         for (std::size_t i = lo; i < hi; ++i) out.push_back({x[i], y[i]});

@@ -15,6 +15,7 @@
 #include "platform/ui/headless.h"
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/graph_recorder.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
 #include "testing/testing_state.h"
@@ -122,6 +123,24 @@ TEST_F(WorkloadTest, AThrottledLevelEndsTheTestThere) {
     EXPECT_THAT(lines, Contains("Workload level: 60%"));
     EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("Workload power level: 65%"))));
     EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), 33) << "one level of three";
+}
+
+TEST_F(WorkloadTest, TheGraphGetsTheLevelsTheThrottlingAndTheThermalMonitorSpan) {
+    StartSessionGraph();
+    ASSERT_TRUE(platform::sim::force_reading(0, platform::sim::Reading::ThermalMonitor, 1));
+    g_Settings.TestFlags |= PollForChanges;
+    SelectOnly({{3, 0}, {4, 0}});
+    Start();
+    ASSERT_TRUE(WaitUntilStopped());
+    GraphData d = SessionGraph()->Read([](const GraphData& data) { return data; });
+    std::vector<std::string> labels;
+    for (const auto& m : d.markers) labels.push_back(m.label);
+    EXPECT_THAT(labels, ::testing::ElementsAre("60% [Processor 0]", "Stop [Processor 0]", "Throttled at 60%"));
+    EXPECT_GT(d.samples, 0u);
+    ASSERT_FALSE(d.spans.empty());
+    EXPECT_EQ(d.spans[0].kind, SpanKind::ThermalMonitor);
+    EXPECT_EQ(d.spans[0].processor, 0);
+    EXPECT_GE(d.spans[0].x0, d.markers[0].x) << "the span comes with the level";
 }
 
 TEST_F(WorkloadTest, WithoutThePollOptionThePollingThreadPollsEachPeriod) {

@@ -1,0 +1,122 @@
+// A chart control: its model's frames drawn as series, rebuilt only when the model moves, and
+// its picture written alone.
+#include <QChart>
+#include <QImage>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <atomic>
+#include <filesystem>
+
+#include "qt_fixture.h"
+#include "ui/qt/chart_view.h"
+
+namespace kelvo_qt_test {
+namespace {
+
+constexpr int kChart = 200;
+
+const DialogTemplate& chart_template() {
+    static const DialogTemplate templ = [] {
+        DialogTemplate t;
+        t.id = 903;
+        t.caption = "Chart";
+        t.cx = 300;
+        t.cy = 160;
+        t.controls = {{kChart, ControlKind::Chart, "", style::kNone, 0, 0, 300, 160}};
+        return t;
+    }();
+    return templ;
+}
+
+// Two curves: one in two pieces on the left axis, one on the right.
+ChartFrame two_curves(int width) {
+    ChartFrame f;
+    f.x_min = 0;
+    f.x_max = 60000;
+    f.left = {"\xB0" "C", 20, 110};
+    f.right = {"MHz", 0, 2500};
+    f.curves.push_back({"DTS 0", {200, 0, 0}, ChartAxis::Left, false,
+                        {{{0, 40}, {10000, 50}}, {{30000, 60}, {40000, 70}, {50000, static_cast<double>(width)}}}});
+    f.curves.push_back({"MHz 0", {0, 120, 0}, ChartAxis::Right, true, {{{0, 2000}, {50000, 1000}}}});
+    f.levels.push_back({"TjMax 100\xB0" "C", 100, {140, 0, 0}});
+    f.spans.push_back({40000, 50000, {230, 40, 40}, 0, "TM 0"});
+    f.lanes = 1;
+    f.markers.push_back({30000, "Throttled at 60%", {210, 0, 0}});
+    return f;
+}
+
+std::vector<QLineSeries*> shown_series(QWidget* widget) {
+    std::vector<QLineSeries*> out;
+    auto* view = qobject_cast<qt::ChartView*>(widget);
+    if (!view) return out;
+    for (QAbstractSeries* s : view->chart()->series())
+        if (s->isVisible()) out.push_back(qobject_cast<QLineSeries*>(s));
+    return out;
+}
+
+TEST(QtChart, AFrameIsDrawnAsOneSeriesAPieceWithOneLegendEntryACurve) {
+    RecordingDialog dialog(chart_template());
+    std::atomic<int> built{0}, width{0};
+    dialog.chart(kChart)->set_builder([&](int w) {
+        ++built;
+        width = w;
+        return two_curves(w);
+    });
+    ShownDialog shown(dialog);
+    QWidget* widget = front_end().control_widget(dialog, kChart);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 3; }));
+    EXPECT_EQ(width, widget->width()) << "frames are built for the control's width";
+    auto series = shown_series(widget);
+    EXPECT_EQ(series[1]->points().back(), QPointF(50000, width));
+    EXPECT_EQ(series[0]->name(), "DTS 0");
+    EXPECT_EQ(series[2]->pen().style(), Qt::DashLine);
+    auto legend_entries = [&] {
+        int n = 0;
+        for (QLegendMarker* m : qobject_cast<qt::ChartView*>(widget)->chart()->legend()->markers())
+            n += m->isVisible();
+        return n;
+    };
+    EXPECT_TRUE(wait_until([&] { return legend_entries() == 2; })) << legend_entries();
+
+    // Nothing new, nothing built; an invalidation builds once more, with fewer pieces now.
+    int before = built;
+    dialog.set_text(kChart, "");  // a refresh that does not touch the chart
+    QTest::qWait(50);
+    EXPECT_EQ(built, before);
+    dialog.chart(kChart)->set_builder([](int w) {
+        ChartFrame f = two_curves(w);
+        f.curves.pop_back();
+        return f;
+    });
+    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 2; }));
+}
+
+TEST(QtChart, TheChartsPictureIsWrittenAloneAndShowsItsSpanAndLines) {
+    RecordingDialog dialog(chart_template());
+    dialog.chart(kChart)->set_builder(two_curves);
+    ShownDialog shown(dialog);
+    QWidget* widget = front_end().control_widget(dialog, kChart);
+    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 3; }));
+    std::string path = testing::TempDir() + "kelvo_qt_chart.png";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(front_end().save_control_picture(dialog, kChart, path));
+    QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), widget->size() * widget->devicePixelRatioF());
+    int tjmax = 0, marker = 0, curve = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb p = image.pixel(x, y) | 0xFF000000u;
+            tjmax += p == qRgb(140, 0, 0);
+            marker += p == qRgb(210, 0, 0);
+            curve += p == qRgb(200, 0, 0);
+        }
+    EXPECT_GT(tjmax, 100);
+    EXPECT_GT(marker, 20);
+    EXPECT_GT(curve, 20);
+    EXPECT_FALSE(front_end().save_control_picture(dialog, 999, path)) << "no such control";
+}
+
+}  // namespace
+}  // namespace kelvo_qt_test

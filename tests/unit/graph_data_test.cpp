@@ -1,0 +1,129 @@
+// The graph's data from a scripted run: the readings and events a monitor and a workload test
+// publish, as a recorder keeps them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "sensing/graph_data.h"
+#include "sensing/graph_recorder.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+// Readings of two processors at `tick` (the recorder's base is tick 1000 at 10:00:00).
+Readings At(std::uint64_t tick, std::optional<int> dts0, std::optional<int> dts1, bool tm1 = false,
+            std::uint32_t duty0 = 0) {
+    Readings r;
+    r.tick_ms = tick;
+    r.tjmax_c = 100;
+    r.processors = {{2000, dts0, false, duty0}, {2000, dts1, tm1, 0}};
+    r.zones = {{"\\_TZ.THRM", 45.0, 90.0, 100.0}, {"\\_TZ.THR2", 40.0, 88.0, 98.0}};
+    r.selected_zone = 1;
+    return r;
+}
+
+FeedEvent Event(FeedEventKind kind, std::uint64_t tick, std::string label = {}, int processor = -1) {
+    return {kind, tick, std::move(label), processor};
+}
+
+constexpr double kTen = 10 * 3600 * 1000.0;  // 10:00:00 in the graph's time
+
+std::vector<std::pair<double, double>> Pieces(const GraphCurve& c) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+        std::size_t end = i + 1 < c.starts.size() ? c.starts[i + 1] : c.x.size();
+        out.emplace_back(c.x[c.starts[i]], c.x[end - 1]);
+    }
+    return out;
+}
+
+TEST(GraphRecorder, AScriptedTestAndMonitorRunGiveTheCurvesSpansAndMarkers) {
+    GraphRecorder rec(1000, kTen);
+    rec.OnEvent(Event(FeedEventKind::TestStarted, 1000));
+    rec.OnEvent(Event(FeedEventKind::LevelStarted, 1100, "60%", -1));
+    rec.OnReadings(At(1200, 50, 51));
+    rec.OnReadings(At(1300, 60, std::nullopt, true));  // processor 1 past its sensor's range
+    rec.OnReadings(At(1400, 70, 71, true, 4));
+    rec.OnReadings(At(1500, 72, 73, false, 4));
+    rec.OnEvent(Event(FeedEventKind::LevelStopped, 1550, "60%", -1));
+    rec.OnEvent(Event(FeedEventKind::ThrottleFound, 1550, "60%", -1));
+    rec.OnEvent(Event(FeedEventKind::TestStopped, 1600));
+    rec.OnEvent(Event(FeedEventKind::MonitorStarted, 5000));
+    rec.OnReadings(At(5000, 40, 41));
+    rec.OnReadings(At(5100, 41, 42));
+    rec.OnEvent(Event(FeedEventKind::LevelStarted, 5150, "100%", 1));
+    rec.OnEvent(Event(FeedEventKind::LevelStopped, 5200, {}, 1));
+
+    rec.Read([](const GraphData& d) {
+        EXPECT_EQ(d.samples, 6u);
+        EXPECT_EQ(d.first_x, kTen + 100) << "the level started before the first reading";
+        EXPECT_EQ(d.last_x, kTen + 4100);
+        EXPECT_EQ(d.tjmax_c, 100);
+        ASSERT_EQ(d.dts.size(), 2u);
+        EXPECT_THAT(d.dts[0].y, ElementsAre(50, 60, 70, 72, 40, 41));
+        EXPECT_THAT(d.dts[1].y, ElementsAre(51, 71, 73, 41, 42)) << "no point without a reading";
+        // The runs are not joined.
+        EXPECT_THAT(Pieces(d.dts[0]), ElementsAre(std::pair{kTen + 200, kTen + 500}, std::pair{kTen + 4000, kTen + 4100}));
+        EXPECT_EQ(Pieces(d.mhz[1]).size(), 2u);
+        ASSERT_EQ(d.zones.size(), 2u);
+        EXPECT_EQ(d.selected_zone, 1);
+        EXPECT_EQ(d.zones[1].name, "\\_TZ.THR2");
+        EXPECT_EQ(d.zones[1].passive_c, 88.0);
+        EXPECT_EQ(d.zones[1].critical_c, 98.0);
+        EXPECT_THAT(d.zones[1].temp.y, ElementsAre(40, 40, 40, 40, 40, 40));
+
+        ASSERT_EQ(d.spans.size(), 2u);
+        EXPECT_EQ(d.spans[0].kind, SpanKind::ThermalMonitor);
+        EXPECT_EQ(d.spans[0].processor, 1);
+        EXPECT_EQ(d.spans[0].x0, kTen + 300);
+        EXPECT_EQ(d.spans[0].x1, kTen + 500) << "up to the first reading without it";
+        EXPECT_FALSE(d.spans[0].open);
+        EXPECT_EQ(d.spans[1].kind, SpanKind::Modulation);
+        EXPECT_EQ(d.spans[1].processor, 0);
+        EXPECT_EQ(d.spans[1].x0, kTen + 400);
+        EXPECT_FALSE(d.spans[1].open) << "the run's end ends it";
+
+        std::vector<std::string> labels;
+        for (const auto& m : d.markers) labels.push_back(m.label);
+        EXPECT_THAT(labels, ElementsAre("60% [Processors 0+1]", "Stop [Processors 0+1]", "Throttled at 60%",
+                                        "100% [Processor 1]", "Stop [Processor 1]"));
+        EXPECT_EQ(d.markers[2].kind, MarkKind::Throttled);
+        EXPECT_EQ(d.markers[2].x, kTen + 550);
+    });
+}
+
+TEST(GraphRecorder, EveryReadingAndEventMovesTheRevision) {
+    GraphRecorder rec(0, 0);
+    auto r0 = rec.revision();
+    rec.OnReadings(At(10, 50, 50));
+    auto r1 = rec.revision();
+    rec.OnEvent(Event(FeedEventKind::MonitorStopped, 20));
+    EXPECT_LT(r0, r1);
+    EXPECT_LT(r1, rec.revision());
+}
+
+TEST(GraphData, ForgettingTheOldestKeepsThePiecesAndTheOpenSpans) {
+    GraphData d;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 6) BreakCurves(d);
+        Readings r = At(0, 40 + i, std::nullopt, i >= 2);
+        AddReadings(d, i * 1000.0, r);
+    }
+    AddMarker(d, 500, MarkKind::LevelStarted, "old");
+    AddMarker(d, 8500, MarkKind::LevelStarted, "new");
+    ForgetBefore(d, 4000);
+    EXPECT_THAT(d.dts[0].y, ElementsAre(44, 45, 46, 47, 48, 49));
+    EXPECT_THAT(Pieces(d.dts[0]), ElementsAre(std::pair{4000.0, 5000.0}, std::pair{6000.0, 9000.0}));
+    ASSERT_EQ(d.markers.size(), 1u);
+    EXPECT_EQ(d.markers[0].label, "new");
+    EXPECT_EQ(d.first_x, 4000);
+    // A span reaching past the cut stays whole; the one since the break is still open.
+    ASSERT_EQ(d.spans.size(), 2u);
+    EXPECT_EQ(d.spans[0].x0, 2000);
+    EXPECT_TRUE(d.spans[1].open);
+    ForgetBefore(d, 20000);
+    EXPECT_TRUE(d.dts[0].x.empty());
+    EXPECT_TRUE(d.dts[0].starts.empty());
+}
+
+}  // namespace

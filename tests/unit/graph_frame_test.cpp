@@ -1,0 +1,144 @@
+// What the graph draws of its data: the stretch of time, the thinned curves, the lines, spans and
+// markers in view.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "sensing/graph_frame.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using platform::ui::ChartAxis;
+using platform::ui::ChartFrame;
+using platform::ui::ChartPoint;
+
+Readings Poll(int dts, std::uint32_t mhz, bool tm0 = false) {
+    Readings r;
+    r.tjmax_c = 100;
+    r.processors = {{mhz, dts, tm0, 0}, {mhz, dts + 1, false, 0}};
+    r.zones = {{"\\_TZ.THRM", 40.0, 90.0, 100.0}};
+    r.selected_zone = 0;
+    return r;
+}
+
+// An hour of polls every 100 ms on two processors, one spike in the middle.
+GraphData Hour() {
+    GraphData d;
+    for (int i = 0; i < 36000; ++i) {
+        int dts = 50 + (i % 20) + (i == 18000 ? 40 : 0);
+        AddReadings(d, i * 100.0, Poll(dts, 2000));
+    }
+    return d;
+}
+
+const platform::ui::ChartCurve* Curve(const ChartFrame& f, const std::string& name) {
+    auto it = std::find_if(f.curves.begin(), f.curves.end(), [&](const auto& c) { return c.name == name; });
+    return it == f.curves.end() ? nullptr : &*it;
+}
+
+std::vector<std::string> Labels(const ChartFrame& f) {
+    std::vector<std::string> out;
+    for (const auto& l : f.levels) out.push_back(l.label);
+    return out;
+}
+
+TEST(GraphFrame, AnHourIsThinnedToTwoPointsAColumnKeepingItsPeaks) {
+    GraphData d = Hour();
+    ChartFrame f = BuildGraphFrame(d, {60 * 60000.0, std::nullopt}, 600);
+    const auto* dts = Curve(f, "DTS 0");
+    ASSERT_NE(dts, nullptr);
+    ASSERT_EQ(dts->pieces.size(), 1u);
+    const auto& points = dts->pieces[0];
+    EXPECT_LE(points.size(), 2u * 600 + 2);
+    EXPECT_GT(points.size(), 600u);
+    auto [low, high] = std::minmax_element(points.begin(), points.end(),
+                                           [](const ChartPoint& a, const ChartPoint& b) { return a.y < b.y; });
+    EXPECT_EQ(high->y, 90 + 18000 % 20) << "the spike survives";
+    EXPECT_EQ(high->x, 1800000.0);
+    EXPECT_EQ(low->y, 50);
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end(),
+                               [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; }));
+}
+
+TEST(GraphFrame, TheStretchFollowsTheNewestReadingOrStaysWhereItWasPaused) {
+    GraphData d = Hour();
+    ChartFrame live = BuildGraphFrame(d, {60000.0, std::nullopt}, 400);
+    EXPECT_EQ(live.x_max, 3599900.0);
+    EXPECT_EQ(live.x_min, 3599900.0 - 60000.0);
+    ChartFrame paused = BuildGraphFrame(d, {60000.0, 1200000.0}, 400);
+    EXPECT_EQ(paused.x_max, 1200000.0);
+    const auto& piece = Curve(paused, "DTS 1")->pieces.at(0);
+    // A minute at 100 ms is 600 points, fewer than two a column: all of them, and the one
+    // either side that enters the plot.
+    EXPECT_EQ(piece.size(), 603u);
+    EXPECT_EQ(piece.front().x, 1200000.0 - 60000.0 - 100.0);
+    EXPECT_EQ(piece.back().x, 1200100.0);
+    // Less than a window of readings fills it from the left.
+    GraphData young;
+    AddReadings(young, 5000, Poll(50, 2000));
+    ChartFrame f = BuildGraphFrame(young, {60000.0, std::nullopt}, 400);
+    EXPECT_EQ(f.x_min, 5000);
+    EXPECT_EQ(f.x_max, 65000);
+}
+
+TEST(GraphFrame, CurvesAxesLevelsSpansAndMarkersOfTheView) {
+    GraphData d;
+    for (int i = 0; i < 50; ++i) AddReadings(d, i * 1000.0, Poll(60 + i, 1000 + 20 * i, i >= 40 && i < 45));
+    AddMarker(d, 10000, MarkKind::LevelStarted, "60% [Processor 0]");
+    AddMarker(d, 45000, MarkKind::Throttled, "Throttled at 60%");
+    ChartFrame f = BuildGraphFrame(d, {60000.0, 49000.0}, 300);
+    std::vector<std::string> names;
+    for (const auto& c : f.curves) names.push_back(c.name);
+    EXPECT_THAT(names, ElementsAre("DTS 0", "DTS 1", "\\_TZ.THRM", "MHz 0", "MHz 1"));
+    EXPECT_EQ(Curve(f, "MHz 0")->axis, ChartAxis::Right);
+    EXPECT_TRUE(Curve(f, "MHz 0")->dashed);
+    EXPECT_EQ(Curve(f, "DTS 0")->axis, ChartAxis::Left);
+    // TjMax and the critical trip point at one temperature share their line.
+    EXPECT_THAT(Labels(f), ElementsAre("TjMax 100\xB0" "C, CRT 100\xB0" "C", "PSV 90\xB0" "C"));
+    EXPECT_EQ(f.left.title, "\xB0" "C");
+    EXPECT_EQ(f.left.min, 20);
+    EXPECT_EQ(f.left.max, 120) << "the hottest reading, 110, and some room";
+    EXPECT_EQ(f.right.max, 2500);
+    ASSERT_EQ(f.spans.size(), 1u);
+    EXPECT_EQ(f.spans[0].x0, 40000);
+    EXPECT_EQ(f.spans[0].x1, 45000);
+    EXPECT_EQ(f.spans[0].label, "TM 0");
+    EXPECT_EQ(f.lanes, 1);
+    ASSERT_EQ(f.markers.size(), 2u);
+    EXPECT_EQ(f.markers[1].label, "Throttled at 60%");
+    EXPECT_TRUE(f.note.empty());
+    // Scrolled to before the span and the markers: none of them drawn, the lane kept.
+    ChartFrame early = BuildGraphFrame(d, {5000.0, 6000.0}, 300);
+    EXPECT_TRUE(early.spans.empty());
+    EXPECT_TRUE(early.markers.empty());
+    EXPECT_EQ(early.lanes, 1);
+}
+
+TEST(GraphFrame, WithoutReadingsOrOutsideThemTheFrameSaysSo) {
+    GraphData none;
+    EXPECT_EQ(BuildGraphFrame(none, {60000.0, std::nullopt}, 300).note,
+              "No readings yet: start the monitor or a workload test, or open a CSV log.");
+    GraphData d;
+    AddReadings(d, 0, Poll(50, 2000));
+    AddReadings(d, 1000, Poll(50, 2000));
+    ChartFrame f = BuildGraphFrame(d, {60000.0, 900000.0}, 300);
+    EXPECT_TRUE(f.curves.empty());
+    EXPECT_EQ(f.note, "No readings in this stretch of time.");
+}
+
+TEST(ThinPiece, AColumnGivesItsLowestAndHighestInTheOrderTheyCame) {
+    std::vector<double> x{0, 1, 2, 3, 10, 11, 12, 13};
+    std::vector<float> y{5, 9, 1, 5, 3, 3, 3, 3};
+    // Two columns of ten units: [0, 10) and [10, 20).
+    auto points = ThinPiece(x, y, 0, x.size(), 0, 19.99, 2);
+    // A flat column gives one point.
+    EXPECT_THAT(points, ElementsAre(ChartPoint{1, 9}, ChartPoint{2, 1}, ChartPoint{10, 3}));
+    EXPECT_TRUE(ThinPiece(x, y, 0, x.size(), 100, 200, 10).empty()) << "all of it before the stretch";
+    // A line crossing the stretch without a point inside it: its two ends.
+    EXPECT_THAT(ThinPiece(x, y, 0, x.size(), 4, 9, 10), ElementsAre(ChartPoint{3, 5}, ChartPoint{10, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Reading back the CSV logs the tool writes: any number of zones, appended runs, the clock
+// passing midnight, and lines that are not rows.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sensing/log_reader.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::string kHead = "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),";
+const std::string kZoneHead = "TZ Num,   Temp \xB0" "C,    TC1,    TC2,   PSV \xB0" "C,   CRT: \xB0" "C,";
+
+std::string Header(int zones) {
+    std::string h = kHead;
+    for (int k = 0; k < zones; ++k) h += kZoneHead;
+    return h + "\r\n";
+}
+
+constexpr double Clock(int h, int m, int s) { return ((h * 60.0 + m) * 60.0 + s) * 1000.0; }
+
+struct ZoneCase {
+    const char* name;
+    int zones;
+    std::string rows;
+};
+
+class LogZones : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(LogZones, EveryRowGivesItsFrequenciesTemperaturesAndZones) {
+    const ZoneCase& c = GetParam();
+    LoadedLog log = ReadLogText(Header(c.zones) + c.rows);
+    EXPECT_EQ(log.runs, 1);
+    EXPECT_EQ(log.rows, 2u);
+    EXPECT_EQ(log.skipped, 0u);
+    const GraphData& d = log.data;
+    EXPECT_EQ(d.first_x, Clock(9, 5, 7));
+    EXPECT_EQ(d.last_x, Clock(9, 5, 8));
+    ASSERT_EQ(d.dts.size(), 2u);
+    EXPECT_THAT(d.dts[0].y, ElementsAre(55, 56));
+    EXPECT_THAT(d.dts[1].y, ElementsAre(57)) << "0 is no reading";
+    EXPECT_THAT(d.mhz[0].y, ElementsAre(2000, 1667));
+    EXPECT_EQ(d.tjmax_c, 0) << "a log does not say";
+    ASSERT_EQ(d.zones.size(), static_cast<std::size_t>(c.zones));
+    EXPECT_EQ(d.selected_zone, c.zones ? 0 : -1);
+    for (int k = 0; k < c.zones; ++k) {
+        EXPECT_EQ(d.zones[k].name, "Zone " + std::to_string(k));
+        EXPECT_THAT(d.zones[k].temp.y, ElementsAre(45 + k, 46 + k));
+        EXPECT_EQ(d.zones[k].passive_c, 90.0 - k);
+        EXPECT_EQ(d.zones[k].critical_c, 100.5 - k);
+    }
+    // The modulation text follows each zone group; without zones a log cannot say.
+    if (c.zones) {
+        ASSERT_EQ(d.spans.size(), 1u);
+        EXPECT_EQ(d.spans[0].kind, SpanKind::Modulation);
+        EXPECT_EQ(d.spans[0].processor, -1);
+        EXPECT_EQ(d.spans[0].x0, Clock(9, 5, 8));
+    } else {
+        EXPECT_TRUE(d.spans.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, LogZones,
+    ::testing::Values(
+        ZoneCase{"NoZone", 0, "9:05:07, 2000, 2000, 55, 57,\r\n9:05:08, 1667, 1667, 56, 0,\r\n"},
+        ZoneCase{"OneZone", 1,
+                 "9:05:07, 2000, 2000, 55, 57,  0, 45, 0, 0, 90.0, 100.5,\r\n"
+                 "9:05:08, 1667, 1667, 56, 0,  0, 46, 0, 0, 90.0, 100.5, On Demand Clock Modulation detected,\r\n"},
+        ZoneCase{"TwoZones", 2,
+                 "9:05:07, 2000, 2000, 55, 57,  0, 45, 0, 0, 90.0, 100.5,  1, 46, 0, 0, 89.0, 99.5,\r\n"
+                 "9:05:08, 1667, 1667, 56, 0,  0, 46, 0, 0, 90.0, 100.5, On Demand Clock Modulation detected,"
+                 "  1, 47, 0, 0, 89.0, 99.5, On Demand Clock Modulation detected,\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(LogReader, AppendedRunsArePiecesOfTheirOwnWithAMarkerAtEachLaterRun) {
+    std::string text = Header(1) + "23:59:58, 2000, 2000, 50, 50,  0, 40, 0, 0, 90.0, 100.0,\r\n" +
+                       "23:59:59, 2000, 2000, 51, 51,  0, 40, 0, 0, 90.0, 100.0,\r\n" +
+                       // The second run, appended after midnight, with a second zone.
+                       Header(2) + "0:00:30, 1000, 1000, 60, 60,  0, 41, 0, 0, 90.0, 100.0,  1, 39, 0, 0, 88.0, 98.0,\r\n" +
+                       "0:00:31, 1000, 1000, 61, 61,  0, 42, 0, 0, 90.0, 100.0,  1, 39, 0, 0, 88.0, 98.0,\r\n";
+    LoadedLog log = ReadLogText(text);
+    EXPECT_EQ(log.runs, 2);
+    EXPECT_EQ(log.rows, 4u);
+    const GraphData& d = log.data;
+    const double next_day = 24 * 3600 * 1000.0;
+    EXPECT_EQ(d.last_x, next_day + Clock(0, 0, 31)) << "past midnight the clock goes on";
+    ASSERT_EQ(d.dts[0].starts.size(), 2u);
+    EXPECT_EQ(d.dts[0].x[d.dts[0].starts[1]], next_day + Clock(0, 0, 30));
+    ASSERT_EQ(d.markers.size(), 1u);
+    EXPECT_EQ(d.markers[0].kind, MarkKind::LogRun);
+    EXPECT_EQ(d.markers[0].label, "Run 2");
+    EXPECT_EQ(d.markers[0].x, next_day + Clock(0, 0, 30));
+    ASSERT_EQ(d.zones.size(), 2u);
+    EXPECT_THAT(d.zones[1].temp.y, ElementsAre(39, 39));
+}
+
+TEST(LogReader, LinesThatAreNotRowsAreCountedAndLeftOut) {
+    std::string text = Header(1) +
+                       "9:00:00, 2000, 2000, 50, 50,  0, 40, 0, 0, 90.0, 100.0,\n"   // a bare line feed
+                       "9:00:01, 2000, 2000, 5x, 50,  0, 40, 0, 0, 90.0, 100.0,\r\n"  // not a number
+                       "9:00:02, 2000, 2000, 52, 50,  0, 40, 0,\r\n"                  // a zone group cut short
+                       "25:00:03, 2000, 2000, 53, 50,\r\n"                            // no such hour
+                       "some words\r\n"
+                       "\r\n"
+                       "9:00:04, 2000, 2000, 54, 50,  0, 40, 0, 0, 90.0, 100.0,";    // the last, unended
+    LoadedLog log = ReadLogText(text);
+    EXPECT_EQ(log.rows, 2u);
+    EXPECT_EQ(log.skipped, 4u);
+    EXPECT_THAT(log.data.dts[0].y, ElementsAre(50, 54));
+}
+
+TEST(LogReader, RowsWithoutAHeaderAreOneRunAndAnEmptyTextNone) {
+    EXPECT_EQ(ReadLogText("9:00:00, 2000, 2000, 50, 50,\r\n").runs, 1);
+    LoadedLog empty = ReadLogText("");
+    EXPECT_EQ(empty.runs, 0);
+    EXPECT_EQ(empty.rows, 0u);
+    EXPECT_EQ(empty.data.samples, 0u);
+}
+
+TEST(LogReader, AMissingFileCannotBeRead) {
+    EXPECT_FALSE(ReadLogFile("/nonexistent/kelvo/graph.csv").has_value());
+}
+
+}  // namespace
