@@ -214,6 +214,21 @@ TEST_F(KelvoCliE2e, ATestWithoutThrottlingRunsTheWindowsSequenceAndEndsWithZero)
     }
 }
 
+// The test thread's own box reaches standard error too, and a test without a result is no pass.
+TEST_F(KelvoCliE2e, ATestThatAbortsEndsWithOneAndItsMessage) {
+    ASSERT_EQ(Sim({"force", "cpu", "0", "duty", "0x18"}).exit_code, 0);  // throttled before it starts
+    RunResult r = Cli({"test", "--duration", "1", "--json"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "kelvo-cli: Orvan\u00AE Kelvo: The processor is throttled prior to the test starting. / "
+                           "Please select another profile and restart the test. / This test will abort. [OK] -> OK"))
+        << r.err;
+    auto lines = ValidJsonLines(r.out);
+    auto names = EventNames(lines);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "level_started"), 0);
+    EXPECT_EQ(lines.back()["exit_status"], 1);
+    ExpectNothingLeftRunning();
+}
+
 TEST_F(KelvoCliE2e, CtrlCEndsARunInOrderAndLeavesNoWorkloadRunning) {
     struct Case {
         std::vector<std::string> args;
