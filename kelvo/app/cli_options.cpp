@@ -20,7 +20,8 @@ and Abort elsewhere.
 
 Options change the stored settings for this run only. The machine is KELVO_MACHINE's, else the
 per-user one. Ctrl-C and SIGTERM stop the run and close in order, ending every workload.
---json writes one JSON object per line, schema docs/kelvo-cli-lines.schema.json.)";
+--json writes one JSON object per line instead of the text lines, version 1 of the schema
+kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/ when installed).)";
 
 void AddCommon(CLI::App& sub, CliOptions& o) {
     sub.add_flag("--json", o.json, "one JSON object per line: results lines, samples and events");
