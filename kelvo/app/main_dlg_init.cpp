@@ -81,7 +81,7 @@ bool CMainDlg::OnInitDialog() {
         return false;
     }
     SetDefaultSettings(&g_Settings);                       // 14
-    LoadSettings(&g_Settings);                             // 15
+    parts.LoadSettings();                                  // 15
     if (parts.PerformProcessorCheck() != 0) {              // 16
         TraceMessage("PerformProcessorCheck returns Incorrect Processor.");
         StopBox("Invalid Processor\r\n\r\nTerminating Tool.");

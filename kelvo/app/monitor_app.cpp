@@ -33,11 +33,15 @@ void RequestMainWindowClose() {
 }
 
 int RunMonitorApp() {
-    auto instance = platform::create_event(InstanceEvent, false, false);
-    if (instance.already_existed) {
+    return RunMonitorApp([] {
         BringFirstInstanceForward();
         return 0;
-    }
+    });
+}
+
+int RunMonitorApp(const std::function<int()>& second_instance) {
+    auto instance = platform::create_event(InstanceEvent, false, false);
+    if (instance.already_existed) return second_instance();
     auto* front_end = platform::ui::front_end();
     int exit_code = 0;
     {

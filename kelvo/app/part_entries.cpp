@@ -43,6 +43,7 @@ PartEntries DefaultPartEntries() {
     p.IsUserAnAdmin = [] { return platform::admin::user_is_admin(); };
     p.SetupSupportDriver = [] { return SetupSupportDriver(); };
     p.QueryDriverVersion = [](std::uint32_t* version) { return QueryDriverVersion(version); };
+    p.LoadSettings = [] { LoadSettings(&g_Settings); };
     p.PerformProcessorCheck = [] { return PerformProcessorCheck(&g_ProcessorInfo); };
     p.SelectWorkloadProgram = [] { SelectWorkloadProgram(&g_ProcessorInfo); };
     p.ProcessorApiLoaded = [] { return g_ProcessorApi.Library != nullptr; };

@@ -16,6 +16,7 @@ struct PartEntries {
     std::function<bool()> IsUserAnAdmin;
     std::function<int()> SetupSupportDriver;                      // 1: the driver is running
     std::function<int(std::uint32_t* version)> QueryDriverVersion;  // 1: read
+    std::function<void()> LoadSettings;  // g_Settings from the registry, over the defaults
     std::function<std::uint32_t()> PerformProcessorCheck;          // 0: a supported processor
     std::function<void()> SelectWorkloadProgram;
     std::function<bool()> ProcessorApiLoaded;

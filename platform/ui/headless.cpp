@@ -33,9 +33,12 @@ std::vector<int> HeadlessFrontEnd::modals_run() const {
 }
 
 void HeadlessFrontEnd::watch(Dialog& dialog) {
-    dialog.set_observer([this] {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
+    dialog.set_observer([this, &dialog] {
+        {
+            std::lock_guard lock(mutex_);
+            wake_.notify_all();
+        }
+        dialog_changed(dialog);
     });
 }
 

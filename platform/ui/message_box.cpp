@@ -15,6 +15,8 @@ MessageBoxHandler g_handler;
 std::atomic<FrontEnd*> g_front_end{nullptr};
 std::string g_application_name = "kelvo";
 
+}  // namespace
+
 Answer cautious_answer(Buttons buttons) {
     switch (buttons) {
         case Buttons::Ok: return Answer::Ok;
@@ -23,8 +25,6 @@ Answer cautious_answer(Buttons buttons) {
         default: return Answer::Cancel;
     }
 }
-
-}  // namespace
 
 void set_front_end(FrontEnd* front_end) { g_front_end = front_end; }
 FrontEnd* front_end() { return g_front_end; }

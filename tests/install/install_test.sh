@@ -6,7 +6,7 @@
 # tree's bin/ symbolic links, from a directory of their own, on a temporary machine: kelvo-sim
 # boots it from a shipped profile, kelvo starts on it with its driver, library and workload
 # programs found beside its real location, shows its help file from there, and ends by
-# File > Exit with exit status 0.
+# File > Exit with exit status 0; kelvo-cli reports the machine and monitors it briefly.
 #
 # install_test.sh BUILD_DIR CMAKE CPACK VERSION INSTALL_DIR HELP_SOURCE BUILD_OUTPUT...
 # Exit status 77 (skipped) when a BUILD_OUTPUT, a file the install copies, was not built.
@@ -53,15 +53,15 @@ wait_for() {
 # Everything beside the programs, and the commands in bin/ as relative links to them.
 check_layout() {
   local tree="$1" dir="$1/$install_dir"
-  for file in kelvo kelvo-sim libkelvo-platform.so Zelka.dll ObrinBurnixVer1p0.exe DunmarBurnixVer0p3.exe \
+  for file in kelvo kelvo-cli kelvo-sim libkelvo-platform.so Zelka.dll ObrinBurnixVer1p0.exe DunmarBurnixVer0p3.exe \
               kelvo.sys Zelka.sys kelvo.HLP profiles/default.toml profiles/dunmar.toml; do
     [ -f "$dir/$file" ] || fail "$dir/$file is missing"
   done
-  for program in kelvo kelvo-sim ObrinBurnixVer1p0.exe DunmarBurnixVer0p3.exe; do
+  for program in kelvo kelvo-cli kelvo-sim ObrinBurnixVer1p0.exe DunmarBurnixVer0p3.exe; do
     [ -x "$dir/$program" ] || fail "$dir/$program is not executable"
   done
   cmp -s "$help_source" "$dir/kelvo.HLP" || fail "$dir/kelvo.HLP is not the help file"
-  for command in kelvo kelvo-sim; do
+  for command in kelvo kelvo-cli kelvo-sim; do
     [ -L "$tree/bin/$command" ] || fail "$tree/bin/$command is not a symbolic link"
     local target
     target="$(readlink "$tree/bin/$command")"
@@ -72,7 +72,7 @@ check_layout() {
       fail "$tree/bin/$command leads to $target, not to $dir/$command"
   done
   # Every program and library finds the others beside itself, never in the build.
-  for elf in kelvo kelvo-sim libkelvo-platform.so Zelka.dll ObrinBurnixVer1p0.exe DunmarBurnixVer0p3.exe; do
+  for elf in kelvo kelvo-cli kelvo-sim libkelvo-platform.so Zelka.dll ObrinBurnixVer1p0.exe DunmarBurnixVer0p3.exe; do
     local paths
     paths="$(readelf -d "$dir/$elf" | grep -E '\((RPATH|RUNPATH)\)' || true)"
     case "$paths" in
@@ -80,6 +80,7 @@ check_layout() {
       *) fail "$dir/$elf: run path is not \$ORIGIN: ${paths:-none}" ;;
     esac
   done
+  [ -f "$tree/share/doc/kelvo/kelvo-cli-lines.schema.json" ] || fail "the JSON lines' schema is not installed"
   local desktop="$tree/share/applications/kelvo.desktop"
   [ -f "$desktop" ] || fail "$desktop is missing"
   if command -v desktop-file-validate >/dev/null; then
@@ -156,6 +157,17 @@ EOF
   kelvo_pid=""
   [ "$exit_status" -eq 0 ] || { cat "$work/kelvo.log" >&2; fail "kelvo ended with exit status $exit_status"; }
   [ -z "$("$sim" ui list)" ] || fail "windows are left after kelvo ended: $("$sim" ui list)"
+
+  # The console program, from the same links, with the same driver, library and workloads.
+  local report
+  report="$("$tree/bin/kelvo-cli" info 2>&1)" || fail "kelvo-cli info failed: $report"
+  grep -qF "Workload library returns Context: 0x1" <<<"$report" || fail "kelvo-cli info: $report"
+  grep -qF "=== System Power Capabilities:" <<<"$report" || fail "kelvo-cli info shows no OSPM settings: $report"
+  local monitored
+  monitored="$("$tree/bin/kelvo-cli" monitor --poll 100 --duration 1 --json 2>&1)" ||
+    fail "kelvo-cli monitor failed: $monitored"
+  grep -qF '"type":"sample"' <<<"$monitored" || fail "kelvo-cli monitor wrote no sample: $monitored"
+  [ -z "$("$sim" ui list)" ] || fail "windows are left after kelvo-cli ended: $("$sim" ui list)"
   "$sim" off >/dev/null || fail "kelvo-sim off failed"
   unset KELVO_MACHINE
   cd "$work"

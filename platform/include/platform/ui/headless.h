@@ -40,6 +40,11 @@ public:
     bool quit_posted() const override;
     int quit_code() const override;
 
+protected:
+    // Called on the changing thread, outside the front-end's lock, whenever a dialog this
+    // front-end shows changes; a front-end built on this one follows its dialogs here.
+    virtual void dialog_changed(Dialog&) {}
+
 private:
     bool run_one(std::unique_lock<std::mutex>& lock, std::uint32_t wait_ms);
     void watch(Dialog& dialog);

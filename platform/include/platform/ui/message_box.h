@@ -27,6 +27,9 @@ MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 
 Answer message_box(const MessageBoxRequest& request);
 
+// The answer nobody's click gives: the most cautious button of the box (No, Cancel, Abort, OK).
+Answer cautious_answer(Buttons buttons);
+
 // A box raised by the dialog framework itself: owned by the main window, captioned with the
 // application's name.
 Answer framework_message_box(const std::string& text, Buttons buttons, Icon icon);

@@ -1,0 +1,86 @@
+#include "app/cli_json.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/codepage.h"
+
+namespace {
+
+using nlohmann::json;
+
+json Object(const char* type) { return {{"v", CliJsonVersion}, {"type", type}}; }
+
+std::string Text(std::string_view system_text) { return platform::cp1252_to_utf8(system_text); }
+
+// The processors a level loads: one, or both (-1).
+json Processors(int processor) { return processor < 0 ? json::array({0, 1}) : json::array({processor}); }
+
+}  // namespace
+
+const char* EventName(FeedEventKind kind) {
+    switch (kind) {
+        case FeedEventKind::MonitorStarted: return "monitor_started";
+        case FeedEventKind::MonitorStopped: return "monitor_stopped";
+        case FeedEventKind::TestStarted: return "test_started";
+        case FeedEventKind::TestStopped: return "test_stopped";
+        case FeedEventKind::LevelStarted: return "level_started";
+        case FeedEventKind::LevelStopped: return "level_stopped";
+        case FeedEventKind::ThrottleFound: return "throttle_found";
+    }
+    return "unknown";
+}
+
+std::string SampleJson(const Readings& r) {
+    json sample = Object("sample");
+    sample["t_ms"] = r.tick_ms;
+    char time[16];
+    std::snprintf(time, sizeof time, "%d:%02d:%02d", r.hour, r.minute, r.second);
+    sample["time"] = time;
+    sample["tjmax_c"] = r.tjmax_c;
+    json processors = json::array();
+    for (std::size_t i = 0; i < r.processors.size(); ++i) {
+        const ProcessorReading& p = r.processors[i];
+        processors.push_back({{"cpu", i},
+                              {"mhz", p.mhz},
+                              {"dts_c", p.dts_c ? json(*p.dts_c) : json(nullptr)},
+                              {"thermal_monitor", p.thermal_monitor},
+                              {"duty", p.duty}});
+    }
+    sample["processors"] = std::move(processors);
+    json zones = json::array();
+    for (const ZoneReading& z : r.zones)
+        zones.push_back({{"name", Text(z.name)}, {"temp_c", z.temp_c}, {"passive_c", z.passive_c}, {"critical_c", z.critical_c}});
+    sample["zones"] = std::move(zones);
+    sample["selected_zone"] = r.selected_zone >= 0 ? json(r.selected_zone) : json(nullptr);
+    return sample.dump();
+}
+
+std::string EventJson(const FeedEvent& e) {
+    json event = Object("event");
+    event["t_ms"] = e.tick_ms;
+    event["event"] = EventName(e.kind);
+    bool about_a_level = e.kind == FeedEventKind::LevelStarted || e.kind == FeedEventKind::LevelStopped ||
+                         e.kind == FeedEventKind::ThrottleFound;
+    if (about_a_level) {
+        event["level"] = Text(e.label);
+        event["processors"] = Processors(e.processor);
+    }
+    return event.dump();
+}
+
+std::string LineJson(std::string_view results_line) {
+    json line = Object("line");
+    line["text"] = Text(results_line);
+    return line.dump();
+}
+
+std::string EndJson(int exit_status, const std::vector<std::string>& throttled_levels) {
+    json end = Object("end");
+    end["exit_status"] = exit_status;
+    json levels = json::array();
+    for (const auto& level : throttled_levels) levels.push_back(Text(level));
+    end["throttled_levels"] = std::move(levels);
+    return end.dump();
+}

@@ -1,0 +1,19 @@
+// The console program's JSON lines: one object per line, each with the schema's version "v"
+// and its "type" (docs/kelvo-cli-lines.schema.json). System text is written as UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/readings_feed.h"
+
+inline constexpr int CliJsonVersion = 1;
+
+std::string SampleJson(const Readings& readings);
+std::string EventJson(const FeedEvent& event);
+std::string LineJson(std::string_view results_line);
+std::string EndJson(int exit_status, const std::vector<std::string>& throttled_levels);
+
+// The event's name in the JSON lines ("monitor_started", "throttle_found", ...).
+const char* EventName(FeedEventKind kind);

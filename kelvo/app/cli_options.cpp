@@ -1,0 +1,81 @@
+#include "app/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace {
+
+constexpr const char* Footer = R"(Exit status:
+  0    the run ended as asked; a test ran every level it was given and none throttled
+  1    the start-up refused to run (its message is on standard error), or the run could not be
+       made: another instance runs, the log could not be opened, the test aborted
+  2    bad arguments, also levels or cores this machine does not offer
+  3    a level of the test throttled (the summary and the JSON "throttle_found" event name it)
+  130  a test was stopped by Ctrl-C or a terminate signal before it ended (with --cycle the
+       test ends this way only: then 0 or 3)
+
+Message boxes of the window are written to standard error, one line each, with the answer a
+run that nobody watches implies: OK where that is the only button, otherwise the most cautious
+one - No to "Log file already exists. Overwrite?" (use a new file, or set AppendLog), Cancel
+and Abort elsewhere.
+
+Options change the stored settings for this run only. The machine is KELVO_MACHINE's, else the
+per-user one. Ctrl-C and SIGTERM stop the run and close in order, ending every workload.
+--json writes one JSON object per line instead of the text lines, version 1 of the schema
+kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/ when installed).)";
+
+void AddCommon(CLI::App& sub, CliOptions& o) {
+    sub.add_flag("--json", o.json, "one JSON object per line: results lines, samples and events");
+}
+
+void AddRunOptions(CLI::App& sub, CliOptions& o) {
+    AddCommon(sub, o);
+    sub.add_option("--poll", o.poll_ms, "poll period in milliseconds")->check(CLI::Range(1u, 3600000u));
+    sub.add_option("--log", o.log_file, "write the CSV log to FILE")->check(!CLI::ExistingDirectory);
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCliOptions(int argc, char** argv) {
+    CliOptions o;
+    CLI::App app{"kelvo-cli: the monitor and the workload test of kelvo from the command line"};
+    app.require_subcommand(1);
+    app.footer(Footer);
+
+    auto* monitor = app.add_subcommand("monitor", "run the monitor, printing each results line");
+    AddRunOptions(*monitor, o);
+    monitor->add_option("--duration", o.monitor_seconds, "stop after S seconds (default: at Ctrl-C)")
+        ->check(CLI::PositiveNumber);
+
+    auto* test = app.add_subcommand("test", "run the workload test; exit status 3 when a level throttles");
+    AddRunOptions(*test, o);
+    std::vector<std::string> cores;
+    std::string order = "per-core";
+    test->add_option("--levels", o.levels, "level names (TDP%,50%,...) or all (default)")->delimiter(',');
+    test->add_option("--cores", cores, "columns to run: 0, 1, dual (default: every one offered)")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"0", "1", "dual"}));
+    test->add_option("--order", order, "per-core: each column top to bottom; per-level: each level across")
+        ->check(CLI::IsMember({"per-core", "per-level"}));
+    test->add_option("--duration", o.level_seconds, "hold each level S seconds")->check(CLI::Range(1u, 60000u));
+    bool poll = false, no_poll = false;
+    auto* poll_flag = test->add_flag("--poll-for-changes", poll, "end a level at a change the poll sees (default: as stored)");
+    test->add_flag("--no-poll-for-changes", no_poll, "hold each level its whole interval")->excludes(poll_flag);
+    test->add_flag("--idle-between", o.idle_between, "an idle interval before each level but the first");
+    test->add_flag("--cycle", o.cycle, "repeat the sequence until stopped");
+
+    auto* info = app.add_subcommand("info", "print the start-up report and all OSPM settings");
+    AddCommon(*info, o);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e);
+        return {std::nullopt, status == 0 ? CliExitOk : CliExitBadArguments};
+    }
+    o.command = *monitor ? CliCommand::Monitor : *test ? CliCommand::Test : CliCommand::Info;
+    if (o.levels.size() == 1 && o.levels.front() == "all") o.levels.clear();
+    for (const auto& c : cores) o.columns.push_back(c == "dual" ? 2 : std::stoi(c));
+    o.order = order == "per-core" ? 1 : 2;
+    if (poll || no_poll) o.poll_for_changes = poll;
+    return {o, CliExitOk};
+}

@@ -1,0 +1,45 @@
+// The command line of the console program: which run, and what it changes of the stored
+// settings for this run only (nothing is saved).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class CliCommand { Monitor, Test, Info };
+
+// The columns of the Workload Test Preferences: processor 0, processor 1, both.
+inline constexpr int CoreColumns = 3;
+
+struct CliOptions {
+    CliCommand command = CliCommand::Info;
+    bool json = false;
+    std::optional<std::uint32_t> poll_ms;  // PollPeriod
+    std::string log_file;                  // host path; empty: no log
+
+    std::optional<double> monitor_seconds;       // monitor: how long it runs; none: until stopped
+    std::optional<std::uint32_t> level_seconds;  // test: how long each level is held
+
+    std::vector<std::string> levels;  // level names as given; empty: every level
+    std::vector<int> columns;         // 0, 1, 2 (dual); empty: every column the machine offers
+    std::uint32_t order = 1;          // 1: per core in order, 2: in order per core
+    std::optional<bool> poll_for_changes;  // none: as stored
+    bool idle_between = false;
+    bool cycle = false;
+};
+
+struct ParsedCommandLine {
+    std::optional<CliOptions> options;  // none: end at once with `exit_status`
+    int exit_status = 0;
+};
+
+// Prints the help, or a bad argument's reason, itself.
+ParsedCommandLine ParseCliOptions(int argc, char** argv);
+
+// Exit statuses.
+inline constexpr int CliExitOk = 0;
+inline constexpr int CliExitRefused = 1;  // start-up refused, or the run could not be made
+inline constexpr int CliExitBadArguments = 2;
+inline constexpr int CliExitThrottled = 3;
+inline constexpr int CliExitInterrupted = 130;  // a test stopped by a signal before its end

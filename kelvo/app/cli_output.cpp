@@ -1,0 +1,43 @@
+#include "app/cli_output.h"
+
+#include <cstdio>
+
+#include "app/cli_json.h"
+#include "platform/console.h"
+
+namespace {
+
+// Results lines end with line ends of their own at times; the console gives each one its own.
+std::string ConsoleLine(std::string_view line) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+}  // namespace
+
+CliOutput::CliOutput(bool json, std::function<void()> broken) : json_(json), broken_(std::move(broken)) {}
+
+void CliOutput::ResultLine(std::string_view system_text) {
+    Write(json_ ? LineJson(system_text) : platform::console::terminal_text(ConsoleLine(system_text)));
+}
+
+void CliOutput::JsonLine(const std::string& line) {
+    if (json_) Write(line);
+}
+
+void CliOutput::Write(const std::string& line) {
+    std::lock_guard lock(lock_);
+    if (failed_) return;
+    // Scripts read the lines as they come, also through a pipe.
+    if (std::fputs((line + "\n").c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
+    failed_ = true;
+    if (broken_) broken_();
+}
+
+void CliError(std::string_view system_text) {
+    std::string line = "kelvo-cli: " + platform::console::terminal_text(system_text) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}

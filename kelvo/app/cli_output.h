@@ -1,0 +1,29 @@
+// Standard output of the console program: the results lines in the terminal's encoding, or
+// JSON lines. Any thread may write; each line is written whole and at once.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class CliOutput {
+public:
+    // `broken` is called once, on the writing thread, when standard output cannot be written.
+    CliOutput(bool json, std::function<void()> broken);
+
+    bool json() const { return json_; }
+    void ResultLine(std::string_view system_text);
+    void JsonLine(const std::string& line);  // written only in JSON mode
+
+private:
+    void Write(const std::string& line);
+
+    const bool json_;
+    std::function<void()> broken_;
+    std::mutex lock_;
+    bool failed_ = false;
+};
+
+// A message of the program itself on standard error ("kelvo-cli: ..."), in the terminal's encoding.
+void CliError(std::string_view system_text);

@@ -1,0 +1,220 @@
+#include "app/cli_run.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/cli_json.h"
+#include "app/cli_output.h"
+#include "app/cli_test_selection.h"
+#include "app/monitor_app.h"
+#include "app/part_entries.h"
+#include "app/settings.h"
+#include "app/shared_state.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
+#include "platform/os.h"
+#include "platform/sim/machine.h"
+#include "platform/ui/console_front_end.h"
+#include "platform/ui/window_registry.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "testing/readings_feed.h"
+
+namespace {
+
+using namespace platform::ui;
+
+// Ctrl-C, a terminate signal, or a reader gone from standard output: the run ends as the
+// window's close box ends it. Global, since the signal thread outlives any run.
+struct StopRequest {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool interrupted = false;
+    bool run_over = false;
+
+    void Interrupt() {
+        {
+            std::lock_guard hold(lock);
+            interrupted = true;
+        }
+        changed.notify_all();
+        RequestMainWindowClose();
+    }
+    bool Interrupted() {
+        std::lock_guard hold(lock);
+        return interrupted;
+    }
+    // Waits `seconds` or until the run is over or interrupted; true when the time ran out.
+    bool WaitFor(double seconds) {
+        std::unique_lock hold(lock);
+        return !changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return interrupted || run_over; });
+    }
+    void EndRun() {
+        {
+            std::lock_guard hold(lock);
+            run_over = true;
+        }
+        changed.notify_all();
+    }
+};
+StopRequest g_Stop;
+
+// Follows the runs: their JSON lines, and what the exit status is decided from.
+class RunFollower : public ReadingsListener {
+public:
+    explicit RunFollower(CliOutput& out) : out_(out) {}
+
+    void OnReadings(const Readings& readings) override {
+        if (out_.json()) out_.JsonLine(SampleJson(readings));
+    }
+    void OnEvent(const FeedEvent& event) override {
+        out_.JsonLine(EventJson(event));
+        std::lock_guard hold(lock_);
+        switch (event.kind) {
+            case FeedEventKind::LevelStopped: ++levels_done_; break;
+            case FeedEventKind::ThrottleFound: throttled_.push_back(event.label); break;
+            case FeedEventKind::TestStopped: RequestMainWindowClose(); break;  // the console's test is over
+            default: break;
+        }
+    }
+    std::size_t LevelsDone() {
+        std::lock_guard hold(lock_);
+        return levels_done_;
+    }
+    std::vector<std::string> Throttled() {
+        std::lock_guard hold(lock_);
+        return throttled_;
+    }
+
+private:
+    CliOutput& out_;
+    std::mutex lock_;
+    std::size_t levels_done_ = 0;
+    std::vector<std::string> throttled_;
+};
+
+// The log's path as the settings hold it: absolute, in the system's text.
+std::optional<std::string> LogPath(const std::string& file) {
+    if (file.empty()) return std::string();
+    std::error_code ec;
+    auto path = std::filesystem::absolute(file, ec);
+    if (ec) return std::nullopt;
+    auto text = platform::utf8_to_cp1252(path.string());
+    if (!text || text->size() >= sizeof ToolSettings::LogFile) return std::nullopt;
+    return text;
+}
+
+void Close(Dialog& main) { main.send({MessageKind::SysCommand, 0, kScClose}); }
+
+// What happened in the window, for the exit status.
+struct RunOutcome {
+    bool log_refused = false;
+    TestSelection selection;
+    std::thread timer;  // ends the monitor after its duration
+};
+
+// Runs in the main window right after its start-up, as the user's first clicks.
+void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOutcome& outcome) {
+    if (!o.log_file.empty() && o.command != CliCommand::Info) {
+        main.send({MessageKind::Command, IDC_START_LOGGING});
+        if (!Parts().LoggingOn()) {
+            outcome.log_refused = true;
+            CliError("--log: the log could not be opened");
+            return Close(main);
+        }
+    }
+    switch (o.command) {
+        case CliCommand::Info:
+            main.send({MessageKind::Command, ID_SHOW_OSPM_SETTINGS});
+            return Close(main);
+        case CliCommand::Test:
+            front_end.expect_modal(IDD_WORKLOAD_PREFS, [&o, &outcome](Dialog& prefs) {
+                outcome.selection = SelectTestLevels(prefs, o);
+            });
+            main.send({MessageKind::Command, IDC_START_STOP});
+            if (!outcome.selection.error.empty()) {
+                CliError(outcome.selection.error);
+                return Close(main);
+            }
+            break;
+        case CliCommand::Monitor:
+            if (o.monitor_seconds)
+                outcome.timer = std::thread([seconds = *o.monitor_seconds] {
+                    if (g_Stop.WaitFor(seconds)) RequestMainWindowClose();
+                });
+            break;
+    }
+    if (g_Stop.Interrupted()) Close(main);  // before the window was up
+}
+
+int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome, RunFollower& follower) {
+    if (app_status != 0) return CliExitRefused;
+    if (!outcome.selection.error.empty()) return CliExitBadArguments;
+    if (outcome.log_refused) return CliExitRefused;
+    if (o.command != CliCommand::Test) return CliExitOk;
+    if (!follower.Throttled().empty()) return CliExitThrottled;
+    if (outcome.selection.cells > 0 && follower.LevelsDone() >= outcome.selection.cells) return CliExitOk;
+    return g_Stop.Interrupted() ? CliExitInterrupted : CliExitRefused;
+}
+
+}  // namespace
+
+void ApplyCliSettings(const CliOptions& o, const std::string& log_path, ToolSettings& s) {
+    std::uint32_t flags = s.TestFlags;
+    flags = o.command == CliCommand::Monitor ? flags | MonitorMode : flags & ~MonitorMode;
+    if (o.poll_for_changes) flags = *o.poll_for_changes ? flags | PollForChanges : flags & ~PollForChanges;
+    if (o.level_seconds)
+        flags = (flags & ((1u << TestDurationShift) - 1)) | DurationInSeconds | *o.level_seconds << TestDurationShift;
+    s.TestFlags = flags;
+    if (o.poll_ms) s.PollPeriod = *o.poll_ms;
+    if (!log_path.empty()) std::memcpy(s.LogFile, log_path.c_str(), log_path.size() + 1);
+}
+
+int RunCli(const CliOptions& o) {
+    platform::os::on_terminate_request([] { g_Stop.Interrupt(); });
+    platform::console::ignore_broken_pipe();
+    auto log_path = LogPath(o.log_file);
+    if (!log_path) {
+        CliError("--log: the path cannot be a log file's: " + o.log_file);
+        return CliExitBadArguments;
+    }
+    if (auto on = platform::sim::power_on(platform::sim::machine_dir()); !on.ok) {
+        CliError(on.error);
+        return CliExitRefused;
+    }
+    ResetSharedState();
+    InstallResources();
+    CliOutput out(o.json, [] { g_Stop.Interrupt(); });
+    ConsoleFrontEnd front_end("kelvo-cli");
+    front_end.follow_list(IDD_MAIN, IDC_RESULTS, [&out](std::string_view line) {
+        out.ResultLine(line);
+    });
+    set_front_end(&front_end);
+    start_ui_server();
+    auto follower = std::make_shared<RunFollower>(out);
+    AddReadingsListener(follower);
+    Parts().LoadSettings = [load = Parts().LoadSettings, &o, path = *log_path] {
+        load();
+        ApplyCliSettings(o, path, g_Settings);
+    };
+    RunOutcome outcome;
+    front_end.expect_modal(IDD_MAIN, [&](Dialog& main) { Drive(main, o, front_end, outcome); });
+    int app_status = RunMonitorApp([] {
+        CliError("the tool already runs on this machine");
+        return CliExitRefused;
+    });
+    g_Stop.EndRun();
+    if (outcome.timer.joinable()) outcome.timer.join();
+    RemoveReadingsListener(follower.get());
+    stop_ui_server();
+    set_front_end(nullptr);
+    int status = ExitStatus(o, app_status, outcome, *follower);
+    out.JsonLine(EndJson(status, follower->Throttled()));
+    return status;
+}

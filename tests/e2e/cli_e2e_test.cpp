@@ -1,0 +1,335 @@
+// kelvo-cli on fresh machines, as a lab script runs it: each command on the default machine
+// and on the refused ones, a throttling test decided by its exit status and JSON lines, a
+// signal in the middle of a run, and the answers a run that nobody watches gives.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "e2e_fixture.h"
+#include "support/json_lines.h"
+
+namespace {
+
+using namespace kelvo_e2e;
+using kelvo_test::shell_quote;
+using nlohmann::json;
+
+class KelvoCliE2e : public KelvoE2e {
+protected:
+    // Runs kelvo-cli to its end on the test's machine, in a terminal speaking `charset`.
+    RunResult Cli(const std::vector<std::string>& args, const std::string& locale = "C.UTF-8") {
+        std::string command = "env KELVO_MACHINE=" + shell_quote(machine_.dir().string()) + " LC_ALL=" + locale + " " +
+                              shell_quote(KELVO_CLI_PATH);
+        for (const auto& a : args) command += " " + shell_quote(a);
+        return kelvo_test::run_command(command);
+    }
+    std::unique_ptr<Program> StartCli(const std::vector<std::string>& args, const std::filesystem::path& out) {
+        return std::make_unique<Program>(KELVO_CLI_PATH,
+                                         std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(), "LC_ALL=C.UTF-8"},
+                                         args, out.string());
+    }
+    // Every line of a --json run: each one valid, the last one its end.
+    std::vector<json> ValidJsonLines(const std::string& out) {
+        for (const auto& line : Lines(out)) EXPECT_EQ(schema_.Problems(line), "");
+        auto lines = kelvo_test::JsonLines(out);
+        EXPECT_EQ(lines.empty() ? "" : lines.back().value("type", ""), "end") << out;
+        return lines;
+    }
+    kelvo_test::JsonLineSchema schema_{KELVO_CLI_SCHEMA};
+};
+
+std::vector<json> OfType(const std::vector<json>& lines, const std::string& type) {
+    std::vector<json> out;
+    for (const auto& l : lines)
+        if (l.value("type", "") == type) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> EventNames(const std::vector<json>& lines) {
+    std::vector<std::string> names;
+    for (const auto& e : OfType(lines, "event")) names.push_back(e["event"]);
+    return names;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Where `part` first is in `text`; npos sorts after everything.
+std::size_t At(const std::string& text, const std::string& part) { return text.find(part); }
+
+TEST_F(KelvoCliE2e, InfoPrintsTheStartUpReportAndEveryOspmSetting) {
+    RunResult r = Cli({"info"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Has(r.out, "Orvan\u00AE Kelvo: v ")) << r.out;
+    EXPECT_LT(At(r.out, "Workload library returns Context: 0x1"), At(r.out, "Polling Period: 2000 mSec."));
+    EXPECT_LT(At(r.out, "Polling Period: 2000 mSec."), At(r.out, "=== System Power Capabilities:"));
+    EXPECT_TRUE(Has(r.out, "=== Processor Power Policy:")) << r.out;
+    EXPECT_FALSE(Has(r.out, "Monitor Started")) << "a look only";
+    ExpectNothingLeftRunning();
+
+    RunResult j = Cli({"info", "--json"});
+    EXPECT_EQ(j.exit_code, 0) << j.err;
+    auto lines = ValidJsonLines(j.out);
+    std::string texts;
+    for (const auto& l : OfType(lines, "line")) texts += l["text"].get<std::string>() + "\n";
+    EXPECT_EQ(texts, r.out) << "the same lines, one object each";
+    EXPECT_EQ(lines.back()["exit_status"], 0);
+}
+
+// Each command starts as the window does: a refused machine is refused with the window's box
+// on standard error and exit status 1, whatever was asked.
+TEST_F(KelvoCliE2e, EveryCommandIsRefusedWhereTheWindowIsRefused) {
+    struct Case {
+        const char* profile;
+        const char* box;  // as standard error shows it
+    } cases[] = {
+        {"not-admin", "kelvo-cli: kelvo: The administrator login is required to run the tool."},
+        {"nt4", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Operating System / Terminating Tool. [OK] -> OK"},
+        {"server-2003", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Operating System / Terminating Tool. [OK] -> OK"},
+        {"model13", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Processor / Terminating Tool. [OK] -> OK"},
+        {"other-vendor", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Processor / Terminating Tool. [OK] -> OK"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"info"}, {"monitor", "--duration", "30"}, {"test", "--duration", "1", "--json"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Sim({"boot", "--profile", c.profile}).exit_code, 0);
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(c.profile) + " " + command.front());
+            RunResult r = Cli(command);
+            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_TRUE(Has(r.err, c.box)) << r.err;
+            EXPECT_FALSE(Has(r.out, "Started")) << r.out;
+            if (command.back() == "--json") {
+                auto lines = ValidJsonLines(r.out);
+                EXPECT_EQ(lines.back()["exit_status"], 1);
+            }
+            ExpectNothingLeftRunning();
+        }
+    }
+}
+
+TEST_F(KelvoCliE2e, TheMonitorRunsForItsDurationLogsAndSavesNoSetting) {
+    const auto log = machine_.dir() / "monitor.csv";
+    RunResult r = Cli({"monitor", "--poll", "100", "--duration", "2", "--log", log.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Has(r.out, "Polling Period: 100 mSec.")) << r.out;
+    EXPECT_LT(At(r.out, "** Monitor Started **"), At(r.out, "Logging to file:"));
+    EXPECT_LT(At(r.out, "Logging to file:"), At(r.out, "** Monitor Stopped **"));
+    EXPECT_TRUE(Has(r.out, "\u00B0C ]")) << "the zones' lines, in UTF-8: " << r.out;
+    auto rows = CrLfLines(log);
+    ASSERT_GE(rows.size(), 3u) << "a header and rows";
+    EXPECT_EQ(rows[0].rfind("Time:,", 0), 0u) << rows[0];
+    EXPECT_EQ(CsvFields(rows[1]).size(), CsvFields(rows[0]).size()) << rows[1];
+    EXPECT_NE(Sim({"reg", "query", kSettingsKey}).exit_code, 0) << "the run's options are not stored";
+    ExpectNothingLeftRunning();
+}
+
+TEST_F(KelvoCliE2e, ResultsLinesAreWrittenInTheTerminalsCharacterSet) {
+    struct Case {
+        const char* locale;
+        const char* degrees;  // how the zone lines end
+    } cases[] = {{"C.UTF-8", "\u00B0C ]"}, {"C", "?C ]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        RunResult r = Cli({"monitor", "--poll", "100", "--duration", "1"}, c.locale);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(Has(r.out, "TMP[ ") && Has(r.out, c.degrees)) << r.out;
+        EXPECT_EQ(Has(r.out, "Orvan(R) Kelvo: v "), std::string(c.locale) == "C") << r.out;
+    }
+}
+
+TEST_F(KelvoCliE2e, TheMonitorsJsonLinesFollowTheSchema) {
+    RunResult r = Cli({"monitor", "--poll", "100", "--duration", "2", "--json"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto lines = ValidJsonLines(r.out);
+    EXPECT_EQ(EventNames(lines), (std::vector<std::string>{"monitor_started", "monitor_stopped"}));
+    auto samples = OfType(lines, "sample");
+    ASSERT_GE(samples.size(), 3u);
+    std::uint64_t last = 0;
+    for (const auto& s : samples) {
+        EXPECT_EQ(s["processors"].size(), 2u);
+        EXPECT_EQ(s["tjmax_c"], 100);
+        EXPECT_EQ(s["zones"].size(), 2u) << "the default notebook's zones, read each poll";
+        EXPECT_GE(s["t_ms"].get<std::uint64_t>(), last);
+        last = s["t_ms"];
+    }
+    EXPECT_EQ(samples.front()["zones"][0]["name"], "\\_TZ.THRM_0");
+}
+
+TEST_F(KelvoCliE2e, AThrottlingTestEndsWithExitStatusThreeAndNamesItsLevel) {
+    ASSERT_TRUE(BootProfile(kHotDualCoreProfile));
+    // The poll ends a level when it sees the Thermal Monitor: a loaded host only takes longer.
+    RunResult r = Cli({"test", "--levels", "TDP%,50%,55%", "--cores", "dual", "--duration", "30", "--poll", "100",
+                       "--poll-for-changes", "--json"});
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    auto lines = ValidJsonLines(r.out);
+    auto names = EventNames(lines);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names.front(), "test_started");
+    EXPECT_EQ(names.back(), "test_stopped");
+    bool found = false;
+    for (const auto& e : OfType(lines, "event"))
+        if (e["event"] == "throttle_found") {
+            found = true;
+            EXPECT_EQ(e["level"], "TDP%");
+            EXPECT_EQ(e["processors"], json::array({0, 1}));
+        }
+    EXPECT_TRUE(found) << r.out;
+    std::string texts;
+    for (const auto& l : OfType(lines, "line")) texts += l["text"].get<std::string>() + "\n";
+    EXPECT_LT(At(texts, "** Test Ends **"), At(texts, "Workload level: TDP%")) << texts;
+    EXPECT_FALSE(Has(texts, "Workload power level: 50%")) << "it stopped at the first level";
+    EXPECT_TRUE(Has(texts, "** Test Stopped (Processor 1) **")) << texts;
+    EXPECT_EQ(lines.back()["exit_status"], 3);
+    EXPECT_EQ(lines.back()["throttled_levels"], json::array({"TDP%"}));
+    ExpectNothingLeftRunning();
+}
+
+// A test that finds nothing runs its levels in the window's order and ends with status 0.
+TEST_F(KelvoCliE2e, ATestWithoutThrottlingRunsTheWindowsSequenceAndEndsWithZero) {
+    struct Case {
+        const char* order;
+        std::vector<std::pair<std::string, json>> sequence;  // level, processors
+    } cases[] = {
+        {"per-core", {{"50%", {0}}, {"55%", {0}}, {"50%", {1}}, {"55%", {1}}}},
+        {"per-level", {{"50%", {0}}, {"50%", {1}}, {"55%", {0}}, {"55%", {1}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        RunResult r = Cli({"test", "--levels", "50,55%", "--cores", "0,1", "--order", c.order, "--duration", "1",
+                           "--poll", "100", "--no-poll-for-changes", "--json"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        auto lines = ValidJsonLines(r.out);
+        std::vector<std::pair<std::string, json>> started;
+        for (const auto& e : OfType(lines, "event"))
+            if (e["event"] == "level_started") started.emplace_back(e["level"], e["processors"]);
+        EXPECT_EQ(started, c.sequence);
+        std::string texts;
+        for (const auto& l : OfType(lines, "line")) texts += l["text"].get<std::string>() + "\n";
+        EXPECT_TRUE(Has(texts, "Test Interval: 1 seconds")) << texts;
+        EXPECT_LT(At(texts, "** Test Ends **"), At(texts, "Workload level: 55%")) << texts;
+        EXPECT_TRUE(lines.back()["throttled_levels"].empty());
+        ExpectNothingLeftRunning();
+    }
+}
+
+// The test thread's own box reaches standard error too, and a test without a result is no pass.
+TEST_F(KelvoCliE2e, ATestThatAbortsEndsWithOneAndItsMessage) {
+    ASSERT_EQ(Sim({"force", "cpu", "0", "duty", "0x18"}).exit_code, 0);  // throttled before it starts
+    RunResult r = Cli({"test", "--duration", "1", "--json"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "kelvo-cli: Orvan\u00AE Kelvo: The processor is throttled prior to the test starting. / "
+                           "Please select another profile and restart the test. / This test will abort. [OK] -> OK"))
+        << r.err;
+    auto lines = ValidJsonLines(r.out);
+    auto names = EventNames(lines);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "level_started"), 0);
+    EXPECT_EQ(lines.back()["exit_status"], 1);
+    ExpectNothingLeftRunning();
+}
+
+TEST_F(KelvoCliE2e, CtrlCEndsARunInOrderAndLeavesNoWorkloadRunning) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* last_line;
+        bool loads;
+    } cases[] = {
+        {{"test", "--levels", "100%", "--cores", "dual", "--duration", "600", "--no-poll-for-changes"}, 130,
+         "** Test Stopped (Processor 1) **", true},
+        {{"monitor", "--poll", "100"}, 0, "** Monitor Stopped **", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const auto out = machine_.dir() / "cli.out";
+        auto cli = StartCli(c.args, out);
+        ASSERT_TRUE(cli->started());
+        std::vector<std::uint32_t> pids{static_cast<std::uint32_t>(cli->pid())};
+        if (c.loads) {
+            std::uint32_t p0 = 0, p1 = 0;
+            ASSERT_TRUE(WaitUntil([&] {
+                auto status = Sim({"status"}).out;
+                p0 = WorkloadPid(status, 0), p1 = WorkloadPid(status, 1);
+                return p0 && p1;
+            }));
+            pids.push_back(p0);
+            pids.push_back(p1);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return Has(kelvo_test::slurp(out), "** Monitor Started **"); }));
+        }
+        cli->signal(SIGINT);
+        EXPECT_EQ(cli->wait(20000), c.status);
+        auto lines = Lines(kelvo_test::slurp(out));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(Has(lines.back(), c.last_line)) << lines.back();
+        ExpectNothingLeftRunning(pids);
+    }
+}
+
+TEST_F(KelvoCliE2e, WhatTheMachineDoesNotOfferIsABadArgument) {
+    struct Case {
+        const char* profile;
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {"default", {"test", "--levels", "42%"}, "--levels: no level 42% here (offered: TDP%,50%,55%,60%"},
+        {"single-core", {"test", "--cores", "1"}, "--cores: 1 is not offered here"},
+        {"single-core", {"test", "--cores", "dual"}, "--cores: dual is not offered here"},
+        {"dunmar", {"test", "--levels", "TDP%"}, "--levels: no level TDP% here (offered: 60%,65%,70%,75%,80%,85%,90%,95%,100%)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_EQ(Sim({"boot", "--profile", c.profile}).exit_code, 0);
+        RunResult r = Cli(c.args);
+        EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, std::string("kelvo-cli: ") + c.reason)) << r.err;
+        EXPECT_FALSE(Has(r.out, "Test Starts")) << r.out;
+        ExpectNothingLeftRunning();
+    }
+    RunResult bad = Cli({"test", "--cores", "2"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_TRUE(Has(bad.err, "--cores")) << bad.err;
+    RunResult help = Cli({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(Has(help.out, "Exit status:") && Has(help.out, "most cautious")) << help.out;
+}
+
+// Nobody is there to say Yes: an existing log is kept, and the run does not go on without it;
+// with AppendLog set no question is asked and the run adds to it.
+TEST_F(KelvoCliE2e, AnExistingLogIsKeptUnlessTheSettingsAppendToIt) {
+    struct Case {
+        const char* output_flags;
+        int status;
+        bool kept;
+    } cases[] = {{"0x11", 1, true}, {"0x13", 0, false}};
+    const auto log = machine_.dir() / "kept.csv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output_flags);
+        ASSERT_TRUE(SetDword("OutputFlags", c.output_flags));
+        std::ofstream(log) << "keep\r\n";
+        RunResult r = Cli({"monitor", "--poll", "100", "--duration", c.kept ? "30" : "1", "--log", log.string()});
+        EXPECT_EQ(r.exit_code, c.status) << r.out;
+        EXPECT_EQ(Has(r.err, "Log file already exists. / Overwrite? [Yes] [No] -> No"), c.kept) << r.err;
+        EXPECT_EQ(Has(r.err, "kelvo-cli: --log: the log could not be opened"), c.kept) << r.err;
+        auto rows = CrLfLines(log);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), "keep");
+        EXPECT_EQ(rows.size() == 1, c.kept) << rows.size() << " rows";
+        EXPECT_TRUE(Has(r.out, "** Monitor Stopped **")) << "closed in order: " << r.out;
+        ExpectNothingLeftRunning();
+    }
+}
+
+TEST_F(KelvoCliE2e, ItDoesNotRunBesideTheWindow) {
+    auto kelvo = StartKelvo();
+    ASSERT_TRUE(WaitFor("Polling Period"));
+    RunResult r = Cli({"info"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(Has(r.err, "kelvo-cli: the tool already runs on this machine")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ExitKelvo(*kelvo), 0);
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The console program's JSON lines, checked against the schema it documents.
+#include "app/cli_json.h"
+
+#include <gtest/gtest.h>
+
+#include "support/json_lines.h"
+
+// This file is the system's own text: UTF-8 expected here is spelled out in bytes.
+
+namespace {
+
+using kelvo_test::JsonLineSchema;
+using nlohmann::json;
+
+const JsonLineSchema& Schema() {
+    static const JsonLineSchema schema(KELVO_CLI_SCHEMA);
+    return schema;
+}
+
+Readings TwoProcessorsOneZone() {
+    Readings r;
+    r.tick_ms = 123456;
+    r.hour = 9, r.minute = 5, r.second = 7;
+    r.tjmax_c = 100;
+    r.processors = {{2000, 61, true, 0}, {1000, std::nullopt, false, 0x18}};
+    r.zones = {{"\\_TZ.THRM \xB0", 45.5, 90.0, 100.0}};
+    r.selected_zone = 0;
+    return r;
+}
+
+TEST(CliJson, ASampleCarriesEveryProcessorAndZoneInUtf8) {
+    std::string line = SampleJson(TwoProcessorsOneZone());
+    EXPECT_EQ(Schema().Problems(line), "");
+    json sample = json::parse(line);
+    EXPECT_EQ(sample["v"], CliJsonVersion);
+    EXPECT_EQ(sample["time"], "9:05:07");
+    EXPECT_EQ(sample["processors"][0], json::parse(R"({"cpu":0,"mhz":2000,"dts_c":61,"thermal_monitor":true,"duty":0})"));
+    EXPECT_TRUE(sample["processors"][1]["dts_c"].is_null()) << "no valid readout";
+    EXPECT_EQ(sample["processors"][1]["duty"], 0x18);
+    EXPECT_EQ(sample["zones"][0]["name"], "\\_TZ.THRM \xC2\xB0");
+    EXPECT_EQ(sample["zones"][0]["temp_c"], 45.5);
+    EXPECT_EQ(sample["selected_zone"], 0);
+
+    Readings unread = TwoProcessorsOneZone();
+    unread.zones.clear();
+    unread.selected_zone = -1;
+    json without = json::parse(SampleJson(unread));
+    EXPECT_EQ(Schema().Problems(without.dump()), "");
+    EXPECT_TRUE(without["zones"].empty());
+    EXPECT_TRUE(without["selected_zone"].is_null());
+}
+
+TEST(CliJson, LevelEventsNameTheLevelAndItsProcessorsOthersNeither) {
+    struct Case {
+        FeedEvent event;
+        const char* name;
+        json processors;  // null: no level fields
+    } cases[] = {
+        {{FeedEventKind::MonitorStarted, 5, "", -1}, "monitor_started", nullptr},
+        {{FeedEventKind::MonitorStopped, 5, "", -1}, "monitor_stopped", nullptr},
+        {{FeedEventKind::TestStarted, 5, "", -1}, "test_started", nullptr},
+        {{FeedEventKind::TestStopped, 5, "", -1}, "test_stopped", nullptr},
+        {{FeedEventKind::LevelStarted, 5, "TDP%", 1}, "level_started", json::array({1})},
+        {{FeedEventKind::LevelStopped, 5, "50%", 0}, "level_stopped", json::array({0})},
+        {{FeedEventKind::ThrottleFound, 5, "TDP%", -1}, "throttle_found", json::array({0, 1})},
+    };
+    for (const auto& c : cases) {
+        std::string line = EventJson(c.event);
+        EXPECT_EQ(Schema().Problems(line), "") << c.name;
+        json event = json::parse(line);
+        EXPECT_EQ(event["event"], c.name);
+        EXPECT_EQ(event["t_ms"], 5);
+        if (c.processors.is_null()) {
+            EXPECT_FALSE(event.contains("level")) << c.name;
+            EXPECT_FALSE(event.contains("processors")) << c.name;
+        } else {
+            EXPECT_EQ(event["level"], c.event.label) << c.name;
+            EXPECT_EQ(event["processors"], c.processors) << c.name;
+        }
+    }
+}
+
+TEST(CliJson, ResultsLinesAndTheEndLine) {
+    std::string line = LineJson("9:05:07: Processor 0 : DIGITAL TMP[ 61\xB0" "C ]\r\n");
+    EXPECT_EQ(Schema().Problems(line), "");
+    EXPECT_EQ(json::parse(line)["text"], "9:05:07: Processor 0 : DIGITAL TMP[ 61\xC2\xB0" "C ]\r\n") << "the line as the pane has it, in UTF-8";
+    std::string end = EndJson(3, {"TDP%"});
+    EXPECT_EQ(Schema().Problems(end), "");
+    EXPECT_EQ(json::parse(end), json::parse(R"({"v":1,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
+}
+
+// The schema is strict enough to catch a wrong line: each of these is refused.
+TEST(CliJson, TheSchemaRefusesLinesItDoesNotDescribe) {
+    json sample = json::parse(SampleJson(TwoProcessorsOneZone()));
+    json no_processors = sample;
+    no_processors.erase("processors");
+    json text_mhz = sample;
+    text_mhz["processors"][0]["mhz"] = "2000";
+    json extra = sample;
+    extra["fan_rpm"] = 1;
+    json level_without_name = json::parse(EventJson({FeedEventKind::LevelStarted, 5, "TDP%", 0}));
+    level_without_name.erase("level");
+    json monitor_with_level = json::parse(EventJson({FeedEventKind::MonitorStarted, 5, "", -1}));
+    monitor_with_level["level"] = "TDP%";
+    json unknown_event = json::parse(EventJson({FeedEventKind::TestStarted, 5, "", -1}));
+    unknown_event["event"] = "test_paused";
+    json later_version = json::parse(LineJson("x"));
+    later_version["v"] = 2;
+    for (const json& bad : {no_processors, text_mhz, extra, level_without_name, monitor_with_level, unknown_event, later_version})
+        EXPECT_NE(Schema().Problems(bad.dump()), "") << bad.dump();
+    EXPECT_NE(Schema().Problems("not json"), "");
+}
+
+}  // namespace

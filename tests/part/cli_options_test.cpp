@@ -1,0 +1,105 @@
+// The console program's command line, and what it changes of the settings for its run.
+#include "app/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/cli_run.h"
+#include "app/settings.h"
+
+namespace {
+
+std::optional<CliOptions> Parse(std::vector<std::string> args, int* status = nullptr) {
+    args.insert(args.begin(), "kelvo-cli");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto parsed = ParseCliOptions(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    if (status) *status = parsed.exit_status;
+    return parsed.options;
+}
+
+TEST(CliOptions, BadArgumentsEndWithExitStatusTwoAndHelpWithZero) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{}, CliExitBadArguments},
+        {{"frobnicate"}, CliExitBadArguments},
+        {{"monitor", "--poll", "0"}, CliExitBadArguments},
+        {{"monitor", "--duration", "-1"}, CliExitBadArguments},
+        {{"monitor", "--levels", "all"}, CliExitBadArguments},  // a test's option
+        {{"test", "--cores", "2"}, CliExitBadArguments},
+        {{"test", "--order", "sideways"}, CliExitBadArguments},
+        {{"test", "--duration", "0"}, CliExitBadArguments},
+        {{"test", "--duration", "60001"}, CliExitBadArguments},
+        {{"test", "--poll-for-changes", "--no-poll-for-changes"}, CliExitBadArguments},
+        {{"test", "--log", "/"}, CliExitBadArguments},
+        {{"info", "--poll", "100"}, CliExitBadArguments},
+        {{"--help"}, CliExitOk},
+        {{"test", "--help"}, CliExitOk},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        EXPECT_FALSE(Parse(c.args, &status)) << testing::PrintToString(c.args);
+        EXPECT_EQ(status, c.status) << testing::PrintToString(c.args);
+    }
+}
+
+TEST(CliOptions, ATestsChoicesAreRead) {
+    auto o = Parse({"test", "--levels", "TDP%,50%", "--cores", "dual,0", "--order", "per-level", "--duration", "3",
+                    "--no-poll-for-changes", "--cycle", "--json", "--poll", "100"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, CliCommand::Test);
+    EXPECT_EQ(o->levels, (std::vector<std::string>{"TDP%", "50%"}));
+    EXPECT_EQ(o->columns, (std::vector<int>{2, 0}));
+    EXPECT_EQ(o->order, 2u);
+    EXPECT_EQ(o->level_seconds, 3u);
+    EXPECT_EQ(o->poll_for_changes, false);
+    EXPECT_TRUE(o->cycle);
+    EXPECT_FALSE(o->idle_between);
+    EXPECT_TRUE(o->json);
+    EXPECT_EQ(o->poll_ms, 100u);
+
+    auto defaults = Parse({"test", "--levels", "all"});
+    ASSERT_TRUE(defaults);
+    EXPECT_TRUE(defaults->levels.empty()) << "all: every level";
+    EXPECT_TRUE(defaults->columns.empty());
+    EXPECT_EQ(defaults->order, 1u);
+    EXPECT_FALSE(defaults->poll_for_changes) << "as stored";
+}
+
+TEST(CliOptions, TheRunChangesOnlyWhatItWasGiven) {
+    ToolSettings stored{};
+    SetDefaultSettings(&stored);
+    stored.TestFlags = 0x07080033;  // monitor mode, poll for changes, 30 minutes a level
+    std::strcpy(stored.LogFile, "C:\\KelvoLog.csv");
+    struct Case {
+        std::vector<std::string> args;
+        std::string log;
+        std::uint32_t flags, poll_ms;
+        const char* log_file;
+    } cases[] = {
+        {{"info"}, "", 0x07080032, 2000, "C:\\KelvoLog.csv"},
+        {{"monitor", "--poll", "100", "--log", "x.csv"}, "/tmp/x.csv", 0x07080033, 100, "/tmp/x.csv"},
+        {{"test"}, "", 0x07080032, 2000, "C:\\KelvoLog.csv"},
+        {{"test", "--duration", "3", "--no-poll-for-changes"}, "", 0x00030026, 2000, "C:\\KelvoLog.csv"},
+        {{"test", "--poll-for-changes"}, "", 0x07080032, 2000, "C:\\KelvoLog.csv"},
+    };
+    for (const auto& c : cases) {
+        auto o = Parse(c.args);
+        ASSERT_TRUE(o) << testing::PrintToString(c.args);
+        ToolSettings s = stored;
+        ApplyCliSettings(*o, c.log, s);
+        EXPECT_EQ(s.TestFlags, c.flags) << testing::PrintToString(c.args);
+        EXPECT_EQ(s.PollPeriod, c.poll_ms) << testing::PrintToString(c.args);
+        EXPECT_STREQ(s.LogFile, c.log_file) << testing::PrintToString(c.args);
+        EXPECT_EQ(s.OutputFlags, stored.OutputFlags);
+    }
+}
+
+}  // namespace
