@@ -121,6 +121,10 @@ void CMainDlg::OnAdvancedPreferences() {
     Parts().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
 }
 
+CMainDlg::~CMainDlg() {
+    if (g_MainDlg == this) g_MainDlg = nullptr;
+}
+
 void CMainDlg::OnThermalZoneInfo() {
     for (const auto& window : list_windows()) {
         if (window.title != ThermalZoneInfoTitle) continue;

@@ -10,6 +10,7 @@
 class CMainDlg : public platform::ui::Dialog {
 public:
     CMainDlg();
+    ~CMainDlg() override;  // the tool's pointer to its main window goes with it
 
     platform::ui::ListBoxModel* ResultsList();  // the list box 1001
 

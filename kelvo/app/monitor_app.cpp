@@ -25,11 +25,9 @@ void BringFirstInstanceForward() {
 }  // namespace
 
 void RequestMainWindowClose() {
-    if (auto* front_end = platform::ui::front_end())
-        front_end->post([] {
-            if (g_MainDlg)
-                g_MainDlg->send({platform::ui::MessageKind::SysCommand, 0, platform::ui::kScClose});
-        });
+    platform::ui::post_to_front_end([] {
+        if (g_MainDlg) g_MainDlg->send({platform::ui::MessageKind::SysCommand, 0, platform::ui::kScClose});
+    });
 }
 
 int RunMonitorApp() {

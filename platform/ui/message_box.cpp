@@ -13,6 +13,7 @@ namespace {
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
 std::atomic<FrontEnd*> g_front_end{nullptr};
+std::mutex g_front_end_mutex;  // over a post from another thread and the front-end's going
 std::string g_application_name = "kelvo";
 
 }  // namespace
@@ -26,7 +27,18 @@ Answer cautious_answer(Buttons buttons) {
     }
 }
 
-void set_front_end(FrontEnd* front_end) { g_front_end = front_end; }
+void set_front_end(FrontEnd* front_end) {
+    std::lock_guard lock(g_front_end_mutex);
+    g_front_end = front_end;
+}
+
+bool post_to_front_end(std::function<void()> task) {
+    std::lock_guard lock(g_front_end_mutex);
+    FrontEnd* fe = g_front_end;
+    if (!fe) return false;
+    fe->post(std::move(task));
+    return true;
+}
 FrontEnd* front_end() { return g_front_end; }
 
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/front_end.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/open_boxes.h"
 #include "posix/atomic_file.h"
@@ -465,6 +466,26 @@ TEST(OpenBoxes, ButtonsAndTheirNames) {
     EXPECT_EQ(ui::parse_answer("ok"), A::Ok);
     EXPECT_EQ(ui::parse_answer("cANCEL"), A::Cancel);
     for (const char* bad : {"", "Maybe", "O K", "Yes!"}) EXPECT_FALSE(ui::parse_answer(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// A signal's thread asks the front-end to run something while the program may be ending.
+TEST(FrontEndPost, GoesToTheFrontEndInUseAndToNoneOnceItIsGone) {
+    int ran = 0;
+    EXPECT_FALSE(platform::ui::post_to_front_end([&] { ++ran; })) << "no front-end yet";
+    {
+        platform::ui::HeadlessFrontEnd front_end;
+        platform::ui::set_front_end(&front_end);
+        std::thread signal_thread([&] { EXPECT_TRUE(platform::ui::post_to_front_end([&] { ++ran; })); });
+        signal_thread.join();
+        EXPECT_TRUE(front_end.pump_until([&] { return ran == 1; }, 1000));
+        platform::ui::set_front_end(nullptr);
+    }
+    EXPECT_FALSE(platform::ui::post_to_front_end([&] { ++ran; }));
+    EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

@@ -128,6 +128,13 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     }
 }
 
+TEST_F(Shell, TheToolsPointerToItsMainWindowGoesWithTheWindow) {
+    Run({Exit});
+    EXPECT_EQ(g_MainDlg, dialog_.get()) << "set by the start-up";
+    dialog_.reset();
+    EXPECT_EQ(g_MainDlg, nullptr) << "a task posted late finds no window instead of a destroyed one";
+}
+
 TEST_F(Shell, TheWorkloadContextAndThePollPeriodAreReported) {
     SetSetting("PollPeriod", 500);
     Parts().ProcessorIsMobile = [] { return true; };

@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
+#include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "app/shared_state.h"
 #include "platform/codepage.h"
+#include "platform/time.h"
 #include "platform/ui/qt_front_end.h"
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "sensing/graph_dlg.h"
+#include "sensing/graph_recorder.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -100,6 +107,74 @@ TEST_F(MainWindowScreens, TheMainWindowAndTheAboutBoxAreDrawn) {
     EXPECT_GE(main.width(), client.w);
     EXPECT_GE(main.height(), client.h);
     EXPECT_FALSE(QImage(QString::fromStdString(about_png.string())).isNull());
+}
+
+// The front-end whose file chooser picks what the test says.
+class ChoosingFrontEnd : public ui::QtFrontEnd {
+public:
+    using QtFrontEnd::QtFrontEnd;
+    std::optional<std::string> choose_file(const ui::FileRequest& request) override {
+        requests.push_back(request);
+        return chosen;
+    }
+    std::optional<std::string> chosen;
+    std::vector<ui::FileRequest> requests;
+};
+
+bool ProcessEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(GraphWindowScreens, TheGraphIsExportedAsThePictureOfItsChart) {
+    kelvo_test::TempMachine machine;
+    ResetSharedState();
+    InstallResources();
+    int argc = 1;
+    char arg0[6] = "kelvo";
+    char* argv[2] = {arg0, nullptr};
+    ChoosingFrontEnd front_end(argc, argv);
+    ui::set_front_end(&front_end);
+    StartSessionGraph();
+    // Two minutes of a processor heating to TjMax, its Thermal Monitor acting at the end.
+    const std::uint64_t start = platform::time::tick_count_ms();
+    for (int i = 0; i < 1200; ++i) {
+        Readings r;
+        r.tick_ms = start + static_cast<std::uint64_t>(i) * 100;
+        r.tjmax_c = 100;
+        int t = std::min(100, 45 + i / 20);
+        r.processors = {{2000, t, t >= 100, 0}, {2000, t - 2, false, 0}};
+        SessionGraph()->OnReadings(r);
+    }
+    OpenGraphDlg(nullptr);
+    CGraphDlg* graph = GraphDlg();
+    ASSERT_NE(graph, nullptr);
+    QWidget* chart = front_end.control_widget(*graph, IDC_GRAPH_CHART);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return chart->isVisible(); }));
+    auto png = ScreensDir() / "temperature-graph-export.png";
+    std::filesystem::remove(png);
+    front_end.chosen = (ScreensDir() / "temperature-graph-export").string();  // made a .png
+    graph->send({ui::MessageKind::Command, IDC_GRAPH_EXPORT});
+    ASSERT_EQ(front_end.requests.size(), 1u);
+    EXPECT_TRUE(front_end.requests[0].save);
+    QImage picture(QString::fromStdString(png.string()));
+    ASSERT_FALSE(picture.isNull()) << png;
+    EXPECT_EQ(picture.size(), chart->size() * chart->devicePixelRatioF()) << "the chart alone";
+    int tjmax = 0, dts = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            QRgb p = picture.pixel(x, y) | 0xFF000000u;
+            tjmax += p == qRgb(140, 0, 0);
+            dts += p == qRgb(200, 0, 0);
+        }
+    EXPECT_GT(tjmax, 100) << "the TjMax line";
+    EXPECT_GT(dts, 100) << "processor 0's curve";
+    CloseGraphDlg();
+    ui::set_front_end(nullptr);
+    ResetSharedState();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/qt/chart_view.h"
 
+#include <QGraphicsLayout>
 #include <QLegendMarker>
 #include <QPainter>
 #include <QResizeEvent>
@@ -21,7 +22,7 @@ QDateTime moment(double x) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x), QTimeZone::utc());
 }
 
-constexpr int kLaneHeight = 9;
+constexpr int kLaneHeight = 13;  // a line of the label font
 
 // Ticks a round `step` apart (or a multiple of it, so that there are no more than a dozen).
 int ticks(const ChartRange& range, double step) {
@@ -46,6 +47,7 @@ ChartView::ChartView(std::shared_ptr<ChartModel> model, QWidget* parent)
         axis->setLabelFormat("%d");
         axis->setTickCount(7);
     }
+    right_->setGridLineVisible(false);  // the temperatures' grid is the plot's
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(left_, Qt::AlignLeft);
     chart_->addAxis(right_, Qt::AlignRight);
@@ -118,6 +120,9 @@ void ChartView::show_frame(ChartFrame frame) {
         for (QLegendMarker* m : chart_->legend()->markers(series_[i])) m->setVisible(false);
     }
     frame_ = std::move(frame);
+    // The axes and the legend are laid out for the new frame now, not at the next event: a
+    // picture taken right after a new frame shows its labels whole.
+    if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
     viewport()->update();
 }
 

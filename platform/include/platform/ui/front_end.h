@@ -64,5 +64,8 @@ public:
 // The front-end in use; message boxes go to it once it is installed.
 void set_front_end(FrontEnd* front_end);
 FrontEnd* front_end();
+// Posts to the front-end in use from any thread (a signal's, say), never to one that is going
+// away: false when there is none.
+bool post_to_front_end(std::function<void()> task);
 
 }  // namespace platform::ui
