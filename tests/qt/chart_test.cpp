@@ -115,6 +115,13 @@ TEST(QtChart, TheChartsPictureIsWrittenAloneAndShowsItsSpanAndLines) {
     EXPECT_GT(tjmax, 100);
     EXPECT_GT(marker, 20);
     EXPECT_GT(curve, 20);
+    // The clock times under the plot: dark text in the rows just below it.
+    QRectF plot = qobject_cast<qt::ChartView*>(widget)->chart()->plotArea();
+    int text = 0;
+    for (int y = static_cast<int>(plot.bottom()) + 3; y < static_cast<int>(plot.bottom()) + 16 && y < image.height(); ++y)
+        for (int x = static_cast<int>(plot.left()); x < static_cast<int>(plot.right()); ++x)
+            text += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(text, 30) << "the time axis's labels";
     EXPECT_FALSE(front_end().save_control_picture(dialog, 999, path)) << "no such control";
 }
 

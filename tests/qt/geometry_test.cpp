@@ -49,6 +49,41 @@ TEST(QtGeometry, ClientAreaIsTheTemplateSize) {
     EXPECT_EQ(shown.window()->size(), QSize(size.w, size.h));
 }
 
+TEST(QtGeometry, AResizableDialogsControlsTakeTheRoomTheirStylesSay) {
+    DialogTemplate t;
+    t.id = 904;
+    t.caption = "Resizable";
+    t.cx = 200;
+    t.cy = 120;
+    t.style = dialog_style::kResizable;
+    t.controls = {
+        {1, ControlKind::Static, "plot", style::kGrowX | style::kGrowY, 4, 4, 192, 90},
+        {2, ControlKind::Edit, "", style::kMoveY | style::kGrowX, 4, 100, 120, 12},
+        {3, ControlKind::PushButton, "Close", style::kMoveX | style::kMoveY, 150, 100, 46, 14},
+        {4, ControlKind::Static, "fixed", style::kNone, 130, 100, 16, 8},
+    };
+    RecordingDialog dialog(t);
+    ShownDialog shown(dialog);
+    PixelRect size = dlu_to_pixels(t, 0, 0, t.cx, t.cy);
+    EXPECT_EQ(shown.window()->size(), QSize(size.w, size.h)) << "first at the template size";
+    EXPECT_EQ(shown.window()->minimumSize(), QSize(size.w, size.h)) << "and never smaller";
+    auto at = [&](int id) { return *front_end().control_geometry(dialog, id); };
+    auto home = [&](int id) {
+        const ControlTemplate& c = t.controls[static_cast<std::size_t>(id - 1)];
+        return dlu_to_pixels(t, c.x, c.y, c.cx, c.cy);
+    };
+    for (int id = 1; id <= 4; ++id) EXPECT_EQ(at(id), home(id)) << id;
+
+    shown.window()->resize(size.w + 100, size.h + 60);
+    ASSERT_TRUE(wait_until([&] { return at(1).w == home(1).w + 100; }));
+    EXPECT_EQ(at(1), (PixelRect{home(1).x, home(1).y, home(1).w + 100, home(1).h + 60}));
+    EXPECT_EQ(at(2), (PixelRect{home(2).x, home(2).y + 60, home(2).w + 100, home(2).h}));
+    EXPECT_EQ(at(3), (PixelRect{home(3).x + 100, home(3).y + 60, home(3).w, home(3).h}));
+    EXPECT_EQ(at(4), home(4));
+    auto* client = shown.window()->findChild<QWidget*>(QStringLiteral("client"));
+    EXPECT_EQ(client->size(), QSize(size.w + 100, size.h + 60));
+}
+
 TEST(QtGeometry, MenuBarSitsAboveTheClientArea) {
     RecordingDialog dialog(test_template(true));
     ShownDialog shown(dialog);

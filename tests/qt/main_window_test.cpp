@@ -172,6 +172,16 @@ TEST(GraphWindowScreens, TheGraphIsExportedAsThePictureOfItsChart) {
         }
     EXPECT_GT(tjmax, 100) << "the TjMax line";
     EXPECT_GT(dts, 100) << "processor 0's curve";
+
+    // Made larger, the plot takes the room and the buttons keep to the window's corner.
+    QWidget* window = front_end.window_of(*graph);
+    QWidget* close = front_end.control_widget(*graph, 2);
+    const QSize chart_before = chart->size();
+    const QPoint close_before = close->pos();
+    window->resize(window->size() + QSize(300, 200));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return chart->size() == chart_before + QSize(300, 200); }));
+    EXPECT_EQ(close->pos(), close_before + QPoint(300, 200));
+    EXPECT_TRUE(front_end.save_screenshot(*graph, (ScreensDir() / "temperature-graph-large.png").string()));
     CloseGraphDlg();
     ui::set_front_end(nullptr);
     ResetSharedState();

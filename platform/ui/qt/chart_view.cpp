@@ -42,6 +42,7 @@ ChartView::ChartView(std::shared_ptr<ChartModel> model, QWidget* parent)
     chart_->setMargins(QMargins(4, 4, 4, 4));
     chart_->setBackgroundRoundness(0);
     time_->setFormat("HH:mm:ss");
+    time_->setRange(moment(0), moment(60000));  // a date-time axis first laid out without a range never draws
     time_->setTickCount(7);
     for (QValueAxis* axis : {left_, right_}) {
         axis->setLabelFormat("%d");

@@ -37,6 +37,7 @@ struct Control {
     std::shared_ptr<ChartModel> chart;    // chart controls
     ResultsListModel* lines = nullptr;    // list boxes: the view's model
     int radio_group = -1;                 // radio buttons: their group's index
+    QRect home;                           // where the template size puts it
     Applied applied;
 };
 

@@ -158,7 +158,8 @@ Control create_control(const ControlTemplate& templ, Models models, BaseUnits un
     widget->setObjectName(templ.id >= 0 ? QStringLiteral("control_%1").arg(templ.id)
                                         : QStringLiteral("static_control"));
     widget->setProperty("control_id", templ.id);
-    widget->setGeometry(place(c, units, widget));
+    c.home = place(c, units, widget);
+    widget->setGeometry(c.home);
     widget->setEnabled(!has(templ, style::kDisabled));
     widget->setVisible(!has(templ, style::kHidden));
     c.widget = widget;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <utility>
 
@@ -17,13 +18,14 @@ namespace {
 
 Qt::WindowFlags window_flags(const DialogTemplate& t, bool owned) {
     // The window manager draws the frame: only the boxes the template asks for are offered,
-    // and the size stays the template's.
+    // and the size stays the template's unless the dialog is resizable.
     Qt::WindowFlags flags =
         (owned && !(t.style & dialog_style::kAppWindow)) ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (t.style & dialog_style::kSystemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (t.style & dialog_style::kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (t.style & dialog_style::kResizable) flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
@@ -122,12 +124,50 @@ void DialogWindow::watch_model() {
 }
 
 void DialogWindow::relayout() {
-    QSize client =
-        dlu_size(units_, dialog_ ? dialog_->templ().cx : 0, dialog_ ? dialog_->templ().cy : 0);
-    int bar = menu_bar_ && !menu_bar_->isHidden() ? menu_bar_->sizeHint().height() : 0;
+    QSize client = template_client_size();
+    int bar = menu_bar_height();
+    if (!resizable()) {
+        setFixedSize(client.width(), client.height() + bar);
+    } else {
+        // Shown first at the template size; from then on as large as the user made it.
+        setMinimumSize(client.width(), client.height() + bar);
+        if (!laid_out_) resize(client.width(), client.height() + bar);
+        client = client.expandedTo(QSize(width(), height() - bar));
+    }
+    laid_out_ = true;
     if (menu_bar_) menu_bar_->setGeometry(0, 0, client.width(), bar);
     client_->setGeometry(0, bar, client.width(), client.height());
-    setFixedSize(client.width(), client.height() + bar);
+    place_controls(client - template_client_size());
+}
+
+QSize DialogWindow::template_client_size() const {
+    return dlu_size(units_, dialog_ ? dialog_->templ().cx : 0, dialog_ ? dialog_->templ().cy : 0);
+}
+
+int DialogWindow::menu_bar_height() const {
+    return menu_bar_ && !menu_bar_->isHidden() ? menu_bar_->sizeHint().height() : 0;
+}
+
+bool DialogWindow::resizable() const {
+    return dialog_ && (dialog_->templ().style & dialog_style::kResizable);
+}
+
+void DialogWindow::place_controls(QSize extra) {
+    for (Control& c : controls_) {
+        if (!c.widget) continue;
+        QRect r = c.home;
+        const std::uint32_t s = c.templ.style;
+        if (s & style::kMoveX) r.translate(extra.width(), 0);
+        if (s & style::kMoveY) r.translate(0, extra.height());
+        if (s & style::kGrowX) r.setWidth(r.width() + extra.width());
+        if (s & style::kGrowY) r.setHeight(r.height() + extra.height());
+        c.widget->setGeometry(r);
+    }
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (resizable()) relayout();
 }
 
 QWidget* DialogWindow::control_widget(int id) const {

@@ -49,6 +49,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,6 +59,10 @@ private:
     void build_radio_groups();
     void watch_model();
     void relayout();
+    QSize template_client_size() const;
+    int menu_bar_height() const;
+    bool resizable() const;
+    void place_controls(QSize extra);  // the room gained over the template size
 
     // Widgets to model (control_input.cpp).
     void connect_input(Control& control);
@@ -85,6 +90,7 @@ private:
     std::uint64_t foreground_ = 0;
     std::optional<bool> expected_minimized_;  // a state change this window asked for itself
     bool refreshing_ = false;
+    bool laid_out_ = false;
     std::shared_ptr<RefreshLink> link_;
     std::function<void()> on_refresh_;
 };

@@ -42,6 +42,12 @@ inline constexpr std::uint32_t kHidden = 1u << 8;
 inline constexpr std::uint32_t kReadOnly = 1u << 9;
 inline constexpr std::uint32_t kGroup = 1u << 10;  // starts a group of radio buttons
 inline constexpr std::uint32_t kNumber = 1u << 11; // edits taking digits only
+// In a resizable dialog: what a control does with the room the window gains over its template
+// size (nothing: it stays where the template puts it).
+inline constexpr std::uint32_t kGrowX = 1u << 12;  // wider by the extra width
+inline constexpr std::uint32_t kGrowY = 1u << 13;  // taller by the extra height
+inline constexpr std::uint32_t kMoveX = 1u << 14;  // right by the extra width
+inline constexpr std::uint32_t kMoveY = 1u << 15;  // down by the extra height
 }  // namespace style
 
 struct ControlTemplate {
@@ -60,6 +66,7 @@ inline constexpr std::uint32_t kSystemMenu = 1u << 0;
 inline constexpr std::uint32_t kMinimizeBox = 1u << 1;
 inline constexpr std::uint32_t kModalFrame = 1u << 2;
 inline constexpr std::uint32_t kAppWindow = 1u << 3;  // has its own taskbar button
+inline constexpr std::uint32_t kResizable = 1u << 4;  // a sizing border; the template size is the least
 }  // namespace dialog_style
 
 struct DialogTemplate {
