@@ -199,6 +199,7 @@ int RunCli(const CliOptions& o) {
     start_ui_server();
     auto follower = std::make_shared<RunFollower>(out);
     AddReadingsListener(follower);
+    Parts().StartGraphRecording = [] {};  // no window here draws the readings
     Parts().LoadSettings = [load = Parts().LoadSettings, &o, path = *log_path] {
         load();
         ApplyCliSettings(o, path, g_Settings);
