@@ -69,10 +69,8 @@ void CAdvancedPrefsDlg::FillThermalZones() {
     std::vector<std::string> names;
     {
         std::lock_guard lock(g_ThermalZonesLock);
-        for (std::uint32_t i = 0, n = ZonesPresent(); i < n && i < MaxThermalZones; ++i) {
-            const char* name = g_ThermalZones[i].ZoneName;
-            names.emplace_back(name, strnlen(name, sizeof g_ThermalZones[i].ZoneName));
-        }
+        for (std::uint32_t i = 0, n = ZonesPresent(); i < n && i < MaxThermalZones; ++i)
+            names.push_back(FieldText(g_ThermalZones[i].ZoneName));
     }
     for (const auto& name : names) add_string(IDC_THERMAL_ZONE, name);
     // An index beyond the zones present selects nothing.

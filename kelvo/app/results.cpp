@@ -36,7 +36,7 @@ void TraceMessage(std::string_view text) {
 
 void OutputResults(const ToolSettings* settings) {
     using namespace platform::ui;
-    std::string path(settings->OutputFile, strnlen(settings->OutputFile, sizeof settings->OutputFile));
+    std::string path = FieldText(settings->OutputFile);
     auto opened = platform::files::open_always(path);
     if (!opened.file) {
         message_box({false, ToolCaption, "Unable to Open output file.\r\n", Buttons::Ok, Icon::None});

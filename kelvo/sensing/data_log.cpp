@@ -35,7 +35,7 @@ std::string LogHeaderLine() {
 }
 
 int OpenLogFile() {
-    std::string path(g_Settings.LogFile, strnlen(g_Settings.LogFile, sizeof g_Settings.LogFile));
+    std::string path = FieldText(g_Settings.LogFile);
     std::lock_guard lock(g_LogLock);
     auto opened = platform::files::open_always(path);
     if (!opened.file) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "app/settings.h"
 #include "app/text_format.h"
@@ -71,7 +70,7 @@ void CGraphDlg::OnInitDialog() {
     for (const char* name : WindowNames) add_string(IDC_GRAPH_WINDOW, name);
     set_selection(IDC_GRAPH_WINDOW, DefaultWindow);
     view_.window_ms = GraphWindowsMs[DefaultWindow];
-    set_text(IDC_GRAPH_FILE, std::string(g_Settings.LogFile, strnlen(g_Settings.LogFile, sizeof g_Settings.LogFile)));
+    set_text(IDC_GRAPH_FILE, FieldText(g_Settings.LogFile));
     set_timer(IDT_GRAPH_REDRAW, RedrawPeriodMs);
     Redraw();
 }
@@ -119,12 +118,12 @@ void CGraphDlg::OnPause() {
 }
 
 void CGraphDlg::OnScroll(double windows) {
-    double end = WithData([&](const GraphData& d) { return ViewEnd(d, view_); }) + windows * view_.window_ms;
-    // Never past the newest reading, nor before the first one's window.
-    auto [first, newest] = WithData([&](const GraphData& d) {
-        return std::pair{d.first_x + view_.window_ms, ViewEnd(d, GraphView{view_.window_ms, std::nullopt})};
+    view_.end_x = WithData([&](const GraphData& d) {
+        // Never past the newest reading, nor before the first one's window.
+        double newest = ViewEnd(d, GraphView{view_.window_ms, std::nullopt});
+        double earliest = std::min(d.first_x + view_.window_ms, newest);
+        return std::clamp(ViewEnd(d, view_) + windows * view_.window_ms, earliest, newest);
     });
-    view_.end_x = std::clamp(end, std::min(first, newest), newest);
     set_check(IDC_GRAPH_PAUSE, 1);
     Redraw();
 }

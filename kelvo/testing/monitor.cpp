@@ -1,7 +1,6 @@
 #include "testing/monitor.h"
 
 #include <array>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,14 +38,6 @@ std::unique_ptr<platform::Thread> g_MonitorThread;
 
 void SetText(int id, const std::string& text) {
     if (g_MainDlg) g_MainDlg->set_text(id, text);
-}
-
-std::uint32_t SleepFor(const std::stop_token& stop, std::uint32_t ms) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    cv.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
-    return ms;
 }
 
 }  // namespace
@@ -266,7 +257,7 @@ void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run) {
     poller.SetUp();
     while (!poller.aborted() && !stop.stop_requested()) {
         poller.Poll();
-        if (!poller.aborted()) SleepFor(stop, ReadFlags(g_Settings.PollPeriod));
+        if (!poller.aborted()) platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
     }
 }
 

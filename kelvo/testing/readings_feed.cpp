@@ -1,11 +1,11 @@
 #include "testing/readings_feed.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
 #include "app/settings.h"
+#include "app/text_format.h"
 #include "platform/time.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
@@ -60,7 +60,7 @@ void AddZoneReadings(Readings& readings) {
     readings.zones.clear();
     for (std::uint32_t k = 0; k < present; ++k) {
         const ThermalZoneRecord& z = g_ThermalZones[k];
-        readings.zones.push_back({std::string(z.ZoneName, strnlen(z.ZoneName, sizeof z.ZoneName)),
+        readings.zones.push_back({FieldText(z.ZoneName),
                                   ZoneTenthsC(z.CurrentTemperature) / 10.0,
                                   PassiveTenthsC(z.PassiveTripPoint) / 10.0,
                                   ZoneTenthsC(z.CriticalTripPoint) / 10.0});

@@ -1,7 +1,6 @@
 #include "testing/workload_test.h"
 
 #include <array>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,13 +61,6 @@ void Box(const char* text) {
     platform::ui::message_box({false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
 }
 
-// Waits `ms`, or until asked to stop.
-void Sleep(const std::stop_token& stop, std::uint32_t ms) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    cv.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
-}
 
 // Waits for a named event in short slices, so that a stop is honoured.
 bool WaitEvent(platform::Event& event, const std::stop_token& stop, std::optional<std::uint32_t> ms) {
@@ -216,7 +208,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         if (parts.LoggingOn()) g.Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
         g.Emit([&] { PublishReadings(readings); });
         if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) && throttle.event) throttle.event->set();
-        Sleep(stop, ReadFlags(g_Settings.PollPeriod));
+        platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
     }
 }
 
@@ -347,7 +339,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         }
         if (IdleBetweenWorkloads && g_MainDlg && g_MainDlg->m_WorkloadHasRun) {
             append(Stamp("  Idle cycle..."));
-            Sleep(stop, interval_ms);
+            platform::sleep_unless_stopped(stop, interval_ms);
         }
         append(Stamp(FormatText("  Workload power level: %s", level.Name)));
         TraceMessage("Calling BurnixStart()");
@@ -362,7 +354,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             throttle->reset();
             monitor->reset();
         } else {
-            Sleep(stop, interval_ms);
+            platform::sleep_unless_stopped(stop, interval_ms);
         }
         if (stop.stop_requested()) return finish();
         bool throttled = false;

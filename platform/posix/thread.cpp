@@ -57,4 +57,11 @@ bool Thread::finished() const {
     return state_->done;
 }
 
+void sleep_unless_stopped(const std::stop_token& stop, std::uint32_t ms) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+}
+
 }  // namespace platform

@@ -14,10 +14,12 @@
 #include "sim/le_words.h"
 #include "support/program.h"
 #include "support/temp_machine.h"
+#include "support/until.h"
 
 namespace {
 
 namespace sim = platform::sim;
+using kelvo_test::Until;
 namespace power = platform::power;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -27,14 +29,6 @@ protected:
         // A notebook that stays far below TjMax under a full load: the Thermal Monitor never
         // lowers the frequency here.
         machine_.boot_text("[thermal]\nambient_c = 30.0\nr_c_per_w = 2.0\nacceleration = 20.0\n", "cool");
-    }
-    template <class F>
-    bool Until(F condition) {
-        for (int i = 0; i < 1000; ++i) {
-            if (condition()) return true;
-            platform::time::sleep_ms(10);
-        }
-        return false;
     }
     // Reads a policy of the source, changes one byte and writes it back.
     static void Change(std::uint32_t level, std::size_t size, std::size_t at, std::uint8_t value) {

@@ -11,10 +11,12 @@
 #include "support/kelvo_device.h"
 #include "support/program.h"
 #include "support/temp_machine.h"
+#include "support/until.h"
 
 namespace {
 
 namespace sim = platform::sim;
+using kelvo_test::Until;
 
 class ThermalModel : public ::testing::Test {
 protected:
@@ -25,14 +27,6 @@ protected:
     }
     sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }
     // Waits (bounded) for `condition` on the model.
-    template <class F>
-    bool Until(F condition) {
-        for (int i = 0; i < 1000; ++i) {
-            if (condition()) return true;
-            platform::time::sleep_ms(10);
-        }
-        return false;
-    }
     kelvo_test::TempMachine machine_;
 };
 
@@ -108,14 +102,6 @@ protected:
         device_ = kelvo_test::start_kelvo_device();
     }
     sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }
-    template <class F>
-    bool Until(F condition) {
-        for (int i = 0; i < 1000; ++i) {
-            if (condition()) return true;
-            platform::time::sleep_ms(10);
-        }
-        return false;
-    }
     // Processor 1 once its temperature no longer moves: it then gives off what its power brings in.
     std::optional<sim::ProcessorReadings> Settled() {
         for (int i = 0; i < 100; ++i) {

@@ -13,6 +13,7 @@
 #include "sim/le_words.h"
 #include "support/program.h"
 #include "support/temp_machine.h"
+#include "support/until.h"
 
 namespace {
 
@@ -238,13 +239,7 @@ TEST_F(Wmi, AZoneWarmsWithTheProcessorItSitsNearAndCoolsAfter) {
         return zones.size() == 2 ? std::pair(zones[0].words[kNow], zones[1].words[kNow])
                                  : std::pair(0u, 0u);
     };
-    auto until = [](auto condition) {
-        for (int i = 0; i < 1500; ++i) {
-            if (condition()) return true;
-            platform::time::sleep_ms(10);
-        }
-        return false;
-    };
+    auto until = [](auto condition) { return kelvo_test::Until(condition, 15000); };
     auto idle = now();
     kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()},
                              {"100", "0"});

@@ -17,6 +17,7 @@
 #include "sensing/graph_recorder.h"
 #include "support/part_fixture.h"
 #include "support/scripted_boxes.h"
+#include "support/until.h"
 #include "support/workload_start_up.h"
 #include "testing/monitor.h"
 #include "testing/testing_state.h"
@@ -47,11 +48,7 @@ protected:
     }
     template <class F>
     bool WaitForData(F done) {
-        for (int i = 0; i < 500; ++i) {
-            if (SessionGraph()->Read(done)) return true;
-            platform::time::sleep_ms(10);
-        }
-        return false;
+        return kelvo_test::Until([&] { return SessionGraph()->Read(done); });
     }
     CGraphDlg& Open() {
         dialog_.send({MessageKind::Command, ID_TEMPERATURE_GRAPH});

@@ -28,4 +28,7 @@ private:
 // runs).
 std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body);
 
+// Waits `ms`, or less when `stop` is requested meanwhile.
+void sleep_unless_stopped(const std::stop_token& stop, std::uint32_t ms);
+
 }  // namespace platform
