@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/main_dlg.h"
+#include "app/run_guard.h"
 #include "app/settings.h"
 #include "app/text_format.h"
 #include "platform/debug_output.h"
@@ -20,8 +21,13 @@ platform::ui::ListBoxModel* ResultsPane() { return g_MainDlg ? g_MainDlg->Result
 }  // namespace
 
 void AppendResult(unsigned kind, std::string_view text) {
-    if (auto* pane = ResultsPane(); pane && kind <= 2) pane->set_top_index(pane->add(text));
-    TraceMessage(text);
+    auto append = [&] {
+        if (auto* pane = ResultsPane(); pane && kind <= 2) pane->set_top_index(pane->add(text));
+        TraceMessage(text);
+    };
+    // A worker's line belongs to its run: none is added once that run was stopped.
+    if (RunGuard* run = CurrentRun()) run->Emit(append);
+    else append();
 }
 
 void TraceMessage(std::string_view text) {

@@ -7,7 +7,8 @@
 
 struct ToolSettings;
 
-// Kinds 0 to 2 add a pane line; every kind is traced. Safe from any thread.
+// Kinds 0 to 2 add a pane line; every kind is traced. Safe from any thread; a worker thread's
+// line is written only while its run is current.
 void AppendResult(unsigned kind, std::string_view text);
 void TraceMessage(std::string_view text);  // only with DebugTrace set in OutputFlags
 void OutputResults(const ToolSettings* settings);

@@ -9,10 +9,10 @@
 #include "testing/testing_state.h"
 
 void ResetSharedState() {
+    ResetTestingState();  // first: its threads read everything below
     ResetAppState();
     ResetPartEntries();
     ResetSettingsState();
-    ResetTestingState();  // first: its threads use the driver and the sensors
     ResetHwState();
     ResetSensingState();
     ResetOspmState();

@@ -11,6 +11,7 @@
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "app/results.h"
+#include "app/run_guard.h"
 #include "app/settings.h"
 #include "app/text_format.h"
 #include "hw/processor_api.h"
@@ -26,7 +27,6 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "testing/readings_feed.h"
-#include "testing/run_guard.h"
 #include "testing/testing_state.h"
 
 namespace {
@@ -253,6 +253,7 @@ void MonitorPoller::Poll() {
 namespace {
 
 void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run) {
+    RunScope scope(*run);
     MonitorPoller poller(std::move(run));
     poller.SetUp();
     while (!poller.aborted() && !stop.stop_requested()) {
@@ -292,7 +293,7 @@ void UpdateStartButtonLabel() {
 
 void StopMonitorThread() {
     if (g_Run) g_Run->Stop();
-    g_MonitorThread.reset();  // asks it to stop and waits: it never waits for this thread
+    g_MonitorThread.reset();  // asks it to stop and waits: its boxes were let go by the stop
     g_Run.reset();
 }
 

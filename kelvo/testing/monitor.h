@@ -29,7 +29,7 @@ std::string CStateText(int state);
 std::string CStateChangeText(int state);
 
 // The monitor's set-up and one poll, as its thread runs them (also measured by the benchmark).
-struct RunGuard;
+class RunGuard;
 class MonitorPoller {
 public:
     MonitorPoller();  // a run of its own, always current

@@ -10,6 +10,7 @@
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "app/results.h"
+#include "app/run_guard.h"
 #include "app/settings.h"
 #include "app/text_format.h"
 #include "hw/processor_api.h"
@@ -26,7 +27,6 @@
 #include "sensing/thermal_zones.h"
 #include "testing/monitor.h"
 #include "testing/readings_feed.h"
-#include "testing/run_guard.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
@@ -127,6 +127,7 @@ void StopColumn(std::uint32_t column) {
 void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll) {
     PartEntries& parts = Parts();
     RunGuard& g = *guard;
+    RunScope scope(g);
     platform::CreatedEvent monitor, throttle;
     if (poll) {
         monitor = platform::create_event("MonitorEvent", true, false);
@@ -255,7 +256,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         std::uint32_t f = GetProcessorFreq(j);
         if (f == 0) {
             TraceMessage("GetProcessorFreq() failed");
-            if (!g.Stopped()) Box("Unable to read the processor frequency\r\nThis test will abort\r\n\r\nPlease exit and restart the tool to fix this problem.");
+            Box("Unable to read the processor frequency\r\nThis test will abort\r\n\r\nPlease exit and restart the tool to fix this problem.");
             return finish();
         }
         initial_mhz[j] = last_mhz[j] = f;
@@ -269,13 +270,12 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         std::uint32_t d = 0;
         if (!parts.GetThrottle(j, &d, true)) {
             TraceMessage("GetThrottle() failed\n");
-            if (!g.Stopped()) Box("Unable to read the On Demand Clock Modulation registers\r\nThis test will abort");
+            Box("Unable to read the On Demand Clock Modulation registers\r\nThis test will abort");
             return finish();
         }
         if (d != 0) {
             TraceMessage("Processor throttling before test starts");
-            if (!g.Stopped())
-                Box("The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the test.\r\nThis test will abort.");
+            Box("The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the test.\r\nThis test will abort.");
             return finish();
         }
         g_DutyValue[j] = 0;
@@ -334,7 +334,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         const WorkloadLevel& level = WorkloadLevelTable[row];
         if (g_Burnix && g_Burnix->SetPowerLevel(level.PowerLevel) != 0) {
             TraceMessage("BurnixSetPowerLevel failed - aborting\n");
-            if (!g.Stopped()) Box("Test unable to set the initial workload\r\nThis test will abort");
+            Box("Test unable to set the initial workload\r\nThis test will abort");
             return finish();
         }
         if (IdleBetweenWorkloads && g_MainDlg && g_MainDlg->m_WorkloadHasRun) {
@@ -416,6 +416,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
 }
 
 void TestThread(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
+    RunScope scope(*guard);
     bool first = true;
     while (!stop.stop_requested()) {
         if (first) Parts().ApplyDefaultOspmSettings();

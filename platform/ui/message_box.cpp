@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/ui/front_end.h"
@@ -15,6 +16,7 @@ MessageBoxHandler g_handler;
 std::atomic<FrontEnd*> g_front_end{nullptr};
 std::mutex g_front_end_mutex;  // over a post from another thread and the front-end's going
 std::string g_application_name = "kelvo";
+thread_local std::stop_token t_box_owner_stop;
 
 }  // namespace
 
@@ -47,7 +49,12 @@ MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
     return handler;
 }
 
+BoxOwner::BoxOwner(std::stop_token stop) : previous_(std::exchange(t_box_owner_stop, std::move(stop))) {}
+BoxOwner::~BoxOwner() { t_box_owner_stop = std::move(previous_); }
+std::stop_token box_owner_stop() { return t_box_owner_stop; }
+
 Answer message_box(const MessageBoxRequest& request) {
+    if (t_box_owner_stop.stop_requested()) return cautious_answer(request.buttons);
     MessageBoxHandler handler;
     {
         std::lock_guard lock(g_mutex);

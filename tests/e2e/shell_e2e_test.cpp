@@ -180,6 +180,22 @@ TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {
     ExpectNoServiceLeft();
 }
 
+TEST_F(KelvoE2e, ADriverThatCannotBeSetUpSaysSoBeforeTheProgramEnds) {
+    // A service left behind by an earlier run whose image is gone: the set-up's quit comes
+    // before its box, which must still be seen and answered.
+    platform::sim::select_machine(machine_.dir());
+    ASSERT_EQ(platform::services::create_service({"kelvo", "kelvo", platform::services::kKernelDriver,
+                                                  platform::services::kDemandStart,
+                                                  platform::services::kErrorNormal, "C:\\gone\\kelvo.sys", ""}),
+              0u);
+    auto kelvo = StartKelvo();
+    std::string box = WaitForBox();
+    EXPECT_NE(box.find("Failed to setup the driver"), std::string::npos) << box;
+    EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
+    EXPECT_EQ(kelvo->wait(20000), 1);
+    ExpectNoServiceLeft();
+}
+
 TEST_F(KelvoE2e, AnUnsupportedProcessorIsRefusedAndTheDriverRemoved) {
     ASSERT_EQ(Sim({"boot", "--profile", "model13"}).exit_code, 0);
     auto kelvo = StartKelvo();

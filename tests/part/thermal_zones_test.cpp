@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+
+#include "app/run_guard.h"
 
 #include "platform/power.h"
 #include "platform/power_policy.h"
@@ -189,6 +192,32 @@ TEST_F(ThermalZones, EachFailedPolicyCallHasItsBox) {
     }
     ASSERT_EQ(boxes_.shown().size(), 2u);
     EXPECT_EQ(boxes_.shown()[0].caption, "Orvan\xAE Kelvo");
+}
+
+// The zones are read by the monitor's and the test's threads: what the reader says belongs to
+// the run, and a stopped run says nothing more.
+TEST_F(ThermalZones, AWorkersZoneLinesAndBoxesEndWithItsRun) {
+    RunGuard run;
+    auto read_in_the_run = [&] {
+        std::thread worker([&] {
+            RunScope scope(run);
+            ASSERT_TRUE(sim::set_ac_power(sim::AcPower::Fail));
+            EXPECT_FALSE(ReadThermalZones());
+            ASSERT_TRUE(sim::set_ac_power(sim::AcPower::On));
+            ASSERT_TRUE(sim::inject_power_fault(1));
+            EXPECT_TRUE(ReadThermalZones());
+        });
+        worker.join();
+    };
+    boxes_.expect("Error: First CallNtPowerInformation() call failed.\r\n", platform::ui::Answer::Ok);
+    read_in_the_run();
+    const std::vector<std::string> lines = pane();
+    EXPECT_THAT(lines, Contains("Error reading AC status - Aborting Workload"));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    run.Stop();
+    read_in_the_run();
+    EXPECT_EQ(pane(), lines);
+    EXPECT_EQ(boxes_.shown().size(), 1u);
 }
 
 TEST_F(ThermalZones, OnBatteryTheBatteryPolicyIsRefreshed) {

@@ -142,3 +142,68 @@ TEST(QtMessageBox, AWorkerThreadsBoxIsShownByTheGuiThread) {
 
 }  // namespace
 }  // namespace kelvo_qt_test
+
+namespace kelvo_qt_test {
+namespace {
+
+// Spins without processing events, as the GUI thread does while it waits for a worker.
+bool spin_until(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag;
+}
+
+TEST(QtMessageBox, StoppingARunLetsItsWorkersOpenBoxGo) {
+    front_end();
+    std::stop_source run;
+    std::atomic<bool> worker_done{false}, stop_handled{false}, joined_in_time{false};
+    Answer answer = Answer::Yes;
+    std::thread worker([&] {
+        BoxOwner owner(run.get_token());
+        answer = front_end().message_box({false, "Kelvo", "of the run", Buttons::YesNo, Icon::Question});
+        worker_done = true;
+    });
+    // The stop arrives as a click does: on the GUI thread inside the box's own loop, which then
+    // waits for the worker without processing events.
+    std::thread stopper([&] {
+        for (int i = 0; i < 1000 && open_boxes().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        front_end().post([&] {
+            run.request_stop();
+            joined_in_time = spin_until(worker_done);
+            stop_handled = true;
+        });
+        // A worker still waiting would never end otherwise.
+        if (spin_until(stop_handled) && !joined_in_time)
+            for (const auto& box : open_boxes()) answer_open_box(box.id, Answer::Yes);
+    });
+    EXPECT_TRUE(wait_until([&] { return worker_done && stop_handled && open_boxes().empty(); }));
+    worker.join();
+    stopper.join();
+    EXPECT_TRUE(joined_in_time);
+    EXPECT_EQ(answer, Answer::No);
+    EXPECT_TRUE(open_boxes().empty());
+}
+
+TEST(QtMessageBox, ABoxOfARunAlreadyStoppedIsNeverShown) {
+    front_end();
+    std::stop_source run;
+    run.request_stop();
+    std::atomic<bool> shown{false}, drained{false};
+    std::vector<Answer> answers;
+    std::thread worker([&] {
+        BoxOwner owner(run.get_token());
+        for (Buttons buttons : {Buttons::Ok, Buttons::YesNo, Buttons::OkCancel}) {
+            answers.push_back(front_end().message_box({false, "Kelvo", "late", buttons, Icon::None}));
+            front_end().post([&] { shown = shown || !open_boxes().empty(); });
+        }
+    });
+    worker.join();
+    front_end().post([&] { drained = true; });
+    EXPECT_TRUE(wait_until([&] { return drained.load(); }));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(answers, (std::vector<Answer>{Answer::Ok, Answer::No, Answer::Cancel}));
+    EXPECT_TRUE(open_boxes().empty());
+}
+
+}  // namespace
+}  // namespace kelvo_qt_test

@@ -100,24 +100,38 @@ TEST(QtModal, PostQuitEndsEveryNestedLoopWithMinusOne) {
     EXPECT_EQ(quitting.run_modal(late), -1);
     EXPECT_EQ(late.seen(MessageKind::InitDialog).size(), 1u);
     EXPECT_EQ(late.seen(MessageKind::Destroy).size(), 1u);
-    // A box asked after the quit gets its most cautious answer.
-    EXPECT_EQ(quitting.message_box({false, "Kelvo", "Overwrite?", Buttons::YesNo, Icon::Stop}),
-              Answer::No);
 }
 
-TEST(QtModal, PostQuitAlsoClosesAnOpenMessageBox) {
+TEST(QtModal, BoxesAreShownAndAnsweredAlsoAfterAQuit) {
+    // A failing start-up posts its quit before it says why: the box must still be seen.
     static int argc = 1;
     static char name[] = "quit-box";
     static char* argv[] = {name, nullptr};
     front_end();
     QtFrontEnd quitting(argc, argv);
+    auto answer_when_open = [](Answer answer) {
+        return std::thread([answer] {
+            for (int i = 0; i < 1000 && open_boxes().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!open_boxes().empty()) answer_open_box(open_boxes().front().id, answer);
+        });
+    };
+    // Asked after the quit.
+    quitting.post_quit(1);
+    std::thread answerer = answer_when_open(Answer::Yes);
+    EXPECT_EQ(quitting.message_box({false, "Kelvo", "Overwrite?", Buttons::YesNo, Icon::Stop}),
+              Answer::Yes);
+    answerer.join();
+    // Open when a quit comes: the quit's end of the loops leaves it open.
     std::thread quitter([&] {
         for (int i = 0; i < 1000 && open_boxes().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Posted before the answer, so the box has seen the quit when the answer comes.
         quitting.post_quit(2);
+        if (!open_boxes().empty()) answer_open_box(open_boxes().front().id, Answer::Retry);
     });
     EXPECT_EQ(quitting.message_box({false, "Kelvo", "Retry?", Buttons::RetryCancel, Icon::None}),
-              Answer::Cancel);
+              Answer::Retry);
     quitter.join();
     EXPECT_TRUE(open_boxes().empty());
 }

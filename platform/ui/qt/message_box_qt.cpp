@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <algorithm>
@@ -57,14 +58,6 @@ std::optional<Answer> answer_of(QMessageBox::StandardButton button) {
     return std::nullopt;
 }
 
-// What closing the box without a button means: its Cancel, else its No, else its only OK.
-Answer cautious(Buttons buttons) {
-    auto answers = answers_of(buttons);
-    for (Answer a : {Answer::Cancel, Answer::No, Answer::Abort, Answer::Ok})
-        if (std::find(answers.begin(), answers.end(), a) != answers.end()) return a;
-    return Answer::Cancel;
-}
-
 // The open box's id on its widget, so that a picture of it can be found.
 constexpr const char* kBoxIdProperty = "kelvoOpenBoxId";
 
@@ -77,14 +70,15 @@ struct BoxLink {
 }  // namespace
 
 Answer run_message_box(const MessageBoxRequest& request, QWidget* parent,
-                       std::vector<QEventLoop*>& loops, const std::atomic<bool>& quit) {
+                       const std::function<void(std::uint64_t)>& opened) {
     QMessageBox box(icon_of(request.icon), to_qt(request.caption), box_text(request.text),
                     QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     std::vector<Answer> answers = answers_of(request.buttons);
     for (Answer a : answers) box.addButton(button_of(a));
     if (!answers.empty()) box.setDefaultButton(button_of(answers.front()));
-    Answer escape = cautious(request.buttons);
+    // Closing the box without a button gives its most cautious answer.
+    Answer escape = cautious_answer(request.buttons);
     if (std::find(answers.begin(), answers.end(), escape) != answers.end())
         box.setEscapeButton(button_of(escape));
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
@@ -108,10 +102,9 @@ Answer run_message_box(const MessageBoxRequest& request, QWidget* parent,
 
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-    loops.push_back(&loop);
     box.show();
-    while (box.isVisible() && !quit) loop.exec();
-    loops.pop_back();
+    if (opened) opened(id);
+    while (box.isVisible()) loop.exec();
     unregister_open_box(id);
     box.hide();
 

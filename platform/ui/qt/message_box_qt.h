@@ -1,20 +1,19 @@
 // A message box as a Qt box, open for answers from other processes while it is shown.
 #pragma once
 
-#include <QEventLoop>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 #include "platform/ui/message_box.h"
 
 namespace platform::ui::qt {
 
-// Shows the box over `parent` (none: a box of its own) and waits for its answer in a loop
-// listed in `loops`, which a posted quit ends; then the most cautious answer is returned.
+// Shows the box over `parent` (none: a box of its own) and waits for its answer, also after a
+// quit was posted: a box raised on the way out still has something to say. `opened` learns the
+// box's id in open_boxes() once it is shown.
 Answer run_message_box(const MessageBoxRequest& request, QWidget* parent,
-                       std::vector<QEventLoop*>& loops, const std::atomic<bool>& quit);
+                       const std::function<void(std::uint64_t)>& opened = {});
 
 // The shown box registered as open box `box_id`; nullptr when there is none.
 QWidget* shown_message_box(std::uint64_t box_id);

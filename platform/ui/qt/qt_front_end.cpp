@@ -11,6 +11,7 @@
 
 #include "ui/qt/classic_look.h"
 #include "ui/qt/front_end_impl.h"
+#include "platform/ui/open_boxes.h"
 #include "ui/qt/message_box_qt.h"
 
 namespace platform::ui {
@@ -116,27 +117,54 @@ void QtFrontEnd::destroy_modeless(Dialog& dialog) {
 }
 
 Answer QtFrontEnd::message_box(const MessageBoxRequest& request) {
-    if (QThread::currentThread() != qApp->thread()) {
-        // A worker's box is shown by the GUI thread; the worker waits for its answer (the GUI
-        // thread never waits for a worker, so this cannot deadlock).
-        struct Pending {
-            std::mutex mutex;
-            std::condition_variable done;
-            std::optional<Answer> answer;
-        };
-        auto pending = std::make_shared<Pending>();
-        post([this, request, pending] {
-            Answer answer = message_box(request);
-            std::lock_guard lock(pending->mutex);
-            pending->answer = answer;
-            pending->done.notify_all();
-        });
-        std::unique_lock lock(pending->mutex);
-        pending->done.wait(lock, [&] { return pending->answer.has_value(); });
-        return *pending->answer;
-    }
+    if (QThread::currentThread() != qApp->thread()) return worker_message_box(request);
     QWidget* parent = request.owned_by_main_window ? impl_->main_window() : nullptr;
-    return qt::run_message_box(request, parent, impl_->loops, impl_->quit);
+    return qt::run_message_box(request, parent);
+}
+
+Answer QtFrontEnd::worker_message_box(const MessageBoxRequest& request) {
+    // The GUI thread shows the box; the worker waits for its answer, or until the run it works
+    // for stops and lets the box go (whoever stops a run may be the GUI thread itself).
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable_any done;
+        std::optional<Answer> answer;
+        bool let_go = false;
+        std::uint64_t box_id = 0;  // while shown
+    };
+    auto pending = std::make_shared<Pending>();
+    post([this, request, pending] {
+        {
+            std::lock_guard lock(pending->mutex);
+            if (pending->let_go) return;
+        }
+        QWidget* parent = request.owned_by_main_window ? impl_->main_window() : nullptr;
+        Answer answer = qt::run_message_box(request, parent, [pending](std::uint64_t id) {
+            std::lock_guard lock(pending->mutex);
+            pending->box_id = id;
+        });
+        std::lock_guard lock(pending->mutex);
+        pending->answer = answer;
+        pending->done.notify_all();
+    });
+    const Answer cautious = cautious_answer(request.buttons);
+    {
+        std::unique_lock lock(pending->mutex);
+        if (pending->done.wait(lock, box_owner_stop(), [&] { return pending->answer.has_value(); }))
+            return *pending->answer;
+        pending->let_go = true;
+    }
+    // Both run on the GUI thread, so the box is either not shown yet (and never will be) or
+    // open now, and then closed.
+    post([pending, cautious] {
+        std::uint64_t id = 0;
+        {
+            std::lock_guard lock(pending->mutex);
+            id = pending->box_id;
+        }
+        if (id) answer_open_box(id, cautious);
+    });
+    return cautious;
 }
 
 void QtFrontEnd::post(std::function<void()> task) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <stop_token>
 #include <string>
 
 namespace platform::ui {
@@ -26,6 +27,22 @@ using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 
 Answer message_box(const MessageBoxRequest& request);
+
+// A worker thread's boxes belong to the run it works for. While a BoxOwner lives on a thread,
+// a box that thread asks for once `stop` is requested is not shown, and one still open when it is
+// requested is closed: both answer their most cautious button at once, so whoever stops the run
+// never waits for a box nobody will answer.
+class BoxOwner {
+public:
+    explicit BoxOwner(std::stop_token stop);
+    ~BoxOwner();
+    BoxOwner(const BoxOwner&) = delete;
+    BoxOwner& operator=(const BoxOwner&) = delete;
+
+private:
+    std::stop_token previous_;
+};
+std::stop_token box_owner_stop();  // the calling thread's, empty without a BoxOwner
 
 // The answer nobody's click gives: the most cautious button of the box (No, Cancel, Abort, OK).
 Answer cautious_answer(Buttons buttons);

@@ -56,6 +56,7 @@ public:
     QWidget* control_widget(Dialog& dialog, int control_id) const;
 
 private:
+    Answer worker_message_box(const MessageBoxRequest& request);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
