@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Repeats the runs a lab leans on, each on a fresh machine, and prints what they left behind:
+#   kills   kelvo killed (SIGKILL and SIGTERM in turn) while a workload test runs: workloads
+#           left running, and whether the next start on the same machine comes up
+#   stops   Stop Test pressed on a cycling test whose message box is open: stops that ended the
+#           test and closed the box, and kelvo's exit after them
+#   loads   programs loading Zelka at the same moment: loads that succeeded
+#   starts  kelvo started several times at once: windows that came up (one is right)
+# Usage: bench/reliability.sh [KILLS] [STOPS] [LOADS] [STARTS]   (defaults 100 50 20 20)
+# Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bin="${KELVO_BUILD_DIR:-$root/build}/bin"
+kills="${1:-100}" stops="${2:-50}" loads="${3:-20}" starts="${4:-20}"
+export QT_QPA_PLATFORM=offscreen
+
+work="$(mktemp -d)"
+trap 'pkill -KILL -f "$work" 2>/dev/null; rm -rf "$work"' EXIT
+
+sim() { "$bin/kelvo-sim" --machine "$machine" "$@"; }
+
+# A fresh machine of its own for each run, its settings as given (a DWORD value per name=value).
+fresh_machine() {
+  machine="$(mktemp -d "$work/machine.XXXX")"
+  sim boot >/dev/null || return 1
+  local setting
+  for setting in "$@"; do
+    sim reg add 'HKCU\Software\Orvan\Kelvo' "${setting%%=*}" REG_DWORD "${setting#*=}" >/dev/null || return 1
+  done
+}
+
+start_kelvo() {
+  KELVO_MACHINE="$machine" "$bin/kelvo" >/dev/null 2>&1 &
+  kelvo_pid=$!
+}
+
+# Waits up to 20 s for the pane to show TEXT.
+wait_pane() {
+  local i
+  for i in $(seq 200); do
+    sim ui items 102 1001 2>/dev/null | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 20 s for kelvo to end: kelvo_status is its exit status, or "hung".
+wait_kelvo() {
+  local i
+  for i in $(seq 200); do
+    if ! kill -0 "$kelvo_pid" 2>/dev/null; then
+      { wait "$kelvo_pid"; } 2>/dev/null
+      kelvo_status=$?
+      return
+    fi
+    sleep 0.1
+  done
+  kill -KILL "$kelvo_pid" 2>/dev/null
+  { wait "$kelvo_pid"; } 2>/dev/null
+  kelvo_status=hung
+}
+
+# Processes of this machine that still run a workload program.
+workloads_left() {
+  local n=0 p
+  for p in $(pgrep -f 'BurnixVer' 2>/dev/null); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "KELVO_MACHINE=$machine" && n=$((n + 1))
+  done
+  echo $n
+}
+
+# Starts a workload test: Start Test, every level on every processor, OK.
+start_test() {
+  sim ui click 102 1005 >/dev/null &&
+    sim ui wait 134 1 OK --timeout 20 >/dev/null &&
+    { [ -z "${1:-}" ] || sim ui check 134 1080 1 >/dev/null; } &&
+    sim ui click 134 1015 >/dev/null &&
+    sim ui click 134 1 >/dev/null
+}
+
+run_kills() {
+  [ "$kills" -gt 0 ] || return 0
+  local running=0 orphans=0 refused=0 hung=0 i way
+  for i in $(seq "$kills"); do
+    fresh_machine Flags=0x00050000 PollPeriod=200 || { refused=$((refused + 1)); continue; }
+    start_kelvo
+    if ! wait_pane "Polling Period" || ! start_test || ! wait_pane "Workload power level"; then
+      refused=$((refused + 1))
+      kill -KILL "$kelvo_pid" 2>/dev/null
+      { wait "$kelvo_pid"; } 2>/dev/null
+      continue
+    fi
+    sleep "0.$((RANDOM % 10))"
+    running=$((running + $(workloads_left)))
+    way=$([ $((i % 2)) -eq 0 ] && echo KILL || echo TERM)
+    kill -"$way" "$kelvo_pid"
+    wait_kelvo
+    [ "$kelvo_status" = hung ] && hung=$((hung + 1))
+    sleep 1  # a workload notices its parent's end within its poll of it
+    orphans=$((orphans + $(workloads_left)))
+    # The next start on the machine the kill left behind.
+    start_kelvo
+    if wait_pane "Polling Period"; then
+      sim ui command 102 40001 >/dev/null
+      wait_kelvo
+      [ "$kelvo_status" = 0 ] || refused=$((refused + 1))
+    else
+      refused=$((refused + 1))
+      kill -KILL "$kelvo_pid" 2>/dev/null
+      { wait "$kelvo_pid"; } 2>/dev/null
+    fi
+    rm -rf "$machine"
+  done
+  printf '%-8s %4d kills (SIGKILL and SIGTERM in turn) with %d workloads running: %d left running, %d hung, %d next starts failed\n' \
+    kills "$kills" "$running" "$orphans" "$hung" "$refused"
+}
+
+run_stops() {
+  [ "$stops" -gt 0 ] || return 0
+  local ended=0 exits=0 i
+  for i in $(seq "$stops"); do
+    fresh_machine Flags=0x00010010 || continue
+    sim force cpu 0 freq 0 >/dev/null
+    start_kelvo
+    if wait_pane "Polling Period" && start_test cycle && sim ui box --timeout 10 >/dev/null; then
+      sim ui click 102 1005 >/dev/null
+      local j
+      for j in $(seq 100); do
+        if [ "$(sim ui text 102 1005)" = "&Start Test" ] && ! sim ui box >/dev/null 2>&1; then
+          ended=$((ended + 1))
+          break
+        fi
+        sleep 0.1
+      done
+    fi
+    sim ui command 102 40001 >/dev/null 2>&1
+    wait_kelvo
+    [ "$kelvo_status" = 0 ] && exits=$((exits + 1))
+    rm -rf "$machine"
+  done
+  printf '%-8s %4d stops of a cycling test with its box open: %d ended with the box closed, %d exits with status 0\n' \
+    stops "$stops" "$ended" "$exits"
+}
+
+run_loads() {
+  [ "$loads" -gt 0 ] || return 0
+  fresh_machine || return
+  local i ok=0
+  for i in $(seq "$loads"); do
+    KELVO_MACHINE="$machine" "$bin/zelka_client" load sleep 1000 unload >"$work/load.$i" 2>&1 &
+  done
+  wait
+  ok=$(cat "$work"/load.* | grep -c '^load ok')
+  printf '%-8s %4d simultaneous Zelka loads: %d loaded, services left: %d\n' \
+    loads "$loads" "$ok" "$(sim status | sed -n 's/^services: //p')"
+  rm -rf "$machine"
+}
+
+run_starts() {
+  [ "$starts" -gt 0 ] || return 0
+  fresh_machine || return
+  local i pids=()
+  for i in $(seq "$starts"); do
+    KELVO_MACHINE="$machine" "$bin/kelvo" >/dev/null 2>&1 &
+    pids+=($!)
+  done
+  wait_pane "Polling Period"
+  sleep 1
+  local windows
+  windows=$(sim ui list | grep -c .)
+  sim ui command 102 40001 >/dev/null
+  for i in "${pids[@]}"; do { wait "$i"; } 2>/dev/null; done
+  printf '%-8s %4d simultaneous starts: %d window(s)\n' starts "$starts" "$windows"
+  rm -rf "$machine"
+}
+
+echo "reliability on $(nproc) processors, $(date -u +%FT%TZ)"
+run_kills 2>/dev/null  # without the shell's notices of the killed programs
+run_stops
+run_loads
+run_starts
