@@ -88,7 +88,9 @@ void MonitorPoller::SetUp() {
         for (std::uint32_t i = 0; i < count; ++i) {
             int active = 0;
             GetAutoThrottle(&active, i);
-            if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
+            run->Emit([&] {
+                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
+            });
         }
 }
 

@@ -141,7 +141,9 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         for (std::uint32_t i = 0; i < Count(); ++i) {
             int active = 0;
             GetAutoThrottle(&active, i);
-            if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
+            g.Emit([&] {
+                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
+            });
         }
     while (!stop.stop_requested()) {
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
@@ -346,7 +348,9 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         StartColumn(g, column);
         g.Emit([&] { PublishEvent(FeedEventKind::LevelStarted, level.Name, ColumnProcessor(column)); });
         started = true;
-        if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
+        g.Emit([] {
+            if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
+        });
         if (throttle && monitor) {
             g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
             monitor->set();
