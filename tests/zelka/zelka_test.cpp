@@ -18,6 +18,7 @@
 #include "support/program.h"
 #include "support/run_program.h"
 #include "support/temp_machine.h"
+#include "support/until.h"
 #include "zelka.h"
 
 namespace {
@@ -259,6 +260,32 @@ TEST_F(Zelka, ASecondProgramJoinsWithoutSettingUpAndLeavesTheDriverRunning) {
     EXPECT_TRUE(platform::services::query_service("Zelka")->running);
     EXPECT_EQ(Frequency(0).first, ZELKA_OK);
     Unload();
+    EXPECT_FALSE(platform::services::service_exists("Zelka"));
+}
+
+TEST_F(Zelka, TwentyProgramsLoadingAtOnceAllLoadAndTheLastRemovesTheDriver) {
+    constexpr int kPrograms = 20;
+    auto go = machine_.dir() / "go", done = machine_.dir() / "done";
+    std::vector<std::unique_ptr<kelvo_test::Program>> clients;
+    auto out = [&](int i) { return machine_.dir() / ("client-" + std::to_string(i) + ".out"); };
+    for (int i = 0; i < kPrograms; ++i)
+        clients.push_back(std::make_unique<kelvo_test::Program>(
+            ZELKA_CLIENT_PATH, std::vector<std::string>{},
+            std::vector<std::string>{"wait-for", go.string(), "load", "wait-for", done.string(), "unload"},
+            out(i).string()));
+    std::ofstream(go).put('\n');  // all load at once
+    auto said = [&](const std::string& what) {
+        int n = 0;
+        for (int i = 0; i < kPrograms; ++i) n += kelvo_test::slurp(out(i)).find(what) != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(kelvo_test::Until([&] { return said("load ") == kPrograms; }));
+    EXPECT_EQ(said("load ok 0x00000000\n"), kPrograms);
+    EXPECT_EQ(Word(Section(), 4), static_cast<std::uint32_t>(kPrograms));
+    EXPECT_EQ(Requests("0x80312004"), 2) << "one set-up of the two processors";
+    std::ofstream(done).put('\n');  // and unload at once
+    for (auto& client : clients) EXPECT_EQ(client->wait(10000), 0);
+    EXPECT_EQ(said("unload ok\n"), kPrograms);
     EXPECT_FALSE(platform::services::service_exists("Zelka"));
 }
 
