@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -217,6 +219,40 @@ TEST_F(Zelka, TheSyncOptionIsAValueOfAtMostFourBytes) {
         EXPECT_EQ(Word(s, 12 + 44 + 40), c.disable_sync);
         Unload();
     }
+}
+
+TEST_F(Zelka, ALibraryThatIsNotAttachedAnswersTheGeneralErrorToEveryExport) {
+    // Opened as a plain shared library, its attach never runs.
+    void* plain = dlopen((platform::os::executable_dir() / "Zelka.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plain, nullptr) << dlerror();
+    auto bind = [&](const char* name) { return dlsym(plain, name); };
+    auto count = reinterpret_cast<uint32_t (*)(uint32_t*)>(bind("Zelka_GetProcessorCount"));
+    auto frequency = reinterpret_cast<uint32_t (*)(uint32_t, uint32_t*)>(bind("Zelka_GetProcessorFrequency"));
+    auto status = reinterpret_cast<uint32_t (*)(uint32_t, uint32_t, uint8_t*)>(bind("Zelka_GetThermalMonitorStatus"));
+    auto acquire = reinterpret_cast<uint32_t (*)(uint32_t)>(bind("Zelka_AcquireThermalAPI"));
+    auto release = reinterpret_cast<uint32_t (*)(uint32_t)>(bind("Zelka_ReleaseThermalAPI"));
+    ASSERT_TRUE(count && frequency && status && acquire && release);
+    auto expect_general_error = [&](const char* state) {
+        std::uint32_t processors = 99, mhz = 77;
+        std::uint8_t block[16];
+        std::memset(block, 0xAB, sizeof block);
+        EXPECT_EQ(count(&processors), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(processors, 0u) << state;
+        EXPECT_EQ(frequency(0, &mhz), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(mhz, 0u) << state;
+        EXPECT_EQ(acquire(5), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(status(5, 0, block), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(block[1], 0xAB) << state << ": the buffer is left alone";
+        EXPECT_EQ(release(5), ZELKA_ERROR_GENERAL) << state;
+    };
+    expect_general_error("never attached");
+    ASSERT_TRUE(Load());  // the loader attaches the same library
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_EQ(Acquire(5), ZELKA_OK) << "the calls before took nothing";
+    EXPECT_EQ(Release(5), ZELKA_OK);
+    Unload();
+    expect_general_error("detached");
+    dlclose(plain);
 }
 
 TEST_F(Zelka, AnotherMakersProcessorRefusesTheLoad) {
