@@ -1,9 +1,13 @@
-// The five exported functions.
+// The five exported functions. A process whose attach never ran (the library opened as a plain
+// shared library, not through the loader) or that has detached holds no section, mutex or
+// driver to answer from: every export answers ZELKA_ERROR_GENERAL there.
 #include "driver_protocol.h"
 #include "library_state.h"
 #include "zelka.h"
 
 namespace {
+
+bool Attached() { return g_Library.Attached; }
 
 bool Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
     std::uint32_t returned = 0;
@@ -22,11 +26,12 @@ extern "C" {
 
 uint32_t Zelka_GetProcessorCount(uint32_t* count) {
     *count = Count();
-    return ZELKA_OK;
+    return Attached() ? ZELKA_OK : ZELKA_ERROR_GENERAL;
 }
 
 uint32_t Zelka_GetProcessorFrequency(uint32_t cpu, uint32_t* mhz) {
     *mhz = 0;
+    if (!Attached()) return ZELKA_ERROR_GENERAL;
     if (!HasRecord(cpu)) return ZELKA_ERROR_INVALID_PROCESSOR;
     auto wait = g_Library.FrequencyMutex->wait(1000);
     // A holder that died left the mutex to us: it is taken over, used once and released.
@@ -41,6 +46,7 @@ uint32_t Zelka_GetProcessorFrequency(uint32_t cpu, uint32_t* mhz) {
 }
 
 uint32_t Zelka_GetThermalMonitorStatus(uint32_t token, uint32_t cpu, uint8_t* status) {
+    if (!Attached()) return ZELKA_ERROR_GENERAL;
     uint32_t owner = g_Library.Shared->ThermalApiOwner().load();
     if (owner == 0) return ZELKA_ERROR_TOKEN_NOT_HELD;
     if (owner != token) return ZELKA_ERROR_TOKEN_BUSY;
@@ -53,12 +59,14 @@ uint32_t Zelka_GetThermalMonitorStatus(uint32_t token, uint32_t cpu, uint8_t* st
 }
 
 uint32_t Zelka_AcquireThermalAPI(uint32_t token) {
+    if (!Attached()) return ZELKA_ERROR_GENERAL;
     uint32_t expected = 0;
     return g_Library.Shared->ThermalApiOwner().compare_exchange_strong(expected, token) ? ZELKA_OK
                                                                                        : ZELKA_ERROR_TOKEN_BUSY;
 }
 
 uint32_t Zelka_ReleaseThermalAPI(uint32_t token) {
+    if (!Attached()) return ZELKA_ERROR_GENERAL;
     uint32_t expected = token;
     if (g_Library.Shared->ThermalApiOwner().compare_exchange_strong(expected, 0)) return token ? ZELKA_OK : ZELKA_ERROR_TOKEN_NOT_HELD;
     return expected == 0 ? ZELKA_ERROR_TOKEN_NOT_HELD : ZELKA_ERROR_TOKEN_BUSY;

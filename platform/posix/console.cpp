@@ -3,7 +3,9 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <strings.h>
@@ -59,5 +61,10 @@ std::string terminal_text(std::string_view system_text) {
 }
 
 void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+
+bool standard_output_gone() {
+    pollfd out{STDOUT_FILENO, 0, 0};  // errors are reported whatever is asked for
+    return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
 
 }  // namespace platform::console

@@ -1,7 +1,8 @@
 // Each listener owns a FIFO in the machine's debug folder; a writer puts each line into every
 // FIFO it finds as one record (length, process, text) in one atomic write. A FIFO that nobody
-// reads any more belongs to a listener that died: the writer removes it. A listener that falls
-// so far behind that its FIFO is full loses lines rather than stalling the writer.
+// reads any more belongs to a listener that died: the writer removes it, and the line is lost
+// without a signal to the writer. A listener that falls so far behind that its FIFO is full
+// loses lines rather than stalling the writer.
 #include "platform/debug_output.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <system_error>
 
 #include "platform/sim/machine.h"
+#include "posix/pipe_write.h"
 
 namespace platform::debug {
 namespace {
@@ -48,7 +50,7 @@ std::uint32_t get_u32(const std::string& in, std::size_t at) {
 
 bool write_record(int fd, const std::string& record) {
     for (int attempt = 0; attempt <= kFullRetries; ++attempt) {
-        ssize_t n = ::write(fd, record.data(), record.size());
+        ssize_t n = posix::write_without_sigpipe(fd, record.data(), record.size());
         if (n == static_cast<ssize_t>(record.size())) return true;
         if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
         usleep(5000);
@@ -126,7 +128,10 @@ void output(std::string_view text) {
             ++it;
             continue;
         }
-        ::close(it->second);  // its listener is gone
+        // Its listener is gone; a FIFO left without a reader goes as at the look-up.
+        std::error_code ec;
+        if (errno == EPIPE) fs::remove(it->first, ec);
+        ::close(it->second);
         it = w.fifos.erase(it);
     }
 }

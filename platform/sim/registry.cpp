@@ -12,7 +12,7 @@
 #include "platform/debug_output.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
-#include "sim/hive.h"
+#include "sim/hive_edit.h"
 
 namespace platform::registry {
 namespace {
@@ -183,3 +183,11 @@ std::string_view root_name(Root root) {
 }
 
 }  // namespace platform::registry
+
+namespace platform::sim {
+
+bool edit_hive(registry::Root root, const std::function<bool(Hive&)>& change) {
+    return registry::modify(root, change);
+}
+
+}  // namespace platform::sim

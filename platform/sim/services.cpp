@@ -1,5 +1,8 @@
 // Services live in the registry as the OS keeps them; a started driver is entered into the
 // machine's hardware state with the device it exposes, and is gone when the machine powers off.
+// Creating, starting, stopping and deleting are each one step under the machine's lock, as the
+// service control manager's database lock makes them: programs that install and start the same
+// driver at once see it either missing or whole, never half-registered.
 #include "platform/services.h"
 
 #include <cctype>
@@ -10,6 +13,7 @@
 #include "posix/atomic_file.h"
 #include "sim/drivers/stand_in.h"
 #include "sim/hardware_state.h"
+#include "sim/hive_edit.h"
 #include "sim/names.h"
 
 namespace platform::services {
@@ -63,6 +67,36 @@ void copy(char* out, std::size_t capacity, const std::string& text) {
     std::memcpy(out, text.data(), std::min(text.size(), capacity - 1));
 }
 
+std::optional<ServiceConfig> config_of(const std::string& name) {
+    auto key = reg::open_key(reg::Root::LocalMachine, key_of(name));
+    if (!key) return std::nullopt;
+    return ServiceConfig{name, string(*key, "DisplayName"), number(*key, "Type"), number(*key, "Start"),
+                         number(*key, "ErrorControl"), string(*key, "ImagePath"), string(*key, "Group")};
+}
+
+// The machine's lock for one request; a machine that is off has none to take, and its hive's
+// own lock keeps each change whole.
+class ManagerLock {
+public:
+    ManagerLock() : hw_(sim::current_hardware()) {
+        if (hw_) lock_.emplace(*hw_);
+    }
+    sim::HardwareState* hardware() { return hw_ ? &hw_->state() : nullptr; }
+
+private:
+    std::shared_ptr<sim::HardwareMapping> hw_;
+    std::optional<sim::HardwareMapping::Lock> lock_;
+};
+
+void put_config(sim::HiveKey& key, const ServiceConfig& c) {
+    key.set("Type", {reg::kDword, dword(c.type)});
+    key.set("Start", {reg::kDword, dword(c.start_type)});
+    key.set("ErrorControl", {reg::kDword, dword(c.error_control)});
+    key.set("ImagePath", {reg::kExpandSz, text(c.image_path)});
+    key.set("Group", {reg::kSz, text(c.load_order_group)});
+    key.set("DisplayName", {reg::kSz, text(c.display_name)});
+}
+
 }  // namespace
 
 std::uint32_t open_manager() {
@@ -73,16 +107,15 @@ std::uint32_t open_manager() {
 }
 
 std::uint32_t create_service(const ServiceConfig& c) {
-    if (service_exists(c.name)) return kErrorServiceExists;
-    auto key = reg::create_key(reg::Root::LocalMachine, key_of(c.name));
-    if (!key) return kErrorAccessDenied;
-    bool ok = reg::set_value(*key, "Type", reg::kDword, dword(c.type)) &&
-              reg::set_value(*key, "Start", reg::kDword, dword(c.start_type)) &&
-              reg::set_value(*key, "ErrorControl", reg::kDword, dword(c.error_control)) &&
-              reg::set_value(*key, "ImagePath", reg::kExpandSz, text(c.image_path)) &&
-              reg::set_value(*key, "Group", reg::kSz, text(c.load_order_group)) &&
-              reg::set_value(*key, "DisplayName", reg::kSz, text(c.display_name));
-    return ok ? 0 : kErrorAccessDenied;
+    ManagerLock lock;
+    bool exists = false;
+    bool saved = sim::edit_hive(reg::Root::LocalMachine, [&](sim::Hive& hive) {
+        exists = hive.root.find(key_of(c.name)) != nullptr;
+        if (!exists) put_config(*hive.root.create(key_of(c.name)), c);
+        return !exists;
+    });
+    if (exists) return kErrorServiceExists;
+    return saved ? 0 : kErrorAccessDenied;
 }
 
 bool service_exists(const std::string& name) {
@@ -90,11 +123,9 @@ bool service_exists(const std::string& name) {
 }
 
 std::optional<ServiceStatus> query_service(const std::string& name) {
-    auto key = reg::open_key(reg::Root::LocalMachine, key_of(name));
-    if (!key) return std::nullopt;
-    ServiceStatus status;
-    status.config = {name, string(*key, "DisplayName"), number(*key, "Type"), number(*key, "Start"),
-                     number(*key, "ErrorControl"), string(*key, "ImagePath"), string(*key, "Group")};
+    auto config = config_of(name);
+    if (!config) return std::nullopt;
+    ServiceStatus status{*config};
     if (auto hw = sim::current_hardware()) {
         sim::HardwareMapping::Lock lock(*hw);
         status.running = running(hw->state(), name) != nullptr;
@@ -115,12 +146,13 @@ std::vector<ServiceStatus> list_services() {
 }
 
 std::uint32_t start_service(const std::string& name) {
-    auto status = query_service(name);
-    if (!status) return kErrorServiceDoesNotExist;
-    auto hw = sim::current_hardware();
-    if (!hw) return kErrorDatabaseDoesNotExist;
+    ManagerLock lock;
+    auto config = config_of(name);
+    if (!config) return kErrorServiceDoesNotExist;
+    sim::HardwareState* s = lock.hardware();
+    if (!s) return kErrorDatabaseDoesNotExist;
     std::string image;
-    if (!posix::read_file(files::host_path(resolve_image(status->config.image_path)), image))
+    if (!posix::read_file(files::host_path(resolve_image(config->image_path)), image))
         return kErrorFileNotFound;
     if (!image.starts_with(sim::kDriverImageMagic)) return kErrorBadExeFormat;
     std::string stand_in = image.substr(sim::kDriverImageMagic.size());
@@ -128,10 +160,8 @@ std::uint32_t start_service(const std::string& name) {
     const sim::StandIn* driver = sim::find_stand_in(stand_in);
     if (!driver) return kErrorBadExeFormat;
 
-    sim::HardwareMapping::Lock lock(*hw);
-    auto& s = hw->state();
-    if (running(s, name)) return kErrorServiceAlreadyRunning;
-    for (auto& d : s.drivers) {
+    if (running(*s, name)) return kErrorServiceAlreadyRunning;
+    for (auto& d : s->drivers) {
         if (d.in_use) continue;
         d.in_use = 1;
         copy(d.service, sizeof d.service, name);
@@ -143,19 +173,24 @@ std::uint32_t start_service(const std::string& name) {
 }
 
 std::uint32_t stop_service(const std::string& name) {
+    ManagerLock lock;
     if (!service_exists(name)) return kErrorServiceDoesNotExist;
-    auto hw = sim::current_hardware();
-    if (!hw) return kErrorServiceNotActive;
-    sim::HardwareMapping::Lock lock(*hw);
-    sim::DriverState* d = running(hw->state(), name);
+    sim::HardwareState* s = lock.hardware();
+    sim::DriverState* d = s ? running(*s, name) : nullptr;
     if (!d) return kErrorServiceNotActive;
     *d = {};
     return 0;
 }
 
 std::uint32_t delete_service(const std::string& name) {
-    if (!service_exists(name)) return kErrorServiceDoesNotExist;
-    return reg::delete_key(reg::Root::LocalMachine, key_of(name)) ? 0 : kErrorAccessDenied;
+    ManagerLock lock;
+    bool found = false;
+    bool saved = sim::edit_hive(reg::Root::LocalMachine, [&](sim::Hive& hive) {
+        found = hive.root.remove(key_of(name));
+        return found;
+    });
+    if (!found) return kErrorServiceDoesNotExist;
+    return saved ? 0 : kErrorAccessDenied;
 }
 
 }  // namespace platform::services

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
+#include "platform/debug_output.h"
 #include "platform/sim/lpt_capture.h"
+#include "support/fifo_reader.h"
 #include "ui/ui_protocol.h"
 
 namespace {
@@ -59,6 +61,33 @@ TEST_F(KelvoE2e, TheTerminateSignalClosesItInOrder) {
     kelvo->signal(SIGTERM);
     EXPECT_EQ(kelvo->wait(20000), 0);
     ExpectNoServiceLeft();
+}
+
+TEST_F(KelvoE2e, ATracerWhoseReaderGoesAwayLeavesKelvoToEndInOrder) {
+    ASSERT_TRUE(SetDword("OutputFlags", "0x113"));  // kelvo traces every poll
+    ASSERT_TRUE(SetDword("PollPeriod", "200"));
+    auto kelvo = StartKelvo();
+    ASSERT_TRUE(WaitFor("Polling Period: 200 mSec."));
+    platform::sim::select_machine(machine_.dir());
+    auto listener = platform::debug::Listener::start();  // stays when the tracer has gone
+    ASSERT_TRUE(listener);
+    kelvo_test::FifoReader reader(machine_.dir() / "trace.out");  // `kelvo-sim trace | head -1`
+    Program trace(KELVO_SIM_PATH, {}, {"trace", "--machine", machine_.dir().string()}, reader.path().string());
+    ASSERT_TRUE(trace.started());
+    EXPECT_NE(reader.first_line(), "");
+    reader.go_away();
+    EXPECT_EQ(trace.wait(10000), 0) << "kelvo-sim ended by a signal, or not at all";
+    while (listener->next(0)) {
+    }
+    int heard = 0;  // from kelvo, since the tracer went
+    while (heard < 3) {
+        auto line = listener->next(10000);
+        if (!line) break;
+        if (line->pid == static_cast<std::uint32_t>(kelvo->pid())) ++heard;
+    }
+    EXPECT_EQ(heard, 3) << "kelvo stopped tracing";
+    EXPECT_EQ(ExitKelvo(*kelvo), 0);
+    ExpectNothingLeftRunning();
 }
 
 TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {

@@ -13,9 +13,11 @@
 #include "platform/time.h"
 #include "platform/wmi.h"
 #include "sim/le_words.h"
+#include "support/fifo_reader.h"
 #include "support/kelvo_device.h"
 #include "support/program.h"
 #include "support/run_program.h"
+#include "support/until.h"
 
 namespace {
 
@@ -196,6 +198,36 @@ TEST_F(KelvoSim, TracePrintsTheDebuggerOutputAsItArrives) {
     EXPECT_EQ(traced.out, "kelvo.exe: Temperature 50\u00B0C\n");
 }
 
+TEST_F(KelvoSim, TraceEndsQuietlyWhenItsReaderGoesAway) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    struct Case {
+        bool more_lines;
+        const char* what;
+    } cases[] = {
+        {true, "lines go on arriving"},
+        {false, "nothing more arrives"},
+    };
+    auto dir = platform::sim::debug_dir(machine_.dir());
+    for (const auto& c : cases) {
+        kelvo_test::FifoReader reader(machine_.dir() / "trace.out");  // `kelvo-sim trace | head -1`
+        kelvo_test::Program trace(KELVO_SIM_PATH, {}, {"trace", "--machine", machine_.dir().string()},
+                                  reader.path().string());
+        ASSERT_TRUE(trace.started());
+        ASSERT_TRUE(kelvo_test::Until([&] {
+            platform::debug::output("kelvo.exe: first\r\n");  // until the tracer is listening
+            return reader.first_line(20) == "kelvo.exe: first";
+        })) << c.what;
+        reader.go_away();
+        bool ended = kelvo_test::Until([&] {
+            if (c.more_lines) platform::debug::output("kelvo.exe: nobody reads this\r\n");
+            return trace.wait(0).has_value();
+        });
+        ASSERT_TRUE(ended) << c.what;
+        EXPECT_EQ(trace.wait(0), 0) << c.what << ": not ended by a signal";
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.what << ": its FIFO went with it";
+    }
+}
+
 TEST_F(KelvoSim, WmiAndPowerPolicyFaultsFailTheCallsTheyCount) {
     ASSERT_EQ(sim({"boot"}).exit_code, 0);
     ASSERT_EQ(sim({"fault", "wmi", "--count", "1"}).exit_code, 0);
@@ -328,6 +360,20 @@ TEST_F(KelvoSimLpt, LptFollowPrintsBytesAsTheyArrive) {
     auto timed = sim({"lpt", "--follow", "--seconds", "0.2"});
     EXPECT_EQ(timed.exit_code, 0);
     EXPECT_EQ(std::count(timed.out.begin(), timed.out.end(), '\n'), 3);
+}
+
+TEST_F(KelvoSimLpt, LptFollowEndsQuietlyWhenItsReaderGoesAway) {
+    Write('A');
+    kelvo_test::FifoReader reader(machine_.dir() / "lpt.out");  // `kelvo-sim lpt --follow | head -1`
+    kelvo_test::Program follow(KELVO_SIM_PATH, {}, {"lpt", "--follow", "--machine", machine_.dir().string()},
+                               reader.path().string());
+    ASSERT_TRUE(follow.started());
+    EXPECT_NE(reader.first_line().find("0x41 'A'"), std::string::npos);
+    reader.go_away();
+    Write('B');
+    bool ended = kelvo_test::Until([&] { return follow.wait(0).has_value(); });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(follow.wait(0), 0) << "not ended by a signal";
 }
 
 TEST_F(KelvoSim, LptNeedsAMachine) {

@@ -2,8 +2,13 @@
 #include "platform/services.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "platform/devices.h"
 #include "platform/files.h"
@@ -73,6 +78,78 @@ TEST_F(Services, TheLifeOfADriverService) {
     ASSERT_EQ(svc::delete_service("kelvo"), 0u);
     EXPECT_FALSE(svc::service_exists("kelvo"));
     EXPECT_EQ(svc::delete_service("kelvo"), svc::kErrorServiceDoesNotExist);
+}
+
+// Runs `request` in `n` processes let go at the same moment; what each one got.
+std::vector<std::uint32_t> AtOnce(int n, const std::function<std::uint32_t()>& request) {
+    int go[2], results[2];
+    if (pipe(go) != 0 || pipe(results) != 0) return {};
+    std::vector<pid_t> children;
+    for (int i = 0; i < n; ++i) {
+        pid_t child = fork();
+        if (child == 0) {
+            close(go[1]);
+            char c;
+            while (read(go[0], &c, 1) < 0) {  // until the last writer closes
+            }
+            std::uint32_t result = request();
+            _exit(write(results[1], &result, sizeof result) == sizeof result ? 0 : 1);
+        }
+        if (child > 0) children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);  // all go
+    close(results[1]);
+    std::vector<std::uint32_t> got;
+    pollfd in{results[0], POLLIN, 0};
+    std::uint32_t result = 0;
+    while (poll(&in, 1, 10000) == 1 && read(results[0], &result, sizeof result) == sizeof result) got.push_back(result);
+    close(results[0]);
+    for (pid_t child : children) waitpid(child, nullptr, 0);
+    return got;
+}
+
+TEST_F(Services, ProgramsAskingAtOnceAreAnsweredOneAtATime) {
+    constexpr int kPrograms = 16;
+    const std::string image = Image("kelvo.sys", "KELVO-SIM-DRIVER kelvo\n");
+    // As DynamicDriver installs and starts its driver.
+    auto install_and_start = [&] {
+        std::uint32_t created = svc::create_service(Config(image));
+        if (created != 0 && created != svc::kErrorServiceExists) return created;
+        return svc::start_service("kelvo");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::function<std::uint32_t()> request;
+        std::uint32_t others_get;  // all but one, which gets 0
+    } cases[] = {
+        {"create", [] {}, [&] { return svc::create_service(Config(image)); }, svc::kErrorServiceExists},
+        {"start", [&] { ASSERT_EQ(svc::create_service(Config(image)), 0u); },
+         [] { return svc::start_service("kelvo"); }, svc::kErrorServiceAlreadyRunning},
+        {"install and start", [] {}, install_and_start, svc::kErrorServiceAlreadyRunning},
+        {"stop",
+         [&] {
+             ASSERT_EQ(svc::create_service(Config(image)), 0u);
+             ASSERT_EQ(svc::start_service("kelvo"), 0u);
+         },
+         [] { return svc::stop_service("kelvo"); }, svc::kErrorServiceNotActive},
+        {"delete", [&] { ASSERT_EQ(svc::create_service(Config(image)), 0u); },
+         [] { return svc::delete_service("kelvo"); }, svc::kErrorServiceDoesNotExist},
+    };
+    for (const auto& c : cases) {
+        svc::stop_service("kelvo");
+        svc::delete_service("kelvo");
+        c.before();
+        auto got = AtOnce(kPrograms, c.request);
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(kPrograms)) << c.what;
+        EXPECT_EQ(std::count(got.begin(), got.end(), 0u), 1) << c.what;
+        EXPECT_EQ(std::count(got.begin(), got.end(), c.others_get), kPrograms - 1) << c.what;
+        if (auto status = svc::query_service("kelvo")) {
+            EXPECT_EQ(status->config.image_path, image) << c.what << ": registered whole";
+            EXPECT_EQ(status->config.display_name, "kelvo") << c.what;
+        }
+    }
 }
 
 TEST_F(Services, ImagesThatCannotLoadFailTheStart) {

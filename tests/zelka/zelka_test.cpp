@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -18,6 +20,7 @@
 #include "support/program.h"
 #include "support/run_program.h"
 #include "support/temp_machine.h"
+#include "support/until.h"
 #include "zelka.h"
 
 namespace {
@@ -218,6 +221,40 @@ TEST_F(Zelka, TheSyncOptionIsAValueOfAtMostFourBytes) {
     }
 }
 
+TEST_F(Zelka, ALibraryThatIsNotAttachedAnswersTheGeneralErrorToEveryExport) {
+    // Opened as a plain shared library, its attach never runs.
+    void* plain = dlopen((platform::os::executable_dir() / "Zelka.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plain, nullptr) << dlerror();
+    auto bind = [&](const char* name) { return dlsym(plain, name); };
+    auto count = reinterpret_cast<uint32_t (*)(uint32_t*)>(bind("Zelka_GetProcessorCount"));
+    auto frequency = reinterpret_cast<uint32_t (*)(uint32_t, uint32_t*)>(bind("Zelka_GetProcessorFrequency"));
+    auto status = reinterpret_cast<uint32_t (*)(uint32_t, uint32_t, uint8_t*)>(bind("Zelka_GetThermalMonitorStatus"));
+    auto acquire = reinterpret_cast<uint32_t (*)(uint32_t)>(bind("Zelka_AcquireThermalAPI"));
+    auto release = reinterpret_cast<uint32_t (*)(uint32_t)>(bind("Zelka_ReleaseThermalAPI"));
+    ASSERT_TRUE(count && frequency && status && acquire && release);
+    auto expect_general_error = [&](const char* state) {
+        std::uint32_t processors = 99, mhz = 77;
+        std::uint8_t block[16];
+        std::memset(block, 0xAB, sizeof block);
+        EXPECT_EQ(count(&processors), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(processors, 0u) << state;
+        EXPECT_EQ(frequency(0, &mhz), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(mhz, 0u) << state;
+        EXPECT_EQ(acquire(5), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(status(5, 0, block), ZELKA_ERROR_GENERAL) << state;
+        EXPECT_EQ(block[1], 0xAB) << state << ": the buffer is left alone";
+        EXPECT_EQ(release(5), ZELKA_ERROR_GENERAL) << state;
+    };
+    expect_general_error("never attached");
+    ASSERT_TRUE(Load());  // the loader attaches the same library
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_EQ(Acquire(5), ZELKA_OK) << "the calls before took nothing";
+    EXPECT_EQ(Release(5), ZELKA_OK);
+    Unload();
+    expect_general_error("detached");
+    dlclose(plain);
+}
+
 TEST_F(Zelka, AnotherMakersProcessorRefusesTheLoad) {
     Boot("[processor]\nvendor = \"VeritasChips\"\n", "other");
     EXPECT_FALSE(Load());
@@ -259,6 +296,32 @@ TEST_F(Zelka, ASecondProgramJoinsWithoutSettingUpAndLeavesTheDriverRunning) {
     EXPECT_TRUE(platform::services::query_service("Zelka")->running);
     EXPECT_EQ(Frequency(0).first, ZELKA_OK);
     Unload();
+    EXPECT_FALSE(platform::services::service_exists("Zelka"));
+}
+
+TEST_F(Zelka, TwentyProgramsLoadingAtOnceAllLoadAndTheLastRemovesTheDriver) {
+    constexpr int kPrograms = 20;
+    auto go = machine_.dir() / "go", done = machine_.dir() / "done";
+    std::vector<std::unique_ptr<kelvo_test::Program>> clients;
+    auto out = [&](int i) { return machine_.dir() / ("client-" + std::to_string(i) + ".out"); };
+    for (int i = 0; i < kPrograms; ++i)
+        clients.push_back(std::make_unique<kelvo_test::Program>(
+            ZELKA_CLIENT_PATH, std::vector<std::string>{},
+            std::vector<std::string>{"wait-for", go.string(), "load", "wait-for", done.string(), "unload"},
+            out(i).string()));
+    std::ofstream(go).put('\n');  // all load at once
+    auto said = [&](const std::string& what) {
+        int n = 0;
+        for (int i = 0; i < kPrograms; ++i) n += kelvo_test::slurp(out(i)).find(what) != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(kelvo_test::Until([&] { return said("load ") == kPrograms; }));
+    EXPECT_EQ(said("load ok 0x00000000\n"), kPrograms);
+    EXPECT_EQ(Word(Section(), 4), static_cast<std::uint32_t>(kPrograms));
+    EXPECT_EQ(Requests("0x80312004"), 2) << "one set-up of the two processors";
+    std::ofstream(done).put('\n');  // and unload at once
+    for (auto& client : clients) EXPECT_EQ(client->wait(10000), 0);
+    EXPECT_EQ(said("unload ok\n"), kPrograms);
     EXPECT_FALSE(platform::services::service_exists("Zelka"));
 }
 

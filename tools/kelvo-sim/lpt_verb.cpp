@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/console.h"
 #include "platform/sim/lpt_capture.h"
 #include "platform/sim/machine.h"
 #include "platform/time.h"
@@ -27,11 +28,11 @@ void print_byte(const platform::sim::LptByte& b) {
 }
 
 // Prints the whole lines past `offset` and moves it past them; a capture started anew (the
-// machine booted again) is read from its start.
-void print_new(const std::filesystem::path& file, std::uintmax_t& offset) {
+// machine booted again) is read from its start. False once standard output can take no more.
+bool print_new(const std::filesystem::path& file, std::uintmax_t& offset) {
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
-    if (ec) return;
+    if (ec) return !platform::console::standard_output_gone();
     if (size < offset) offset = 0;
     std::ifstream in(file, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
@@ -41,7 +42,7 @@ void print_new(const std::filesystem::path& file, std::uintmax_t& offset) {
         offset += line.size() + 1;
         if (auto b = platform::sim::parse_lpt_line(line)) print_byte(*b);
     }
-    std::fflush(stdout);
+    return std::fflush(stdout) == 0 && !platform::console::standard_output_gone();
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ int lpt(const std::filesystem::path& machine, bool follow, std::optional<double>
     auto limit = seconds ? static_cast<std::uint64_t>(*seconds * 1000) : 0;
     while (!g_stop && !(seconds && platform::time::tick_count_ms() - start >= limit)) {
         platform::time::sleep_ms(50);
-        print_new(file, offset);
+        if (!print_new(file, offset)) break;  // its reader went away
     }
     return 0;
 }

@@ -1,10 +1,13 @@
 // kelvo-sim: the command line of the simulated validation platform.
 #include <CLI/CLI.hpp>
 
+#include "platform/console.h"
 #include "platform/sim/machine.h"
 #include "verbs.h"
 
 int main(int argc, char** argv) {
+    // A reader that goes away (`kelvo-sim trace | head -1`) ends a verb as its own end does.
+    platform::console::ignore_broken_pipe();
     CLI::App app{"kelvo-sim: the simulated validation platform that kelvo runs on"};
     app.require_subcommand(1);
     std::string machine_option;

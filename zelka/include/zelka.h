@@ -1,7 +1,8 @@
 /* The processor API library "Zelka.dll": the processor count, each processor's measured
  * frequency and each processor's Thermal Monitor status, shared machine-wide by every program
- * that loads it. Load it by name, look the five functions up and call them; every function
- * returns ZELKA_OK (0) or one of the error codes below. */
+ * that loads it. Load it by name through the platform's loader (which runs its attach), look the
+ * five functions up and call them; every function returns ZELKA_OK (0) or one of the error codes
+ * below. A library opened without its attach answers ZELKA_ERROR_GENERAL to every call. */
 #ifndef ZELKA_H
 #define ZELKA_H
 

@@ -21,4 +21,8 @@ std::string terminal_text(std::string_view system_text);
 // so that the program can still close in order.
 void ignore_broken_pipe();
 
+// Standard output is a pipe whose reader went away (`kelvo-sim trace | head -1`), seen before
+// anything more is written to it.
+bool standard_output_gone();
+
 }  // namespace platform::console
