@@ -44,7 +44,7 @@ inline constexpr int kNever = 20;        // disabled
 inline constexpr int kDigits = 21;       // an edit taking digits only
 inline constexpr int kExit = 30;         // ends the dialog with 30: the child's exit status
 inline constexpr int kMenuCommand = 31;  // "command 31"
-inline constexpr int kPickGamma = 32;    // the program selects Gamma in the combo box: "picked"
+inline constexpr int kPickGamma = 32;    // the program selects Gamma in the combo: "picked N"
 }  // namespace ui_child
 
 struct UiChildOptions {
