@@ -40,6 +40,15 @@ std::uint32_t BlockFromTables(const ProcessorInfo& info) {
     return ReadAcpiTables(&record.Chipset) ? record.Chipset.BlockAddress : 0;
 }
 
+bool ProcessorMechanismChosen() {
+    return (ReadFlags(g_Settings.TestFlags) & ProcessorClockModulation) != 0;
+}
+
+// The sub-record SetThrottle writes; hold the lock.
+ThrottleControl& Target() {
+    return ProcessorMechanismChosen() ? g_ClockModulation.Processor : g_ClockModulation.Chipset;
+}
+
 }  // namespace
 
 int GetChipsetInfo() {
@@ -93,10 +102,10 @@ int EnumerateClockModulation(const ProcessorInfo& info) {
     return 1;
 }
 
-int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results) {
+int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results, std::uint32_t* width) {
     *duty = 255;
     std::string line;
-    std::uint32_t result = 0;
+    std::uint32_t result = 0, result_width = 0;
     {
         std::lock_guard lock(g_ClockModulationLock);
         if (!SendGetThrottle(processor)) return 0;
@@ -105,29 +114,31 @@ int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results) {
         std::uint32_t chipset_duty = DutyOf(chipset.Value, chipset);
         line = FormatText("On Demand Clock Modulation [Processor %d] : Chipset: %x-%x  ", static_cast<int>(processor),
                           chipset_on ? 1u : 0u, chipset_duty);
+        const ThrottleControl& own = g_ClockModulation.Processor;
         bool own_on = false;
         std::uint32_t own_duty = 0;
         if (g_ClockModulation.ProcessorControlEnabled == 1) {
-            const ThrottleControl& own = g_ClockModulation.Processor;
             own_on = ModulationEnabled(own.Value);
             own_duty = DutyOf(own.Value, own);
             line += FormatText("Processor: %x-%x", own_on ? 1u : 0u, own_duty);
         }
         // Both on: the stronger modulation, which is the smaller duty.
-        if (chipset_on) result = own_on && own_duty < chipset_duty ? own_duty : chipset_duty;
-        else if (own_on) result = own_duty;
+        bool own_wins = own_on && (!chipset_on || own_duty < chipset_duty);
+        if (chipset_on || own_on) result = own_wins ? own_duty : chipset_duty;
+        result_width = own_wins ? own.DutyWidth : chipset.DutyWidth;
     }
     if (to_results) AppendResult(2, line);
     else TraceMessage(line);
     *duty = result;
+    if (width) *width = result_width;
     return 1;
 }
 
 int SetThrottle(std::uint32_t level, std::uint32_t processor) {
     level &= 0xFF;
     std::lock_guard lock(g_ClockModulationLock);
-    bool own = (ReadFlags(g_Settings.TestFlags) & ProcessorClockModulation) != 0;
-    ThrottleControl& target = own ? g_ClockModulation.Processor : g_ClockModulation.Chipset;
+    bool own = ProcessorMechanismChosen();
+    ThrottleControl& target = Target();
     std::uint32_t field = FieldMask(target.DutyWidth);
     // The clock runs (2^width - level) of 2^width; kept inside the field for any level.
     target.Value = level == 0 ? 0 : ShiftLeft((field + 1 - level) & field, target.DutyOffset) | 0x10;
@@ -148,4 +159,9 @@ void DisengageThrottle(std::uint32_t processor) {
         std::uint32_t duty = 0;
         GetThrottle(&duty, n, true);
     }
+}
+
+std::uint32_t TargetDutyWidth() {
+    std::lock_guard lock(g_ClockModulationLock);
+    return Target().DutyWidth;
 }

@@ -21,8 +21,11 @@ int GetChipsetInfo();
 int GetPBLKAddress();
 int GetDefaultThrottle(std::uint32_t processor);
 
-// `duty`: the duty field of the mechanism that modulates, 0 when none does, 255 when unread.
-// The state line goes to the results pane with `to_results`, else to the trace.
-int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results);
+// `duty`: the duty field of the mechanism that modulates, 0 when none does, 255 when unread;
+// `width`, when asked for, the width of that field. The state line goes to the results pane
+// with `to_results`, else to the trace.
+int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results,
+                std::uint32_t* width = nullptr);
 int SetThrottle(std::uint32_t level, std::uint32_t processor);  // level 0: off
+std::uint32_t TargetDutyWidth();  // the width of the field SetThrottle writes
 void DisengageThrottle(std::uint32_t processor);

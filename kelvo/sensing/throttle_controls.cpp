@@ -14,6 +14,7 @@
 #include "res/resource_ids.h"
 #include "sensing/clock_modulation.h"
 #include "sensing/sensing_state.h"
+#include "sensing/throttle_entries.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 
@@ -54,13 +55,6 @@ void Release(std::uint32_t p) {
 
 }  // namespace
 
-int ThrottleEntryOf(std::uint32_t duty, int entries) {
-    if (duty == 0) return 0;
-    // A duty wider than the list shows (another mechanism's field) still reads as engaged.
-    if (duty >= static_cast<std::uint32_t>(entries)) return 1;
-    return entries - static_cast<int>(duty);
-}
-
 void FillThrottleCombos() {
     if (!g_MainDlg) return;
     static constexpr const char* Eighths[] = {"0%", "12.5%", "25%", "37.5%", "50%", "62.5%", "75%", "87.5%"};
@@ -95,13 +89,13 @@ void ThrottleDialogProc() {
     FillThrottleCombos();
     int entries = ThrottleEntries();
     for (std::uint32_t n = 0; n < g_ProcessorCount; ++n) {
-        std::uint32_t duty = 0;
-        if (!GetThrottle(&duty, n, true)) {
+        std::uint32_t duty = 0, width = 0;
+        if (!GetThrottle(&duty, n, true, &width)) {
             TraceMessage("ThrottleDialogProc: GetThrottle() returns error");
             return;
         }
         if (n > 1) continue;  // the window has controls for two processors
-        int entry = ThrottleEntryOf(duty, entries);
+        int entry = ThrottleEntryOf(duty, width, entries);
         g_MainDlg->set_selection(Combo(n), entry);
         if (entry != 0) {
             g_ModulationEngaged = true;
@@ -129,7 +123,7 @@ void ThrottleStartStop(std::uint32_t p) {
             g_ModulationEngaged = false;
             return;
         }
-        SetThrottle(static_cast<std::uint32_t>(entry), p);
+        SetThrottle(ThrottleLevelOf(entry, ThrottleEntries(), TargetDutyWidth()), p);
         if (!g_Running) g_MainDlg->OnStartStop();
         g_MainDlg->enable(Combo(p), false);
         g_MainDlg->set_text(Button(p), "Stop");

@@ -7,6 +7,3 @@
 void FillThrottleCombos();
 void ThrottleDialogProc();
 void ThrottleStartStop(std::uint32_t processor);  // buttons 1088 (processor 0) and 1002 (processor 1)
-
-// The combo entry showing a read-back duty: 0 for none, else the entry whose level engages it.
-int ThrottleEntryOf(std::uint32_t duty, int entries);

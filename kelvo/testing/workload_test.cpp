@@ -47,6 +47,10 @@ std::unique_ptr<platform::Thread> g_TestThread;
 std::unique_ptr<platform::Thread> g_PollThread;
 std::mutex g_ThreadsLock;
 
+// Counts the levels the run has signalled to the polling thread: a level's falls are measured
+// from its own first reading under load, not from the level before it or the idle interval.
+std::atomic<std::uint32_t> g_LevelsSignalled{0};
+
 // What the test thread and the polling thread both update for the summary.
 struct Shared {
     std::mutex lock;
@@ -134,6 +138,8 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         throttle = platform::create_event("ThrotEvent", true, false);
     }
     std::array<std::uint32_t, MaxProcessors> last{};
+    std::array<std::uint32_t, MaxProcessors> level_of_last{};
+    level_of_last.fill(g_LevelsSignalled);
     std::array<int, 2> dts{};
     for (std::uint32_t i = 0; i < Count(); ++i) last[i] = GetProcessorFreq(i);
     for (std::uint32_t i = 0; i < std::min(Count(), 2u); ++i) ShowDts(g, i, "", false, &dts[i]);
@@ -189,7 +195,10 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         for (std::uint32_t i = 0; i < Count(); ++i) {
             std::uint32_t f = GetProcessorFreq(i);
             readings.processors[i].mhz = f;
-            if (!FrequencyMatches(last[i], f)) {
+            if (std::uint32_t level = g_LevelsSignalled; level != level_of_last[i]) {
+                level_of_last[i] = level;  // the level's first reading: its baseline
+                last[i] = f;
+            } else if (!FrequencyMatches(last[i], f)) {
                 g.Emit([&] {
                     AppendResult(1, Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz", static_cast<int>(last[i]),
                                                      static_cast<int>(f))));
@@ -353,6 +362,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         });
         if (throttle && monitor) {
             g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
+            ++g_LevelsSignalled;
             monitor->set();
             WaitEvent(*throttle, stop, interval_ms);
             throttle->reset();

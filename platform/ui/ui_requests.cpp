@@ -169,8 +169,17 @@ const MenuEntry* find_menu_entry(const std::vector<MenuEntry>& entries, int id) 
     return nullptr;
 }
 
+// What a control shows: a drop-down list its selected line, whether the program or a user
+// chose it; its own text is not on the screen.
+std::string shown_text(const ControlState& c) {
+    if (c.templ.kind != ControlKind::DropDownList) return c.text;
+    if (!c.items || c.selection < 0) return {};
+    return c.items->text(static_cast<std::size_t>(c.selection)).value_or("");
+}
+
 Reply text(const Request& r) {
-    return read_control(r, [](Dialog&, const ControlState& c) { return ok_reply({c.text}); });
+    return read_control(r,
+                        [](Dialog&, const ControlState& c) { return ok_reply({shown_text(c)}); });
 }
 
 Reply items(const Request& r) {
@@ -185,7 +194,7 @@ Reply items(const Request& r) {
 Reply control_state(const Request& r) {
     return read_control(r, [](Dialog& d, const ControlState& c) {
         int id = c.templ.id;
-        return ok_reply({kind_name(c.templ.kind), c.text, c.enabled ? "1" : "0",
+        return ok_reply({kind_name(c.templ.kind), shown_text(c), c.enabled ? "1" : "0",
                          c.visible ? "1" : "0", std::to_string(c.check),
                          std::to_string(d.selection(id)), std::to_string(d.count(id))});
     });

@@ -201,6 +201,29 @@ TEST_F(KelvoSimUi, SelectPicksALineByIndexOrByText) {
     EXPECT_EQ(ui_verb("text", {id_text(ids::kCombo)}).out, "Alpha\n");
 }
 
+TEST_F(KelvoSimUi, AComboShowsItsSelectedLineWhoeverChoseIt) {
+    const std::string combo = id_text(ids::kCombo);
+    EXPECT_EQ(ui_verb("text", {combo}).out, "\n") << "nothing chosen yet";
+    struct Step {
+        std::vector<std::string> args;
+        std::string label;  // what the child's handler says, when it runs one
+        std::string shown;
+    } steps[] = {
+        {{"command", id_text(ids::kPickGamma)}, "picked 1", "Gamma"},
+        {{"select", combo, "Beta"}, "", "Beta"},
+        {{"command", id_text(ids::kPickGamma)}, "picked 2", "Gamma"},
+    };
+    for (const auto& s : steps) {
+        std::vector<std::string> rest(s.args.begin() + 1, s.args.end());
+        ASSERT_EQ(ui_verb(s.args[0], rest).exit_code, 0) << s.args[0];
+        if (!s.label.empty()) expect_label(s.label);
+        auto waited = sim({"ui", "wait", window_.id, combo, s.shown, "--timeout", "20"});
+        EXPECT_EQ(waited.exit_code, 0) << s.args[0] << ": " << waited.out << waited.err;
+        EXPECT_EQ(ui_verb("text", {combo}).out, s.shown + "\n") << s.args[0];
+        EXPECT_EQ(field(ui_verb("state", {combo}).out, "text"), s.shown) << s.args[0];
+    }
+}
+
 TEST_F(KelvoSimUi, MinimizeAndRestoreChangeTheWindowsState) {
     ASSERT_EQ(ui_verb("minimize").exit_code, 0);
     auto minimized = until({"ui", "state", window_.id},

@@ -19,6 +19,7 @@
 #include "sensing/clock_modulation.h"
 #include "sensing/sensing_state.h"
 #include "sensing/throttle_controls.h"
+#include "sensing/throttle_entries.h"
 #include "platform/time.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
@@ -148,7 +149,7 @@ TEST_F(ClockModulation, LevelOneOnTheProcessorWrites1EAndReadsBackAsTwelveAndAHa
     ASSERT_EQ(SetThrottle(1, 0), 1);
     EXPECT_EQ(Duty(0), 7u);
     EXPECT_EQ(g_ClockModulation.Processor.Value & 0x1E, 0x1Eu);
-    EXPECT_EQ(ThrottleEntryOf(7, 8), 1);
+    EXPECT_EQ(ThrottleEntryOf(7, 3, 8), 1);
     EXPECT_EQ(Duty(1), 0u) << "the processor mechanism is per processor";
     ASSERT_EQ(SetThrottle(7, 0), 1);
     EXPECT_EQ(g_ClockModulation.Processor.Value, 0x12u);
@@ -205,7 +206,41 @@ TEST_F(ClockModulation, TheCombosHoldEighthsOrQuartersAndTheRefreshShowsAnEngage
     EXPECT_EQ(dialog_.item_text(IDC_CPU0_THROTTLE_LEVEL, 3), "75%");
     for (int entry = 1; entry < 4; ++entry) {
         ASSERT_EQ(SetThrottle(static_cast<std::uint32_t>(entry), 0), 1);
-        EXPECT_EQ(ThrottleEntryOf(Duty(0), 4), entry) << "an engaged level reads back as its entry";
+        EXPECT_EQ(ThrottleEntryOf(Duty(0), 2, 4), entry) << "an engaged level reads back as its entry";
+    }
+}
+
+// The four-entry list under either mechanism: each entry stops the clock for the share its
+// label says, and the refresh selects it again from what it reads back.
+TEST_F(ClockModulation, EachQuarterEngagesWhatItSaysAndTheRefreshSelectsItAgain) {
+    struct Case {
+        bool processor_mechanism;
+        int entry;
+        const char* label;
+        int stopped_percent;
+        std::uint32_t duty;  // read back: the clock runs duty / 2^width of the time
+    } cases[] = {
+        {false, 1, "25%", 25, 3}, {false, 2, "50%", 50, 2}, {false, 3, "75%", 75, 1},
+        {true, 1, "25%", 25, 6},  {true, 2, "50%", 50, 4},  {true, 3, "75%", 75, 2},
+    };
+    SetUp("chipset-duty2");
+    ASSERT_EQ(EnumerateClockModulation(g_ProcessorInfo), 1);
+    const double idle_mhz = sim::processor_readings().at(0).mhz;
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.processor_mechanism ? "processor " : "chipset ") + c.label;
+        UseProcessorMechanism(c.processor_mechanism);
+        ThrottleDialogProc();
+        ASSERT_EQ(dialog_.count(IDC_CPU0_THROTTLE_LEVEL), 4) << what;
+        EXPECT_EQ(dialog_.item_text(IDC_CPU0_THROTTLE_LEVEL, c.entry), c.label) << what;
+        Engage(0, c.entry);
+        EXPECT_EQ(Duty(0), c.duty) << what;
+        EXPECT_DOUBLE_EQ(sim::processor_readings().at(0).mhz, idle_mhz * (100 - c.stopped_percent) / 100) << what;
+        ThrottleDialogProc();
+        EXPECT_EQ(dialog_.selection(IDC_CPU0_THROTTLE_LEVEL), c.entry) << what;
+        EXPECT_EQ(dialog_.text(IDC_CPU0_THROTTLE), "Stop") << what;
+        ThrottleStartStop(0);
+        EXPECT_EQ(Duty(0), 0u) << what;
+        if (g_Running) StartStopMonitor();
     }
 }
 

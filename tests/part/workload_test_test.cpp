@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "hw/processor_api.h"
@@ -18,6 +23,7 @@
 #include "sensing/graph_recorder.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
+#include "testing/readings_feed.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
@@ -261,5 +267,88 @@ INSTANTIATE_TEST_SUITE_P(Falls, FrequencyDrop,
                          ::testing::Values(DropCase{"By51", {1949}, true}, DropCase{"By50", {1950}, false},
                                            DropCase{"By30Twice", {1970, 1940}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pins processor 0's frequency poll by poll: a level's first value as the level starts, its next
+// one after each poll of the level; the last value of a level stays, also for the levels after.
+class FrequencyScript : public ReadingsListener {
+public:
+    explicit FrequencyScript(std::vector<std::vector<int>> levels) : levels_(std::move(levels)) {}
+    void OnEvent(const FeedEvent& event) override {
+        if (event.kind != FeedEventKind::LevelStarted) return;
+        std::lock_guard lock(lock_);
+        ++level_;
+        polls_ = 0;
+        started_ms_ = event.tick_ms;
+        Pin();
+    }
+    void OnReadings(const Readings& readings) override {
+        std::lock_guard lock(lock_);
+        if (readings.tick_ms < started_ms_) return;  // a poll that began in the level before
+        ++polls_;
+        Pin();
+    }
+
+private:
+    void Pin() {
+        if (level_ < 0 || static_cast<std::size_t>(level_) >= levels_.size()) return;
+        const std::vector<int>& steps = levels_[level_];
+        int mhz = steps[std::min(polls_, steps.size() - 1)];
+        platform::sim::force_reading(0, platform::sim::Reading::Frequency, mhz);
+    }
+    std::mutex lock_;
+    std::vector<std::vector<int>> levels_;
+    int level_ = -1;
+    std::size_t polls_ = 0;
+    std::uint64_t started_ms_ = 0;
+};
+
+struct BaselineCase {
+    const char* name;
+    bool idle_between;
+    std::vector<std::vector<int>> levels;  // processor 0's MHz at each poll of the first levels
+    const char* ends_at;                   // the level the test ends at
+    const char* reported;                  // a frequency line the pane shows, or none
+    const char* not_reported;              // one it must not show, or none
+};
+
+class LevelBaseline : public WorkloadTest, public ::testing::WithParamInterface<BaselineCase> {};
+
+TEST_P(LevelBaseline, AFallIsMeasuredFromTheLevelsOwnFirstReading) {
+    const BaselineCase& c = GetParam();
+    g_Settings.TestFlags = (1u << TestDurationShift) | PollForChanges;
+    g_Settings.PollPeriod = 100;
+    IdleBetweenWorkloads = c.idle_between ? 1 : 0;
+    // What the polling thread reads before any level.
+    ASSERT_TRUE(platform::sim::force_reading(0, platform::sim::Reading::Frequency, 2000));
+    ASSERT_TRUE(platform::sim::force_reading(1, platform::sim::Reading::Frequency, 2000));
+    AddReadingsListener(std::make_shared<FrequencyScript>(c.levels));
+    SelectOnly({{9, 0}, {10, 0}, {11, 0}});
+    SetupTestProgress(0);
+    Start();
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_THAT(lines, Contains(std::string("Workload level: ") + c.ends_at));
+    if (c.reported) {
+        EXPECT_THAT(lines, Contains(HasSubstr(c.reported)));
+    }
+    if (c.not_reported) {
+        EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr(c.not_reported))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelBaseline,
+    ::testing::Values(
+        BaselineCase{"FirstLevelBelowTheReadingBeforeIt", false, {{1900}}, "100%", nullptr,
+                     "2000MHz -> 1900MHz"},
+        BaselineCase{"IdleFrequencyStartsTheNextLevel", true, {{2000}, {1000, 2000}}, "100%",
+                     ":  Processor Frequency: 1000MHz -> 2000MHz", "2000MHz -> 1000MHz"},
+        BaselineCase{"NextLevelLowerWithoutIdle", false, {{2000}, {1900}}, "100%", nullptr,
+                     "2000MHz -> 1900MHz"},
+        BaselineCase{"FiftyBelowTheNextLevelsFirstReading", false, {{2000}, {1900, 1850}}, "100%",
+                     ":  Processor Frequency: 1900MHz -> 1850MHz", nullptr},
+        BaselineCase{"FiftyOneBelowItAfterIdle", true, {{2000}, {1000, 949}}, "95%",
+                     ":  Processor Frequency: 1000MHz -> 949MHz", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -44,6 +44,7 @@ inline constexpr int kNever = 20;        // disabled
 inline constexpr int kDigits = 21;       // an edit taking digits only
 inline constexpr int kExit = 30;         // ends the dialog with 30: the child's exit status
 inline constexpr int kMenuCommand = 31;  // "command 31"
+inline constexpr int kPickGamma = 32;    // the program selects Gamma in the combo: "picked N"
 }  // namespace ui_child
 
 struct UiChildOptions {
@@ -183,6 +184,11 @@ private:
         });
         on(kNever, [&] { d.set_text(kLabel, "never"); });
         on(kMenuCommand, [&] { d.set_text(kLabel, "command 31"); });
+        int picks = 0;
+        on(kPickGamma, [&] {
+            d.set_selection(kCombo, 2);
+            d.set_text(kLabel, "picked " + std::to_string(++picks));
+        });
         on(kExit, [&] { d.end_dialog(kExit); });
 
         int result = front_end.run_modal(dialog);

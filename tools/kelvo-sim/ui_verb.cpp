@@ -322,7 +322,9 @@ CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_optio
     };
     const Form forms[] = {
         {"list", "the shown windows: ID PID TEMPLATE TITLE", {}},
-        {"text", "a control's text", {{&args.window, "WINDOW"}, {&args.control, "CONTROL"}}},
+        {"text",
+         "a control's text; a drop-down list's selected line",
+         {{&args.window, "WINDOW"}, {&args.control, "CONTROL"}}},
         {"items",
          "a list's or combo box's lines",
          {{&args.window, "WINDOW"}, {&args.control, "CONTROL"}}},
