@@ -1,49 +1,74 @@
 #!/usr/bin/env bash
-# Builds the test programs with the address and undefined-behaviour sanitizers (g++) into
-# build-asan/ (KELVO_ASAN_BUILD_DIR moves it) and runs their tests, and only theirs, with CTest;
-# extra arguments go to ctest. Everything the tests start or load (the platform library,
-# Zelka.dll, the workload programs, zelka_client, kelvo-sim, kelvo) comes from the same build, so
-# it carries the same runtime; children inherit the options below, and a finding in any of them
-# ends that process and fails the test.
+# Builds the test programs with sanitizers (g++) and runs their tests, and only theirs, with
+# CTest; extra arguments go to ctest.
+#   scripts/sanitize.sh [ARGS]           address and undefined behaviour, into build-asan/
+#                                        (KELVO_ASAN_BUILD_DIR moves it)
+#   scripts/sanitize.sh --thread [ARGS]  data races, over the part and platform tests, into
+#                                        build-tsan/ (KELVO_TSAN_BUILD_DIR moves it)
+# Everything the tests start or load (the platform library, Zelka.dll, the workload programs,
+# zelka_client, kelvo-sim, kelvo) comes from the same build, so it carries the same runtime;
+# children inherit the options below, and a finding in any of them ends that process and fails
+# the test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
-build="${KELVO_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="$(nproc)"
+mode=address
+if [ "${1:-}" = "--thread" ]; then
+  mode=thread
+  shift
+fi
 
-# The test programs built and run here; what they start or load is built with them.
-targets=(
-  platform_tests
-  platform_load_tests
-  kelvo_part_tests
-  zelka_tests
-  workload_tests
-  kelvo_sim_cli_tests
-  kelvo_sim_ui_tests
-  qt_front_end_tests
-  kelvo_screen_tests
-)
-# The end-to-end programs are left out: under the sanitizers their timed workload tests run past
-# their time limits.
-
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if [ "$mode" = address ]; then
+  build="${KELVO_ASAN_BUILD_DIR:-$root/build-asan}"
+  # The test programs built and run here; what they start or load is built with them. The
+  # end-to-end programs are left out: under the sanitizers their timed workload tests run past
+  # their time limits.
+  targets=(
+    platform_tests
+    platform_load_tests
+    kelvo_part_tests
+    zelka_tests
+    workload_tests
+    kelvo_sim_cli_tests
+    kelvo_sim_ui_tests
+    qt_front_end_tests
+    kelvo_screen_tests
+  )
+  sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+else
+  build="${KELVO_TSAN_BUILD_DIR:-$root/build-tsan}"
+  # The programs whose tests run worker threads against the shared state and the machine.
+  targets=(platform_tests kelvo_part_tests)
+  sanitize="-fsanitize=thread"
+fi
 
 mkdir -p "$build"
-# Leaks of the system's libraries, not of ours: fontconfig keeps its caches to the end of the
-# process, whatever Qt does with it.
-suppressions="$build/lsan.supp"
-# Zelka.dll's driver object is made at its first attach and never destroyed (destroying it would
-# stop a driver other programs still use); once the library is unloaded it shows as a leak
-# allocated under the loader's call into the library.
-cat >"$suppressions" <<'EOF'
+if [ "$mode" = address ]; then
+  # Leaks of the system's libraries, not of ours: fontconfig keeps its caches to the end of the
+  # process, whatever Qt does with it.
+  suppressions="$build/lsan.supp"
+  # Zelka.dll's driver object is made at its first attach and never destroyed (destroying it
+  # would stop a driver other programs still use); once the library is unloaded it shows as a
+  # leak allocated under the loader's call into the library.
+  cat >"$suppressions" <<'EOF'
 leak:libfontconfig.so
 leak:platform::loader::load_library
 EOF
-
-# A finding ends the process at once, a leak when it exits.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  # A finding ends the process at once, a leak when it exits.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+else
+  # Releasing a machine mutex this thread does not hold is answered with a failure, as the OS
+  # does (its tests do so on purpose); the runtime would report the attempt as misuse.
+  suppressions="$build/tsan.supp"
+  cat >"$suppressions" <<'EOF'
+mutex:platform::Mutex::release
+EOF
+  # A race ends the process at once.
+  export TSAN_OPTIONS="suppressions=$suppressions:halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+fi
 
 # Unoptimised, with line tables only: compiling is most of this script's time, and the optimiser
 # would only bring back the compiler's flow warnings (uninitialised use, overflowing memset),

@@ -6,6 +6,10 @@
 
 #include "posix/named_object.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -19,7 +23,17 @@ int acquire(pthread_mutex_t* mutex, std::uint32_t timeout_ms) {
     if (timeout_ms == 0) return pthread_mutex_trylock(mutex);
     if (timeout_ms == kInfinite) return pthread_mutex_lock(mutex);
     const timespec deadline = posix::monotonic_deadline(timeout_ms);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer does not follow a lock taken against a deadline on this clock: it is
+    // told, so that it sees what the mutex guards.
+    __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
+    int result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    bool taken = result == 0 || result == EOWNERDEAD;
+    __tsan_mutex_post_lock(mutex, __tsan_mutex_try_lock | (taken ? 0 : __tsan_mutex_try_lock_failed), 0);
+    return result;
+#else
     return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
 }
 
 }  // namespace
