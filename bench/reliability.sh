@@ -4,7 +4,8 @@
 #           left running, and whether the next start on the same machine comes up
 #   stops   Stop Test pressed on a cycling test whose message box is open: stops that ended the
 #           test and closed the box, and kelvo's exit after them
-#   loads   programs loading Zelka at the same moment: loads that succeeded
+#   loads   programs loading Zelka at the same moment: loads that succeeded; programs loading
+#           and unloading it at once with no pause: loads and unloads that succeeded
 #   starts  kelvo started several times at once: windows that came up (one is right)
 # Usage: bench/reliability.sh [KILLS] [STOPS] [LOADS] [STARTS]   (defaults 100 50 20 20)
 # Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it.
@@ -142,18 +143,30 @@ run_stops() {
     stops "$stops" "$ended" "$exits"
 }
 
-run_loads() {
-  [ "$loads" -gt 0 ] || return 0
-  fresh_machine || return
-  local i ok=0
+# Runs $loads zelka_client programs at once on a fresh machine, each doing ACTIONS; loaded and
+# unloaded count what they reported, services what the machine has left.
+zelka_at_once() {
+  fresh_machine || return 1
+  local i
+  rm -f "$work"/load.*
   for i in $(seq "$loads"); do
-    KELVO_MACHINE="$machine" "$bin/zelka_client" load sleep 1000 unload >"$work/load.$i" 2>&1 &
+    KELVO_MACHINE="$machine" "$bin/zelka_client" "$@" >"$work/load.$i" 2>&1 &
   done
   wait
-  ok=$(cat "$work"/load.* | grep -c '^load ok')
-  printf '%-8s %4d simultaneous Zelka loads: %d loaded, services left: %d\n' \
-    loads "$loads" "$ok" "$(sim status | sed -n 's/^services: //p')"
+  loaded=$(cat "$work"/load.* | grep -c '^load ok')
+  unloaded=$(cat "$work"/load.* | grep -c '^unload ok')
+  services=$(sim status | sed -n 's/^services: //p')
   rm -rf "$machine"
+}
+
+run_loads() {
+  [ "$loads" -gt 0 ] || return 0
+  local loaded unloaded services held
+  zelka_at_once load sleep 1000 unload || return
+  held="$(printf '%d loaded, services left: %s' "$loaded" "$services")"
+  zelka_at_once load count unload || return
+  printf '%-8s %4d simultaneous Zelka loads: %s; simultaneous loads and unloads: %d loaded, %d unloaded, services left: %s\n' \
+    loads "$loads" "$held" "$loaded" "$unloaded" "$services"
 }
 
 run_starts() {

@@ -1,8 +1,10 @@
 // The library's entry point: the first process to attach sets the machine's processors up in
 // the shared section, later ones count themselves in, the last to detach releases everything.
+// Each attach and detach runs whole under the lifecycle lock.
 #include <cstdio>
 
 #include "library_state.h"
+#include "lifecycle_lock.h"
 #include "platform/debug_output.h"
 #include "platform/events.h"
 #include "platform/loader.h"
@@ -55,6 +57,8 @@ std::uint32_t InstallAndStart() {
 
 int Attach() {
     if (!IsSupportedVendor()) return Fail(ZELKA_ERROR_UNSUPPORTED_PROCESSOR);
+    LifecycleLock lock;
+    if (!lock.held()) return Fail(ZELKA_ERROR_GENERAL);
     g_Library.Version = platform::os::version();
     if (!g_Library.Driver) g_Library.Driver = new DynamicDriver("Zelka", "Zelka.sys", "\\\\.\\ZELKA", DriverFlavour::Zelka);
     bool administrator = platform::services::open_manager() == 0;
@@ -89,6 +93,7 @@ int Attach() {
 int Detach() {
     if (!g_Library.Attached) return 1;  // after a failed attach nothing is undone here
     g_Library.Attached = false;
+    LifecycleLock lock;  // held or not, the detach goes on: the last process must release
     g_Library.FrequencyMutex.reset();
     ZelkaSharedHeader& shared = *g_Library.Shared;
     if (shared.AttachCount().fetch_sub(1) - 1 != 0) {

@@ -5,8 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "platform/debug_output.h"
 #include "platform/loader.h"
@@ -86,13 +90,42 @@ protected:
         for (const auto& a : args) command += " " + kelvo_test::shell_quote(a);
         return kelvo_test::run_command(command).out;
     }
-    int Requests(const std::string& code) {
+    // Starts `n` clients, client i running `actions(i)` and printing to Out(i).
+    using Clients = std::vector<std::unique_ptr<kelvo_test::Program>>;
+    Clients StartClients(int n, const std::function<std::vector<std::string>(int)>& actions) {
+        Clients clients;
+        for (int i = 0; i < n; ++i)
+            clients.push_back(std::make_unique<kelvo_test::Program>(
+                ZELKA_CLIENT_PATH, std::vector<std::string>{}, actions(i), Out(i).string()));
+        return clients;
+    }
+    std::filesystem::path Out(int client) {
+        return machine_.dir() / ("client-" + std::to_string(client) + ".out");
+    }
+    // The lines the first `n` clients printed.
+    std::vector<std::string> Lines(int n) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < n; ++i) {
+            std::istringstream out(kelvo_test::slurp(Out(i)));
+            for (std::string line; std::getline(out, line);) lines.push_back(line);
+        }
+        return lines;
+    }
+    // How many of those lines begin with `start`.
+    int Said(int n, const std::string& start) {
+        auto lines = Lines(n);
+        auto begins = [&](const std::string& line) { return line.starts_with(start); };
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), begins));
+    }
+    // How many lines of the driver's request log hold `text`.
+    int Logged(const std::string& text) {
         std::string log;
         platform::posix::read_file(machine_.dir() / "drivers" / "Zelka.log", log);
         int n = 0;
-        for (std::size_t at = 0; (at = log.find(code + " ok", at)) != std::string::npos; ++at) ++n;
+        for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; ++at) ++n;
         return n;
     }
+    int Requests(const std::string& code) { return Logged(code + " ok"); }
 
     kelvo_test::TempMachine machine_;
     platform::loader::Module library_ = nullptr;
@@ -302,27 +335,74 @@ TEST_F(Zelka, ASecondProgramJoinsWithoutSettingUpAndLeavesTheDriverRunning) {
 TEST_F(Zelka, TwentyProgramsLoadingAtOnceAllLoadAndTheLastRemovesTheDriver) {
     constexpr int kPrograms = 20;
     auto go = machine_.dir() / "go", done = machine_.dir() / "done";
-    std::vector<std::unique_ptr<kelvo_test::Program>> clients;
-    auto out = [&](int i) { return machine_.dir() / ("client-" + std::to_string(i) + ".out"); };
-    for (int i = 0; i < kPrograms; ++i)
-        clients.push_back(std::make_unique<kelvo_test::Program>(
-            ZELKA_CLIENT_PATH, std::vector<std::string>{},
-            std::vector<std::string>{"wait-for", go.string(), "load", "wait-for", done.string(), "unload"},
-            out(i).string()));
+    auto clients = StartClients(kPrograms, [&](int) {
+        return std::vector<std::string>{"wait-for", go.string(), "load", "wait-for", done.string(), "unload"};
+    });
     std::ofstream(go).put('\n');  // all load at once
-    auto said = [&](const std::string& what) {
-        int n = 0;
-        for (int i = 0; i < kPrograms; ++i) n += kelvo_test::slurp(out(i)).find(what) != std::string::npos;
-        return n;
-    };
-    ASSERT_TRUE(kelvo_test::Until([&] { return said("load ") == kPrograms; }));
-    EXPECT_EQ(said("load ok 0x00000000\n"), kPrograms);
+    ASSERT_TRUE(kelvo_test::Until([&] { return Said(kPrograms, "load ") == kPrograms; }));
+    EXPECT_EQ(Said(kPrograms, "load ok 0x00000000"), kPrograms);
     EXPECT_EQ(Word(Section(), 4), static_cast<std::uint32_t>(kPrograms));
     EXPECT_EQ(Requests("0x80312004"), 2) << "one set-up of the two processors";
     std::ofstream(done).put('\n');  // and unload at once
     for (auto& client : clients) EXPECT_EQ(client->wait(10000), 0);
-    EXPECT_EQ(said("unload ok\n"), kPrograms);
+    EXPECT_EQ(Said(kPrograms, "unload ok"), kPrograms);
     EXPECT_FALSE(platform::services::service_exists("Zelka"));
+}
+
+// Each program loads and unloads twice, going on at once from the same moment: the set-ups,
+// joins, leaves and teardowns of the machine's lifecycles meet in every order.
+TEST_F(Zelka, ProgramsLoadingAndUnloadingAtOnceEachSeeAWholeLifecycle) {
+    constexpr int kPrograms = 20, kCycles = 2;
+    auto cycles = [](int pause_ms) {
+        std::string pause = std::to_string(pause_ms);
+        std::vector<std::string> actions;
+        for (int c = 0; c < kCycles; ++c)
+            actions.insert(actions.end(), {"load", "count", "attach-count", "sleep", pause, "unload", "sleep", pause});
+        return actions;
+    };
+    struct Case {
+        const char* what;
+        std::function<int(int)> pause_ms;  // of client i, after its load and after its unload
+        bool stays;                        // this test's process loads too, and unloads last
+    } cases[] = {
+        {"no pause", [](int) { return 0; }, false},
+        {"pauses interleaved", [](int i) { return i % 4 * 5; }, false},
+        {"beside a program that stays", [](int i) { return i % 2 * 5; }, true},
+    };
+    for (int k = 0; k < static_cast<int>(std::size(cases)); ++k) {
+        const Case& c = cases[k];
+        auto go = machine_.dir() / ("go-" + std::to_string(k));
+        std::filesystem::remove(machine_.dir() / "drivers" / "Zelka.log");  // this case's requests only
+        auto clients = StartClients(kPrograms, [&](int i) {
+            auto actions = cycles(c.pause_ms(i));
+            actions.insert(actions.begin(), {"wait-for", go.string()});
+            return actions;
+        });
+        std::ofstream(go).put('\n');
+        if (c.stays) {
+            ASSERT_TRUE(Load()) << c.what << ": " << std::hex << platform::os::last_error();
+        }
+        for (auto& client : clients) EXPECT_EQ(client->wait(30000), 0) << c.what;
+        EXPECT_EQ(Said(kPrograms, "load ok 0x00000000"), kPrograms * kCycles) << c.what;
+        EXPECT_EQ(Said(kPrograms, "count 2"), kPrograms * kCycles) << c.what << ": a set-up was seen unfinished";
+        EXPECT_EQ(Said(kPrograms, "unload ok"), kPrograms * kCycles) << c.what;
+        // Counted in while it is attached, with no more than the programs there are.
+        const int most = kPrograms + (c.stays ? 1 : 0);
+        for (const auto& line : Lines(kPrograms)) {
+            if (!line.starts_with("attach-count ")) continue;
+            unsigned long n = std::stoul(line.substr(13));
+            EXPECT_TRUE(n >= 1 && n <= static_cast<unsigned long>(most)) << c.what << ": " << line;
+        }
+        if (c.stays) {
+            EXPECT_EQ(Word(Section(), 4), 1u) << c.what << ": only this process is left attached";
+            EXPECT_TRUE(platform::services::query_service("Zelka")->running) << c.what;
+            EXPECT_EQ(Frequency(1), std::make_pair(ZELKA_OK, 1000u)) << c.what;
+            Unload();
+        }
+        EXPECT_FALSE(platform::services::service_exists("Zelka")) << c.what;
+        EXPECT_EQ(Requests("0x80312008"), Requests("0x80312004")) << c.what << ": every set-up released once";
+        EXPECT_EQ(Logged("0x80312008 failed"), 0) << c.what << ": no release of records released already";
+    }
 }
 
 TEST_F(Zelka, TheTokenIsMachineWideAndOutlivesItsHolder) {
