@@ -22,7 +22,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 8;
+constexpr std::uint32_t kVersion = 9;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -86,7 +86,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     }
     const ThermalProfile& th = profile.thermal;
     fresh.thermal = {th.ambient_c, th.r_c_per_w, th.c_j_per_c, th.idle_w, th.dynamic_w, th.acceleration,
-                     th.tm_hysteresis_c, th.idle_cstate, 0, 0, {}};
+                     th.tm_hysteresis_c, th.idle_cstate, th.measured_load ? 1u : 0u, 0, 0, {}};
     const OsProfile& os = profile.os;
     fresh.os = {os.platform_id, os.major, os.minor, os.build, {}, 0, 0, 0, 0, 0, 0};
     copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, os.service_pack);

@@ -61,6 +61,7 @@ struct WorkloadSample {
 struct ThermalState {
     double ambient_c, r_c_per_w, c_j_per_c, idle_w, dynamic_w, acceleration, tm_hysteresis_c;
     std::uint32_t idle_cstate;
+    std::uint32_t measured_load;  // heat follows the host CPU time a workload got, not its life
     std::uint64_t model_time_us;  // the wall-clock time the model has reached
     std::uint64_t load_time_us;   // when the workloads' loads were measured last
     WorkloadSample samples[64];

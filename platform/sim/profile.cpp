@@ -148,7 +148,7 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
     if (const auto* t = r.section(root, "thermal")) {
         r.known_keys(*t, "thermal.", {"idle_c", "out_of_range", "ambient_c", "r_c_per_w", "c_j_per_c", "idle_w",
-                                      "dynamic_w", "acceleration", "tm_hysteresis_c", "idle_cstate"});
+                                      "dynamic_w", "acceleration", "tm_hysteresis_c", "idle_cstate", "load"});
         auto& th = p.thermal;
         r.get(*t, "thermal.", "idle_c", th.idle_c);
         r.get(*t, "thermal.", "out_of_range", th.out_of_range);
@@ -160,6 +160,10 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
         r.get(*t, "thermal.", "acceleration", th.acceleration);
         r.get(*t, "thermal.", "tm_hysteresis_c", th.tm_hysteresis_c);
         r.get(*t, "thermal.", "idle_cstate", th.idle_cstate);
+        std::string load = "level";
+        r.get(*t, "thermal.", "load", load);
+        if (load != "level" && load != "measured") r.fail("thermal.load must be \"level\" or \"measured\"");
+        th.measured_load = load == "measured";
         if (th.r_c_per_w <= 0 || th.c_j_per_c <= 0 || th.acceleration <= 0)
             r.fail("thermal.r_c_per_w, c_j_per_c and acceleration must be above 0");
     }

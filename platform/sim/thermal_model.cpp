@@ -47,21 +47,32 @@ std::optional<int> workload_level(std::uint32_t pid) {
     return std::atoi(cmdline.c_str() + at + 1);
 }
 
-// Busy ticks of a process so far.
-std::optional<double> cpu_seconds(std::uint32_t pid) {
+// What the host says of a process: its state letter and its busy time so far.
+struct ProcessStat {
+    char state = 0;
+    double cpu_seconds = 0;
+};
+std::optional<ProcessStat> process_stat(std::uint32_t pid) {
     std::string stat;
     if (!posix::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return std::nullopt;
     auto name_end = stat.rfind(')');
     if (name_end == std::string::npos) return std::nullopt;
     std::istringstream fields(stat.substr(name_end + 2));
+    ProcessStat out;
     std::string skip;
-    for (int field = 3; field < 14; ++field) fields >> skip;
+    fields >> out.state;
+    for (int field = 4; field < 14; ++field) fields >> skip;
     double utime = 0, stime = 0;
     if (!(fields >> utime >> stime)) return std::nullopt;
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    out.cpu_seconds = (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return out;
 }
 
-// Each workload's level times the share of the interval it ran, summed on its processor.
+// Running or ready to run: neither stopped (a debugger's or a job control's stop) nor ended.
+bool runs(char state) { return state != 'T' && state != 't' && state != 'Z' && state != 'X'; }
+
+// Each workload's level, summed on its processor: while its process runs, or, with a measured
+// load, times the share of the interval it ran on the host.
 void measure_loads(HardwareState& hw, std::uint64_t now) {
     auto& th = hw.thermal;
     double interval = th.load_time_us ? (now - th.load_time_us) / 1e6 : 0;
@@ -71,8 +82,14 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
     for (const WorkloadProcess& w : workload_processes()) {
         std::uint32_t pid = w.pid, cpu = w.processor;
         std::uint64_t start = w.start_time;
-        auto busy = cpu_seconds(pid);
-        if (!busy || cpu >= hw.processor_count) continue;
+        auto stat = process_stat(pid);
+        if (!stat || cpu >= hw.processor_count) continue;
+        const double level = std::clamp(w.level / 100.0, 0.0, 1.0);
+        if (!th.measured_load) {
+            if (runs(stat->state)) load[cpu] += level;
+            continue;
+        }
+        const double busy = stat->cpu_seconds;
         // The busy time of the interval, remembered per process in the state. A process first
         // seen now started within the interval: all its busy time so far belongs to it, however
         // seldom the machine is looked at.
@@ -87,10 +104,10 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
                     break;
                 }
         if (!slot) continue;
-        double ran = interval > 0 ? std::clamp((*busy - slot->cpu_seconds) / interval, 0.0, 1.0) : 1.0;
-        slot->cpu_seconds = *busy;
+        double ran = interval > 0 ? std::clamp((busy - slot->cpu_seconds) / interval, 0.0, 1.0) : 1.0;
+        slot->cpu_seconds = busy;
         slot->seen_us = now;
-        load[cpu] += std::clamp(w.level / 100.0, 0.0, 1.0) * ran;
+        load[cpu] += level * ran;
     }
     for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
         hw.processors[i].load = std::min(load[i], 1.0);

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/sim/controls.h"
 #include "platform/time.h"
@@ -60,15 +63,70 @@ TEST_F(ThermalModel, AFullLoadHeatsItsOwnProcessorToTjMaxAndTheThermalMonitorEng
 }
 
 TEST_F(ThermalModel, AWorkloadCountsFromItsStartEvenWhenNobodyLookedWhileItRan) {
-    EXPECT_LT(Cpu(0).load, 0.05);
-    kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "0"});
-    ASSERT_TRUE(load.started());
-    platform::time::sleep_ms(1500);  // unobserved, as between a test's level start and its end
-    auto seen = Cpu(0);
-    // Its share of the core, however busy the host is, and not the idle reading of before.
-    EXPECT_GT(seen.load, 0.05) << "the first look already sees the busy time";
-    EXPECT_EQ(seen.idle_state, 0u);
-    EXPECT_GT(seen.temperature_c, 46.0);
+    // Also where its heat follows the host time it got: the first look already sees it.
+    for (const char* load_key : {"", "load = \"measured\"\n"}) {
+        SCOPED_TRACE(load_key);
+        machine_.boot_text("[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\n"
+                           "acceleration = 20.0\n" + std::string(load_key), "hot");
+        EXPECT_LT(Cpu(0).load, 0.05);
+        kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "0"});
+        ASSERT_TRUE(load.started());
+        platform::time::sleep_ms(1500);  // unobserved, as between a test's level start and its end
+        auto seen = Cpu(0);
+        EXPECT_GT(seen.load, 0.05) << "not the idle reading of before";
+        EXPECT_EQ(seen.idle_state, 0u);
+        EXPECT_GT(seen.temperature_c, 46.0);
+    }
+}
+
+// Two machines whose workloads share one host CPU (processor 0 of each runs on the same one).
+class SharedHostCpu : public ::testing::Test {
+protected:
+    // A notebook that stays below TjMax under a full load, its model 20 times faster.
+    void Boot(const std::string& load_key) {
+        for (auto* m : {&a_, &b_}) {
+            platform::sim::select_machine(m->dir());
+            m->boot_text("[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 2.0\nc_j_per_c = 1.5\n"
+                         "acceleration = 20.0\n" + load_key, "cool");
+        }
+    }
+    std::unique_ptr<kelvo_test::Program> Load(kelvo_test::TempMachine& m) {
+        return std::make_unique<kelvo_test::Program>(WORKLOAD_PATH, std::vector<std::string>{"KELVO_MACHINE=" + m.dir().string()},
+                                                     std::vector<std::string>{"100", "0"});
+    }
+    sim::ProcessorReadings Cpu0(kelvo_test::TempMachine& m) {
+        platform::sim::select_machine(m.dir());
+        return sim::processor_readings().at(0);
+    }
+    kelvo_test::TempMachine a_, b_;
+};
+
+TEST_F(SharedHostCpu, EachWorkloadHeatsByItsLevelHoweverLittleOfTheHostItGets) {
+    Boot("");
+    auto on_a = Load(a_), on_b = Load(b_);
+    ASSERT_TRUE(on_a->started() && on_b->started());
+    EXPECT_TRUE(Until([&] { return Cpu0(a_).load == 1.0 && Cpu0(b_).load == 1.0; }));
+    // Settled (35 C + 2 C/W * 15.5 W), the two machines agree.
+    EXPECT_TRUE(Until([&] { return Cpu0(a_).temperature_c > 65.0 && Cpu0(b_).temperature_c > 65.0; }));
+    EXPECT_NEAR(Cpu0(a_).temperature_c, Cpu0(b_).temperature_c, 0.5);
+    // A stopped workload gives no heat until it goes on.
+    on_a->signal(SIGSTOP);
+    EXPECT_TRUE(Until([&] { return Cpu0(a_).load == 0.0; }));
+    EXPECT_EQ(Cpu0(b_).load, 1.0);
+    on_a->signal(SIGCONT);
+    EXPECT_TRUE(Until([&] { return Cpu0(a_).load == 1.0; }));
+}
+
+TEST_F(SharedHostCpu, AMeasuredLoadIsTheShareOfTheHostEachGot) {
+    Boot("load = \"measured\"\n");
+    auto on_a = Load(a_), on_b = Load(b_);
+    ASSERT_TRUE(on_a->started() && on_b->started());
+    EXPECT_TRUE(Until([&] { return Cpu0(a_).load > 0.05 && Cpu0(b_).load > 0.05; }));
+    // One host CPU between them: never the two full levels the default would give.
+    for (int look = 0; look < 5; ++look) {
+        platform::time::sleep_ms(300);
+        EXPECT_LT(Cpu0(a_).load + Cpu0(b_).load, 1.5);
+    }
 }
 
 TEST_F(ThermalModel, APinnedReadingWinsOverTheModel) {

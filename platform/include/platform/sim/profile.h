@@ -69,6 +69,10 @@ struct ThermalProfile {
     double idle_w = 1.5;          // a core's power when nothing runs on it
     double dynamic_w = 14.0;      // added at the full workload level on the whole core
     double acceleration = 1.0;    // model seconds per wall-clock second
+    // What a workload's heat follows: its level while its process lives and is not stopped
+    // (false, the default: the same on any host), or its level times the share of host CPU time
+    // its process got (true: profile key load = "measured").
+    bool measured_load = false;
     double tm_hysteresis_c = 3.0; // the Thermal Monitor lets go this far below TjMax
     std::uint32_t idle_cstate = 2;  // the deepest idle state an idle core reaches (C3)
 };
