@@ -76,6 +76,18 @@ TEST_F(KelvoCliE2e, InfoPrintsTheStartUpReportAndEveryOspmSetting) {
     EXPECT_EQ(lines.back()["exit_status"], 0);
 }
 
+// Each shipped notebook runs at the top frequency its processor's brand names.
+TEST_F(KelvoCliE2e, EachNotebookReportsTheTopFrequencyOfItsBrand) {
+    for (auto [profile, mhz] : {std::pair{"default", "2000"}, std::pair{"dunmar", "2333"}}) {
+        SCOPED_TRACE(profile);
+        ASSERT_EQ(Sim({"boot", "--profile", profile}).exit_code, 0);
+        RunResult r = Cli({"info"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(Has(r.out, std::string("MaxMHz: ") + mhz + "\n")) << r.out;
+        EXPECT_FALSE(Has(r.out, "MaxMHz: 0")) << r.out;
+    }
+}
+
 // Each command starts as the window does: a refused machine is refused with the window's box
 // on standard error and exit status 1, whatever was asked.
 TEST_F(KelvoCliE2e, EveryCommandIsRefusedWhereTheWindowIsRefused) {
