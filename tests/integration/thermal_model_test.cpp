@@ -106,9 +106,10 @@ TEST_F(SharedHostCpu, EachWorkloadHeatsByItsLevelHoweverLittleOfTheHostItGets) {
     auto on_a = Load(a_), on_b = Load(b_);
     ASSERT_TRUE(on_a->started() && on_b->started());
     EXPECT_TRUE(Until([&] { return Cpu0(a_).load == 1.0 && Cpu0(b_).load == 1.0; }));
-    // Settled (35 C + 2 C/W * 15.5 W), the two machines agree.
-    EXPECT_TRUE(Until([&] { return Cpu0(a_).temperature_c > 65.0 && Cpu0(b_).temperature_c > 65.0; }));
-    EXPECT_NEAR(Cpu0(a_).temperature_c, Cpu0(b_).temperature_c, 0.5);
+    // Both settle where a full load on a core of its own would take them (35 C + 2 C/W * 15.5 W).
+    auto settled = [&](kelvo_test::TempMachine& m) { return std::fabs(Cpu0(m).temperature_c - 66.0) < 0.3; };
+    EXPECT_TRUE(Until([&] { return settled(a_) && settled(b_); }))
+        << Cpu0(a_).temperature_c << " C and " << Cpu0(b_).temperature_c << " C";
     // A stopped workload gives no heat until it goes on.
     on_a->signal(SIGSTOP);
     EXPECT_TRUE(Until([&] { return Cpu0(a_).load == 0.0; }));
