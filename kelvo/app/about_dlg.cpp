@@ -1,11 +1,11 @@
 #include "app/about_dlg.h"
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
-#include "app/text_format.h"
 #include "platform/version_info.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "shared/app_state.h"
+#include "shared/text_format.h"
 
 CAboutDlg::CAboutDlg() : Dialog(AboutDialogTemplate()) {
     route(platform::ui::MessageKind::InitDialog, -1, [this](const platform::ui::Message&) { OnInitDialog(); });

@@ -14,7 +14,6 @@
 #include "app/cli_test_selection.h"
 #include "app/monitor_app.h"
 #include "app/part_entries.h"
-#include "app/settings.h"
 #include "app/shared_state.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "shared/settings.h"
 #include "testing/readings_feed.h"
 
 namespace {

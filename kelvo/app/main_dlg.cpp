@@ -6,8 +6,6 @@
 #include "app/about_dlg.h"
 #include "app/part_entries.h"
 #include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/help.h"
 #include "platform/os.h"
 #include "platform/ui/front_end.h"
@@ -16,6 +14,8 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/sensing_state.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 #include "testing/testing_state.h"
 
 namespace {

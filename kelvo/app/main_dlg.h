@@ -4,8 +4,8 @@
 #include <atomic>
 #include <optional>
 
-#include "app/app_state.h"
 #include "platform/ui/dialog.h"
+#include "shared/app_state.h"
 
 class CMainDlg : public platform::ui::Dialog {
 public:

@@ -5,14 +5,14 @@
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
+#include "ospm/ospm_state.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "ospm/ospm_state.h"
 #include "sensing/sensing_state.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
-#include "app/run_guard.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/debug_output.h"
 #include "platform/ui/message_box.h"
+#include "shared/app_state.h"
+#include "shared/run_guard.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 
 namespace {
 

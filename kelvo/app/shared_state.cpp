@@ -1,11 +1,11 @@
 #include "app/shared_state.h"
 
-#include "app/app_state.h"
 #include "app/part_entries.h"
-#include "app/settings.h"
 #include "hw/hw_state.h"
 #include "ospm/ospm_state.h"
 #include "sensing/sensing_state.h"
+#include "shared/app_state.h"
+#include "shared/settings.h"
 #include "testing/testing_state.h"
 
 void ResetSharedState() {

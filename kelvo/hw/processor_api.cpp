@@ -1,8 +1,8 @@
 #include "hw/processor_api.h"
 
 #include "app/results.h"
-#include "app/text_format.h"
 #include "platform/loader.h"
+#include "shared/text_format.h"
 
 ProcessorApiBinding g_ProcessorApi;
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "app/results.h"
-#include "app/text_format.h"
 #include "common/dynamic_driver.h"
 #include "hw/hw_state.h"
+#include "shared/text_format.h"
 
 ClockModulationRecord g_ClockModulation;
 std::mutex g_ClockModulationLock;

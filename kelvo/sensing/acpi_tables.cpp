@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app/results.h"
-#include "app/text_format.h"
 #include "platform/registry.h"
+#include "shared/text_format.h"
 
 namespace {
 

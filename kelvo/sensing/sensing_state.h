@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 
 extern std::int32_t g_TjMax;  // degrees Celsius, 100 or 85
 

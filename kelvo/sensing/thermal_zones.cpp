@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/codepage.h"
 #include "platform/power.h"
 #include "platform/power_policy.h"
 #include "platform/ui/message_box.h"
 #include "platform/wmi.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 
 ThermalZoneRecord g_ThermalZones[MaxThermalZones];
 std::mutex g_ThermalZonesLock;

@@ -3,11 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
 #include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/processor_check.h"
 #include "hw/support_protocol.h"
 #include "platform/ui/message_box.h"
@@ -15,6 +12,9 @@
 #include "sensing/clock_modulation.h"
 #include "sensing/sensing_state.h"
 #include "sensing/throttle_entries.h"
+#include "shared/app_state.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 

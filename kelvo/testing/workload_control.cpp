@@ -3,17 +3,17 @@
 #include <memory>
 #include <mutex>
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/processor_check.h"
 #include "platform/power.h"
 #include "platform/processes.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
+#include "shared/app_state.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 #include "testing/readings_feed.h"
 #include "testing/testing_state.h"
 #include "testing/workload_levels.h"

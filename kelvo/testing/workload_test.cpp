@@ -6,13 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "app/results.h"
-#include "app/run_guard.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "platform/debug_output.h"
@@ -25,6 +21,10 @@
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
+#include "shared/app_state.h"
+#include "shared/run_guard.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 #include "testing/monitor.h"
 #include "testing/readings_feed.h"
 #include "testing/testing_state.h"

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "app/part_entries.h"
+#include "app/results.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -12,15 +14,13 @@
 #include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
 #include "platform/time.h"
+#include "platform/ui/headless.h"
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/dts_info_dlg.h"
-#include "app/part_entries.h"
-#include "app/results.h"
-#include "app/text_format.h"
-#include "platform/ui/headless.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
+#include "shared/text_format.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
 #include "testing/monitor.h"

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "ospm/ospm_settings.h"
 #include "ospm/ospm_state.h"
 #include "platform/power.h"
@@ -13,6 +12,7 @@
 #include "platform/sim/faults.h"
 #include "platform/time.h"
 #include "res/resource_ids.h"
+#include "shared/app_state.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
 #include "testing/monitor.h"

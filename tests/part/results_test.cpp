@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
-#include "app/settings.h"
 #include "platform/files.h"
 #include "posix/atomic_file.h"
+#include "shared/settings.h"
 #include "support/part_fixture.h"
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -15,6 +14,7 @@
 #include "ospm/ospm_settings.h"
 #include "ospm/ospm_state.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "shared/app_state.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 

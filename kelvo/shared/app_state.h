@@ -1,4 +1,4 @@
-// State of the application shell shared with the other parts of the tool.
+// State every part of the tool shares: the processor count and the main window.
 #pragma once
 
 #include <cstdint>
