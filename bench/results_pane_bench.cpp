@@ -5,11 +5,12 @@
 #include <filesystem>
 
 #include "app/main_dlg.h"
-#include "app/results.h"
+#include "app/results_file.h"
 #include "app/shared_state.h"
 #include "platform/files.h"
 #include "platform/sim/machine.h"
 #include "shared/app_state.h"
+#include "shared/results_pane.h"
 #include "shared/settings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/about_dlg.h"
 #include "app/part_entries.h"
-#include "app/results.h"
+#include "app/results_file.h"
 #include "platform/help.h"
 #include "platform/os.h"
 #include "platform/ui/front_end.h"
@@ -14,6 +14,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/sensing_state.h"
+#include "shared/results_pane.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
 #include "testing/testing_state.h"

@@ -4,15 +4,16 @@
 
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
-#include "app/results.h"
 #include "ospm/ospm_state.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/sensing_state.h"
+#include "shared/results_pane.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
+#include "shared/trace.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "app/advanced_prefs_dlg.h"
 #include "app/main_dlg.h"
 #include "app/output_prefs_dlg.h"
-#include "app/results.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"

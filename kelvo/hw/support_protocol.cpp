@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/results.h"
 #include "common/dynamic_driver.h"
 #include "hw/hw_state.h"
 #include "shared/text_format.h"
+#include "shared/trace.h"
 
 ClockModulationRecord g_ClockModulation;
 std::mutex g_ClockModulationLock;

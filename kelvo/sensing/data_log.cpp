@@ -6,14 +6,15 @@
 #include <optional>
 
 #include "app/main_dlg.h"
-#include "app/results.h"
 #include "platform/files.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "sensing/thermal_zones.h"
 #include "shared/app_state.h"
+#include "shared/results_pane.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
+#include "shared/trace.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "app/results.h"
 #include "hw/processor_check.h"
 #include "hw/support_protocol.h"
 #include "platform/debug_output.h"
 #include "sensing/sensing_state.h"
 #include "shared/text_format.h"
+#include "shared/trace.h"
 
 int UpdateDigitalReadOut(std::uint32_t processor, std::uint32_t* readout) {
     std::uint32_t family_model = g_ProcessorInfo.CPUSignature & 0xFF0;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/results.h"
 #include "platform/codepage.h"
 #include "platform/power.h"
 #include "platform/power_policy.h"
 #include "platform/ui/message_box.h"
 #include "platform/wmi.h"
+#include "shared/results_pane.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
 

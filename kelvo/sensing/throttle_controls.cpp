@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/main_dlg.h"
-#include "app/results.h"
 #include "hw/processor_check.h"
 #include "hw/support_protocol.h"
 #include "platform/ui/message_box.h"
@@ -15,6 +14,7 @@
 #include "shared/app_state.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
+#include "shared/trace.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <optional>
 
-#include "app/results.h"
 #include "platform/os.h"
 #include "platform/registry.h"
+#include "shared/trace.h"
 
 ToolSettings g_Settings;
 

@@ -9,7 +9,6 @@
 
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
-#include "app/results.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "ospm/ospm_state.h"
@@ -23,9 +22,11 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "shared/app_state.h"
+#include "shared/results_pane.h"
 #include "shared/run_guard.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
+#include "shared/trace.h"
 #include "testing/readings_feed.h"
 #include "testing/testing_state.h"
 

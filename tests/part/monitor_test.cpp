@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/part_entries.h"
-#include "app/results.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -20,6 +19,7 @@
 #include "sensing/dts_info_dlg.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
+#include "shared/results_pane.h"
 #include "shared/text_format.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"

@@ -1,4 +1,6 @@
-#include "app/results.h"
+#include "app/results_file.h"
+#include "shared/results_pane.h"
+#include "shared/trace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,7 +9,6 @@
 
 #include "app/main_dlg.h"
 #include "app/monitor_app.h"
-#include "app/results.h"
 #include "ospm/ospm_state.h"
 #include "platform/registry.h"
 #include "platform/time.h"
