@@ -29,6 +29,7 @@
 #include "testing/monitor.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_processes.h"
 #include "testing/workload_test.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "hw/workload_select.h"
 
 #include "hw/processor_check.h"
-#include "testing/workload_control.h"
+#include "testing/workload_processes.h"
 
 WorkloadClass g_WorkloadClass = WorkloadClass::None;
 const char* g_WorkloadProgram = nullptr;

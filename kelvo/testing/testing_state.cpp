@@ -4,6 +4,7 @@
 #include "testing/readings_feed.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_processes.h"
 #include "testing/workload_test.h"
 
 std::atomic<bool> g_Running{false};
@@ -12,6 +13,7 @@ void ResetTestingState() {
     ResetMonitorState();
     ResetWorkloadTestState();
     ResetWorkloadControlState();
+    ResetWorkloadProcessesState();
     ResetWorkloadLevelsState();
     ResetReadingsFeed();
     g_Running = false;

@@ -29,9 +29,9 @@
 #include "testing/monitor.h"
 #include "testing/readings_feed.h"
 #include "testing/testing_state.h"
-#include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_prefs_dlg.h"
+#include "testing/workload_processes.h"
 
 void StopTest(bool run_ended);  // Stop Test; at the end of a finite run the readings stay
 

@@ -12,6 +12,8 @@
 #include "hw/workload_select.h"
 #include "platform/sim/controls.h"
 #include "platform/time.h"
+#include "platform/ui/headless.h"
+#include "res/resource_ids.h"
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "support/part_fixture.h"
@@ -21,8 +23,7 @@
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_prefs_dlg.h"
-#include "platform/ui/headless.h"
-#include "res/resource_ids.h"
+#include "testing/workload_processes.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "support/workload_start_up.h"
 #include "testing/readings_feed.h"
 #include "testing/testing_state.h"
-#include "testing/workload_control.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_processes.h"
 #include "testing/workload_test.h"
 
 namespace {

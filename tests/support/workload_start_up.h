@@ -15,8 +15,8 @@
 #include "ospm/ospm_state.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "shared/app_state.h"
-#include "testing/workload_control.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_processes.h"
 
 namespace kelvo_test {
 
