@@ -50,7 +50,7 @@ PartEntries DefaultPartEntries() {
     p.InitPollexPointers = [] { return InitPollexPointers(); };
     p.GetProcessorCount = [](std::uint32_t* count) { return CallGetProcessorCount(count); };
     p.ProcessorIsMobile = [] { return g_ProcessorInfo.Mobile != 0; };
-    p.BurnixInit = [](std::uint32_t* context) { return g_Burnix ? g_Burnix->Init(context) : 0u; };
+    p.BurnixInit = [](std::uint32_t* context) { return BoundBurnix() ? BoundBurnix()->Init(context) : 0u; };
     p.BuildWorkloadLevelTable = [] { BuildWorkloadLevelTable(); };
     p.SavrinModel = [] {
         return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;
@@ -72,10 +72,10 @@ PartEntries DefaultPartEntries() {
         StopMonitorThread();
         StopTestThreads();
     };
-    p.BurnixStopBound = [] { return g_Burnix != nullptr; };
-    p.BurnixStop = [](std::uint32_t processor) { g_Burnix->Stop(processor); };
-    p.BurnixExitBound = [] { return g_Burnix != nullptr; };
-    p.BurnixExit = [] { g_Burnix->Exit(); };
+    p.BurnixStopBound = [] { return BoundBurnix() != nullptr; };
+    p.BurnixStop = [](std::uint32_t processor) { BoundBurnix()->Stop(processor); };
+    p.BurnixExitBound = [] { return BoundBurnix() != nullptr; };
+    p.BurnixExit = [] { BoundBurnix()->Exit(); };
     p.CloseLogPort = [] { CloseLogPort(); };
     p.ApplyDefaultOspmSettings = [] { return ApplyDefaultOspmSettings(); };
     p.DisengageThrottle = [](std::uint32_t processor) { DisengageThrottle(processor); };

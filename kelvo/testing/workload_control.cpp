@@ -69,7 +69,7 @@ void WorkloadStartStop(std::uint32_t p) {
     }
     const WorkloadLevel& level = WorkloadLevelTable[row];
     g_LastManualLevel = static_cast<int>(level.PowerLevel);
-    if (g_Burnix) g_Burnix->SetPowerLevel(level.PowerLevel);
+    if (const BurnixEntries* burnix = BoundBurnix()) burnix->SetPowerLevel(level.PowerLevel);
     AppendResult(1, Stamp(FormatText("  Workload power level: %s", level.Name)));
     if (std::string(level.Name).rfind("TDP", 0) == 0)
         for (const char* warning : {" *** Warning: TDP Workload options specified in this",

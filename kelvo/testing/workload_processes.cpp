@@ -4,14 +4,13 @@
 #include <mutex>
 
 #include "hw/processor_check.h"
+#include "hw/workload_select.h"
 #include "platform/processes.h"
 #include "shared/app_state.h"
 #include "shared/results_pane.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
 #include "shared/trace.h"
-
-const BurnixEntries* g_Burnix = nullptr;
 
 namespace {
 
@@ -81,8 +80,20 @@ constexpr BurnixEntries kDunmar{Burnix<1>::Init, Burnix<1>::SetPowerLevel, Burni
 const BurnixEntries& ObrinEntries() { return kObrin; }
 const BurnixEntries& DunmarEntries() { return kDunmar; }
 
+const BurnixEntries* BoundBurnix() {
+    switch (g_WorkloadClass) {
+        case WorkloadClass::Obrin: return &kObrin;
+        case WorkloadClass::Dunmar: return &kDunmar;
+        default: return nullptr;
+    }
+}
+
 std::uint32_t WorkloadProcessId(std::uint32_t processor) {
-    return g_Burnix == &kObrin ? Burnix<0>::Pid(processor) : g_Burnix == &kDunmar ? Burnix<1>::Pid(processor) : 0;
+    switch (g_WorkloadClass) {
+        case WorkloadClass::Obrin: return Burnix<0>::Pid(processor);
+        case WorkloadClass::Dunmar: return Burnix<1>::Pid(processor);
+        default: return 0;
+    }
 }
 
 bool StartWorkload(std::uint32_t p) {
@@ -108,7 +119,7 @@ bool StartWorkload(std::uint32_t p) {
 
 void StopWorkload(std::uint32_t p) {
     TraceMessage("Calling BurnixStop()");
-    if (g_Burnix) g_Burnix->Stop(p);
+    if (const BurnixEntries* burnix = BoundBurnix()) burnix->Stop(p);
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
     AppendResult(1, Stamp(FormatText(monitor ? "  ** Workload Stopped (Processor %d) **" : "  ** Test Stopped (Processor %d) **",
                                      static_cast<int>(p))));
@@ -119,5 +130,4 @@ void ResetWorkloadProcessesState() {
         kObrin.Stop(p);
         kDunmar.Stop(p);
     }
-    g_Burnix = nullptr;
 }

@@ -14,8 +14,8 @@ struct BurnixEntries {
     std::uint32_t (*Exit)();
 };
 
-// Bound by the workload program's selection at start-up; null while none is.
-extern const BurnixEntries* g_Burnix;
+// The entry set of the workload program the processor check selected; null while none is.
+const BurnixEntries* BoundBurnix();
 const BurnixEntries& ObrinEntries();
 const BurnixEntries& DunmarEntries();
 

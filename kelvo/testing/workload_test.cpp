@@ -122,9 +122,10 @@ void StartColumn(RunGuard& g, std::uint32_t column) {
 }
 
 void StopColumn(std::uint32_t column) {
-    if (!g_Burnix) return;
-    if (column == 0 || column == 2) g_Burnix->Stop(0);
-    if (column == 1 || column == 2) g_Burnix->Stop(1);
+    const BurnixEntries* burnix = BoundBurnix();
+    if (!burnix) return;
+    if (column == 0 || column == 2) burnix->Stop(0);
+    if (column == 1 || column == 2) burnix->Stop(1);
 }
 
 // With the poll option the thread polls when the run signals MonitorEvent and reports through
@@ -330,10 +331,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
     for (;;) {
         if (stop.stop_requested()) return finish();
         TraceMessage("Calling BurnixStop()");
-        if (g_Burnix) {
-            g_Burnix->Stop(0);
-            g_Burnix->Stop(1);
-        }
+        StopColumn(2);
         if (!NextCell(TestOrder, row, column)) {
             g.Emit([&] {
                 if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 100);
@@ -344,7 +342,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         last_row = row;
         last_column = column;
         const WorkloadLevel& level = WorkloadLevelTable[row];
-        if (g_Burnix && g_Burnix->SetPowerLevel(level.PowerLevel) != 0) {
+        if (BoundBurnix() && BoundBurnix()->SetPowerLevel(level.PowerLevel) != 0) {
             TraceMessage("BurnixSetPowerLevel failed - aborting\n");
             Box("Test unable to set the initial workload\r\nThis test will abort");
             return finish();

@@ -138,7 +138,7 @@ TEST_F(WorkloadControl, TheTeardownLeavesNoWorkloadRunning) {
     WorkloadStartStop(1);
     std::uint32_t a = WorkloadProcessId(0), b = WorkloadProcessId(1);
     ASSERT_TRUE(Alive(a) && Alive(b));
-    for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) g_Burnix->Stop(p);
+    for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) BoundBurnix()->Stop(p);
     EXPECT_FALSE(Alive(a));
     EXPECT_FALSE(Alive(b));
 }

@@ -37,7 +37,7 @@ inline std::uint32_t StartUpToWorkloads() {
     StartUpToMonitor();
     SelectWorkloadProgram(&g_ProcessorInfo);
     std::uint32_t context = 1;
-    std::uint32_t init = g_Burnix ? g_Burnix->Init(&context) : 1;
+    std::uint32_t init = BoundBurnix() ? BoundBurnix()->Init(&context) : 1;
     BuildWorkloadLevelTable();
     return init;
 }
