@@ -57,7 +57,7 @@ CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
     route(MessageKind::CtlColor, -1, [this](const Message& m) { OnCtlColor(m); });
     command(ID_DTS_INFO, [] { Parts().OnDtsInfo(); });
     command(ID_TEMPERATURE_GRAPH, [this] { Parts().OnTemperatureGraph(*this); });
-    command(IDC_START_STOP, [this] { OnStartStop(); });
+    command(IDC_START_STOP, [] { Parts().StartStopRun(); });
     command(IDC_START_LOGGING, [] { Parts().StartStopLogging(); });
     route(MessageKind::Help, -1, [this](const Message& m) { OnHelpInfo(m); });
     // Escape, the close box and the system menu's Close end the dialog like Exit.
@@ -65,11 +65,6 @@ CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
 }
 
 ListBoxModel* CMainDlg::ResultsList() { return list(IDC_RESULTS); }
-
-void CMainDlg::OnStartStop() {
-    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) Parts().StartStopMonitor();
-    else Parts().StartStopTest();
-}
 
 void CMainDlg::OnSysCommand(const Message& message) {
     set_title(ToolCaption);  // the monitor writes readings into the title while minimised
@@ -89,7 +84,7 @@ void CMainDlg::OnPaint() {
 
 void CMainDlg::OnExit(int result) {
     end_dialog(result);
-    if (g_Running) OnStartStop();  // a running operation stops before the window goes
+    if (g_Running) Parts().StartStopRun();  // a running operation stops before the window goes
 }
 
 void CMainDlg::OnAbout() {
@@ -114,7 +109,7 @@ void CMainDlg::OnAdvancedPreferences() {
              "halt the operation and view the dialog box\r\nor Cancel to continue",
              Buttons::OkCancel, Icon::None});
         if (answer != Answer::Ok) return;
-        OnStartStop();
+        Parts().StartStopRun();
     }
     Parts().RunAdvancedPreferences();
     Parts().UpdateStartButtonLabel();

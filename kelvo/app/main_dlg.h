@@ -18,9 +18,6 @@ public:
     std::atomic<int> m_ThermalMonitorActive[MaxProcessors];
     std::atomic<bool> m_WorkloadHasRun{false};
 
-    // The handler of button 1005: the monitor or the workload test, by mode.
-    void OnStartStop();
-
 private:
     bool OnInitDialog();
     void OnDestroy();

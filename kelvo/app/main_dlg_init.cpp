@@ -142,7 +142,7 @@ bool CMainDlg::OnInitDialog() {
     parts.UpdateStartButtonLabel();                          // 34
     parts.ThrottleDialogProc();
     delete_menu_position(2);                                 // 35: the "Debug" menu
-    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) OnStartStop();  // 36
+    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) parts.StartStopRun();  // 36
     return true;                                             // 37
 }
 

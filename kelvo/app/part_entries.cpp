@@ -23,10 +23,11 @@
 #include "sensing/log_port.h"
 #include "sensing/thermal_zone_dlg.h"
 #include "sensing/thermal_zones.h"
-#include "sensing/throttle_controls.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
+#include "testing/cpu_controls.h"
 #include "testing/monitor.h"
+#include "testing/run_control.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_processes.h"
@@ -86,8 +87,7 @@ PartEntries DefaultPartEntries() {
         CloseThermalZoneDlg();  // owned windows go with the main window
         CloseGraphDlg();
     };
-    p.StartStopMonitor = [] { StartStopMonitor(); };
-    p.StartStopTest = [] { StartStopTest(); };
+    p.StartStopRun = [] { StartStopRun(); };
     p.StartStopLogging = [] { ToggleLogging(); };
     p.WorkloadStartStop = [](std::uint32_t processor) { WorkloadStartStop(processor); };
     p.ThrottleStartStop = [](std::uint32_t processor) { ThrottleStartStop(processor); };

@@ -54,8 +54,7 @@ struct PartEntries {
     std::function<void()> ReleaseMonitorZoneBuffer;
 
     // Commands of the main window that belong to other parts.
-    std::function<void()> StartStopMonitor;
-    std::function<void()> StartStopTest;
+    std::function<void()> StartStopRun;  // button 1005: the monitor or the workload test, by mode
     std::function<void()> StartStopLogging;
     std::function<void(std::uint32_t processor)> WorkloadStartStop;
     std::function<void(std::uint32_t processor)> ThrottleStartStop;

@@ -10,6 +10,7 @@
 #include "shared/results_pane.h"
 #include "shared/text_format.h"
 #include "testing/readings_feed.h"
+#include "testing/run_control.h"
 #include "testing/testing_state.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_processes.h"
@@ -79,7 +80,7 @@ void WorkloadStartStop(std::uint32_t p) {
                                     " may result in less than TDP power load on some", " units. Power must be measured on each unit."})
             AppendResult(1, Stamp(warning));
     if (StartWorkload(p)) PublishEvent(FeedEventKind::LevelStarted, level.Name, static_cast<int>(p));
-    if (!g_Running) g_MainDlg->OnStartStop();
+    if (!g_Running) StartStopRun();
     g_MainDlg->enable(Combo(p), false);
     g_MainDlg->set_text(Button(p), "Stop");
 }

@@ -85,9 +85,9 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
               }}),
               ui::kIdOk);
     auto expected = kStartup;
-    expected.push_back("StartStopMonitor");
+    expected.push_back("StartStopRun");
     EXPECT_EQ(seen_before_exit, expected);
-    expected.push_back("StartStopMonitor");  // Exit stops the running monitor first
+    expected.push_back("StartStopRun");  // Exit stops the running monitor first
     expected.insert(expected.end(), kTeardown.begin(), kTeardown.end());
     EXPECT_EQ(WithoutWorkloadCalls(calls_), expected);
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "BurnixStop"), 2) << "one per processor";
@@ -153,8 +153,7 @@ TEST_F(Shell, InWorkloadTestModeNothingStartsByItself) {
     SetSetting("Flags", 0x07080032);
     Record();
     Run({Exit});
-    EXPECT_THAT(calls_, Not(Contains("StartStopMonitor")));
-    EXPECT_THAT(calls_, Not(Contains("StartStopTest")));
+    EXPECT_THAT(calls_, Not(Contains("StartStopRun")));
 }
 
 struct AbandonCase {
@@ -339,14 +338,14 @@ struct CloseCase {
 class ClosePath : public Shell, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(ClosePath, StopsTheRunningMonitorBeforeTheTeardown) {
-    Parts().StartStopMonitor = [] { g_Running = !g_Running; };
+    Parts().StartStopRun = [] { g_Running = !g_Running; };
     Record();
     EXPECT_EQ(Run({GetParam().close}), GetParam().result);
     EXPECT_FALSE(g_Running);
     auto first_teardown = std::find(calls_.begin(), calls_.end(), kTeardown.front());
     std::vector<std::string> before(calls_.begin(), first_teardown);
-    EXPECT_EQ(std::count(before.begin(), before.end(), "StartStopMonitor"), 2) << "started, then stopped";
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 2);
+    EXPECT_EQ(std::count(before.begin(), before.end(), "StartStopRun"), 2) << "started, then stopped";
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -361,10 +360,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Shell, ClosingWithNothingRunningStopsNothing) {
-    Parts().StartStopMonitor = [] {};
+    Parts().StartStopRun = [] {};
     Record();
     Run({Exit});
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 1);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 1);
 }
 
 TEST_F(Shell, EveryCommandReachesItsHandler) {
@@ -419,17 +418,20 @@ TEST_F(Shell, TheButtonAndTheMenuWriteTheResultsAndClearEmptiesThePane) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12 + 13 + 2);  // pane written twice
 }
 
-TEST_F(Shell, TheStartButtonRunsTheMonitorOrTheTestByMode) {
+TEST_F(Shell, TheStartButtonStartsAndStopsTheRunOfTheMode) {
     Record();
-    Run({[](CMainDlg& d) {
+    std::vector<std::string> pressed;
+    Run({[&](CMainDlg& d) {
              std::uint32_t flags = g_Settings.TestFlags;
              WriteFlags(g_Settings.TestFlags, flags & ~MonitorMode);
+             calls_.clear();
              d.send({ui::MessageKind::Command, IDC_START_STOP});
+             pressed = calls_;
              WriteFlags(g_Settings.TestFlags, flags);
          },
          Exit});
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopTest"), 1);
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 2);  // at start-up and on Exit
+    EXPECT_THAT(pressed, ElementsAre("StartStopRun"));
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 2);  // the press, then Exit's stop
 }
 
 struct ColourCase {
@@ -591,7 +593,7 @@ TEST_F(Shell, ThermalZoneInfoRestoresTheWindowThatIsOpenAlready) {
 }
 
 TEST_F(Shell, AdvancedPreferencesOpenAtOnceWhenNothingRuns) {
-    Parts().StartStopMonitor = [] {};
+    Parts().StartStopRun = [] {};
     Record();
     std::vector<std::string> seen;
     Run({[&](CMainDlg& d) {
@@ -609,7 +611,7 @@ TEST_F(Shell, AdvancedPreferencesAskToHaltARunningOperation) {
     const std::string question =
         "To view this dialog, the currently running operation must halt.\r\nPress OK to halt the "
         "operation and view the dialog box\r\nor Cancel to continue";
-    Parts().StartStopMonitor = [] { g_Running = !g_Running; };
+    Parts().StartStopRun = [] { g_Running = !g_Running; };
     Record();
     boxes_.expect(question, ui::Answer::Cancel);
     boxes_.expect(question, ui::Answer::Ok);
@@ -626,7 +628,7 @@ TEST_F(Shell, AdvancedPreferencesAskToHaltARunningOperation) {
          },
          Exit});
     EXPECT_THAT(cancelled, IsEmpty());
-    EXPECT_THAT(confirmed, ElementsAre("StartStopMonitor", "RunAdvancedPreferences", "UpdateStartButtonLabel",
+    EXPECT_THAT(confirmed, ElementsAre("StartStopRun", "RunAdvancedPreferences", "UpdateStartButtonLabel",
                                        "ThrottleDialogProc", "SetupTestProgress"));
     auto box = boxes_.shown().at(0);
     EXPECT_EQ(box.caption, "Orvan® Kelvo");
