@@ -1,5 +1,6 @@
 #include "app/about_dlg.h"
 
+#include "app/help_file.h"
 #include "app/main_dlg.h"
 #include "platform/version_info.h"
 #include "res/resource_ids.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/about_dlg.h"
+#include "app/help_file.h"
 #include "app/part_entries.h"
 #include "app/results_file.h"
 #include "platform/help.h"
@@ -28,8 +29,7 @@ constexpr Rgb Red{255, 0, 0}, Green{0, 255, 0}, Cyan{0, 200, 200}, White{255, 25
 
 }  // namespace
 
-CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
-    for (auto& active : m_ThermalMonitorActive) active = 0;
+CMainDlg::CMainDlg() : CMainWindow(MainDialogTemplate()) {
     auto command = [this](int id, std::function<void()> f) {
         route(MessageKind::Command, id, [f = std::move(f)](const Message&) { f(); });
     };
@@ -63,8 +63,6 @@ CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
     // Escape, the close box and the system menu's Close end the dialog like Exit.
     command(kIdCancel, [this] { OnExit(kIdCancel); });
 }
-
-ListBoxModel* CMainDlg::ResultsList() { return list(IDC_RESULTS); }
 
 void CMainDlg::OnSysCommand(const Message& message) {
     set_title(ToolCaption);  // the monitor writes readings into the title while minimised
@@ -115,10 +113,6 @@ void CMainDlg::OnAdvancedPreferences() {
     Parts().UpdateStartButtonLabel();
     Parts().ThrottleDialogProc();
     Parts().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
-}
-
-CMainDlg::~CMainDlg() {
-    if (g_MainDlg == this) g_MainDlg = nullptr;
 }
 
 void CMainDlg::OnThermalZoneInfo() {

@@ -1,22 +1,14 @@
 // The main dialog of the tool (template 102): its controls, menu and message routing.
 #pragma once
 
-#include <atomic>
 #include <optional>
+#include <string>
 
-#include "platform/ui/dialog.h"
-#include "shared/app_state.h"
+#include "shared/main_window.h"
 
-class CMainDlg : public platform::ui::Dialog {
+class CMainDlg : public CMainWindow {
 public:
     CMainDlg();
-    ~CMainDlg() override;  // the tool's pointer to its main window goes with it
-
-    platform::ui::ListBoxModel* ResultsList();  // the list box 1001
-
-    // Per-processor Thermal Monitor activity, written by the monitor and test threads.
-    std::atomic<int> m_ThermalMonitorActive[MaxProcessors];
-    std::atomic<bool> m_WorkloadHasRun{false};
 
 private:
     bool OnInitDialog();

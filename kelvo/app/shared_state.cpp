@@ -1,5 +1,6 @@
 #include "app/shared_state.h"
 
+#include "app/help_file.h"
 #include "app/part_entries.h"
 #include "hw/hw_state.h"
 #include "ospm/ospm_state.h"
@@ -11,6 +12,7 @@
 void ResetSharedState() {
     ResetTestingState();  // first: its threads read everything below
     ResetAppState();
+    ResetHelpFilePath();
     ResetPartEntries();
     ResetSettingsState();
     ResetHwState();

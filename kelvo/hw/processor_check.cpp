@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/main_dlg.h"
 #include "platform/cpu.h"
 #include "platform/debug_output.h"
 #include "platform/time.h"
 #include "res/resource_ids.h"
 #include "shared/app_state.h"
+#include "shared/main_window.h"
 #include "shared/text_format.h"
 #include "shared/trace.h"
 

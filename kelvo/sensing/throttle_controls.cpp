@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/main_dlg.h"
 #include "hw/processor_check.h"
 #include "hw/support_protocol.h"
 #include "platform/ui/message_box.h"
@@ -11,6 +10,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/throttle_entries.h"
 #include "shared/app_state.h"
+#include "shared/main_window.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
 #include "shared/trace.h"

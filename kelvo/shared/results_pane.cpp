@@ -1,6 +1,6 @@
 #include "shared/results_pane.h"
 
-#include "app/main_dlg.h"
+#include "shared/main_window.h"
 #include "shared/run_guard.h"
 #include "shared/trace.h"
 

@@ -2,11 +2,11 @@
 
 #include <initializer_list>
 
-#include "app/main_dlg.h"
 #include "hw/processor_check.h"
 #include "res/resource_ids.h"
 #include "sensing/throttle_controls.h"
 #include "shared/app_state.h"
+#include "shared/main_window.h"
 #include "shared/settings.h"
 #include "testing/run_control.h"
 #include "testing/testing_state.h"

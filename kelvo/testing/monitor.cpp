@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
@@ -22,6 +21,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "shared/app_state.h"
+#include "shared/main_window.h"
 #include "shared/results_pane.h"
 #include "shared/run_guard.h"
 #include "shared/settings.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/main_dlg.h"
 #include "hw/processor_check.h"
 #include "platform/power.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
+#include "shared/main_window.h"
 #include "shared/results_pane.h"
 #include "shared/text_format.h"
 #include "testing/readings_feed.h"

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/main_dlg.h"
 #include "app/part_entries.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
@@ -21,6 +20,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "shared/app_state.h"
+#include "shared/main_window.h"
 #include "shared/results_pane.h"
 #include "shared/run_guard.h"
 #include "shared/settings.h"

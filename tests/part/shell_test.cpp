@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/help_file.h"
 #include "app/main_dlg.h"
 #include "app/monitor_app.h"
 #include "ospm/ospm_state.h"
