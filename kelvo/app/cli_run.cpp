@@ -23,8 +23,8 @@
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "sensing/readings_feed.h"
 #include "shared/settings.h"
-#include "testing/readings_feed.h"
 
 namespace {
 

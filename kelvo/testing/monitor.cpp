@@ -18,6 +18,7 @@
 #include "platform/time.h"
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/readings_feed.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "shared/app_state.h"
@@ -27,7 +28,6 @@
 #include "shared/settings.h"
 #include "shared/text_format.h"
 #include "shared/trace.h"
-#include "testing/readings_feed.h"
 #include "testing/testing_state.h"
 
 namespace {

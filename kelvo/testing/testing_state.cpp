@@ -1,7 +1,7 @@
 #include "testing/testing_state.h"
 
+#include "sensing/readings_feed.h"
 #include "testing/monitor.h"
-#include "testing/readings_feed.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_processes.h"

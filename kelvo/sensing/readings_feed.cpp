@@ -1,4 +1,4 @@
-#include "testing/readings_feed.h"
+#include "sensing/readings_feed.h"
 
 #include <algorithm>
 #include <mutex>
