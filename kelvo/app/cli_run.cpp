@@ -23,6 +23,7 @@
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "sensing/data_log.h"
 #include "sensing/readings_feed.h"
 #include "shared/settings.h"
 
@@ -123,7 +124,7 @@ struct RunOutcome {
 void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOutcome& outcome) {
     if (!o.log_file.empty() && o.command != CliCommand::Info) {
         main.send({MessageKind::Command, IDC_START_LOGGING});
-        if (!Parts().LoggingOn()) {
+        if (!LoggingOn()) {
             outcome.log_refused = true;
             CliError("--log: the log could not be opened");
             return Close(main);

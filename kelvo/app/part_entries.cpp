@@ -66,7 +66,11 @@ PartEntries DefaultPartEntries() {
     p.CaptureOspmConfigurations = [] { CaptureOspmConfigurations(); };
     p.DefaultMaxFrequency = [] { return DefaultOspmSettings.MaxMhz; };
     p.DetermineTjMax = [] { return DetermineTjMax(); };
-    p.ShowInitialReadings = [] { ShowInitialReadings(); };
+    p.ShowInitialReadings = [] {
+        // The first readings begin with the test's progress bar, through its own entry.
+        Parts().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
+        ShowInitialReadings();
+    };
     p.UpdateStartButtonLabel = [] { UpdateStartButtonLabel(); };
     p.ThrottleDialogProc = [] { ThrottleDialogProc(); };
     p.StopWorkerThreads = [] {
@@ -104,14 +108,6 @@ PartEntries DefaultPartEntries() {
     p.OnTemperatureGraph = [](CMainDlg& owner) { OpenGraphDlg(&owner); };
     p.StartGraphRecording = [] { StartSessionGraph(); };
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
-    p.ReadThermalZones = [] { return ReadThermalZones(); };
-    p.GetThrottle = [](std::uint32_t processor, std::uint32_t* duty, bool to_results) {
-        return GetThrottle(duty, processor, to_results) == 1;
-    };
-    p.LoggingOn = [] { return LoggingOn(); };
-    p.WriteLogLine = [](const std::string& line) { WriteLogLine(line); };
-    p.WriteTemperatureToPort = [](int degrees) { WriteTemperatureToPort(degrees); };
-    p.WorkloadOn = [](std::uint32_t processor) { return processor < 2 && g_WorkloadOn[processor] != 0; };
     return p;
 }
 

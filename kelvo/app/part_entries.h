@@ -68,14 +68,6 @@ struct PartEntries {
     std::function<void(CMainDlg&)> OnTemperatureGraph;  // opens the graph window or brings it forward
     std::function<void()> StartGraphRecording;           // the graph keeps the readings from here on
     std::function<bool()> DualCore;  // the second core's fields are in use
-
-    // What the monitor loop asks of other parts.
-    std::function<bool()> ReadThermalZones;                          // fills g_ThermalZones
-    std::function<bool(std::uint32_t processor, std::uint32_t* duty, bool to_results)> GetThrottle;
-    std::function<bool()> LoggingOn;
-    std::function<void(const std::string& line)> WriteLogLine;
-    std::function<void(int degrees)> WriteTemperatureToPort;
-    std::function<bool(std::uint32_t processor)> WorkloadOn;
 };
 
 PartEntries DefaultPartEntries();

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/part_entries.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "ospm/ospm_state.h"
@@ -17,10 +16,14 @@
 #include "platform/thread.h"
 #include "platform/time.h"
 #include "res/resource_ids.h"
+#include "sensing/clock_modulation.h"
+#include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/log_port.h"
 #include "sensing/readings_feed.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
+#include "sensing/throttle_controls.h"
 #include "shared/app_state.h"
 #include "shared/main_window.h"
 #include "shared/results_pane.h"
@@ -29,6 +32,7 @@
 #include "shared/text_format.h"
 #include "shared/trace.h"
 #include "testing/testing_state.h"
+#include "testing/workload_control.h"
 
 namespace {
 
@@ -62,7 +66,6 @@ bool MonitorPoller::aborted() const {
 }
 
 void MonitorPoller::SetUp() {
-    PartEntries& parts = Parts();
     const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
     RunGuard* run = state_->run.get();
     auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
@@ -75,7 +78,7 @@ void MonitorPoller::SetUp() {
     for (std::uint32_t i = 0; i < count; ++i)
         if (g_OsCode != 32) run->Emit([&] { ShowCState(0, static_cast<int>(i)); });
     for (std::uint32_t i = 0; i < count; ++i) st.last_speed[i] = GetProcessorFreq(i);
-    if (parts.ReadThermalZones()) {
+    if (ReadThermalZones()) {
         std::lock_guard lock(g_ThermalZonesLock);
         st.last_zone.emplace(ZonesPresent());
     } else {
@@ -96,7 +99,6 @@ void MonitorPoller::SetUp() {
 }
 
 void MonitorPoller::Poll() {
-    PartEntries& parts = Parts();
     const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
     RunGuard* run = state_->run.get();
     auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
@@ -157,7 +159,7 @@ void MonitorPoller::Poll() {
                              .c_str()));
         }
         // 5: thermal zones.
-        bool zones_read = parts.ReadThermalZones();
+        bool zones_read = ReadThermalZones();
         if (zones_read) {
             // Taken under the table's lock; shown after it, so no other lock is taken inside it.
             std::vector<std::string> changes;
@@ -204,13 +206,13 @@ void MonitorPoller::Poll() {
         // 7: clock modulation.
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t d = 0;
-            if (!parts.GetThrottle(i, &d, false)) {
+            if (!GetThrottle(&d, i, false)) {
                 TraceMessage("GetThrottle() failed\n");
                 d = 0xFF;
             }
             if (d != g_DutyValue[i]) {
                 std::uint32_t again = d;
-                if (!parts.GetThrottle(i, &again, true)) again = 0xFF;
+                if (!GetThrottle(&again, i, true)) again = 0xFF;
                 stamp();
                 append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x",
                                         static_cast<int>(i), g_DutyValue[i].load(), again)
@@ -240,7 +242,7 @@ void MonitorPoller::Poll() {
                      is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
         }
         // 9: the log and the views following the readings; 10: the minimised title.
-        if (parts.LoggingOn()) run->Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
+        if (LoggingOn()) run->Emit([&] { WriteLogLine(SampleLine(sample)); });
         run->Emit([&] { PublishReadings(readings); });
         if (g_MainDlg && g_MainDlg->minimized()) {
             std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(sample.mhz[0]));
@@ -284,7 +286,7 @@ void ShowCState(int state, int cpu) {
 
 void ShowZoneTemperature(int degrees) {
     SetText(IDC_ZONE_TEMP, FormatText("%d°C", degrees));
-    if (degrees != 0) Parts().WriteTemperatureToPort(degrees);
+    if (degrees != 0) WriteTemperatureToPort(degrees);
 }
 
 void UpdateStartButtonLabel() {
@@ -301,7 +303,6 @@ void StopMonitorThread() {
 }
 
 int StartStopMonitor() {
-    PartEntries& parts = Parts();
     if (!g_Running) {
         g_Running = true;
         AppendResult(1, Stamp("  ** Monitor Started **"));
@@ -318,14 +319,14 @@ int StartStopMonitor() {
     StopMonitorThread();
     PublishEvent(FeedEventKind::MonitorStopped);
     for (std::uint32_t p = 0; p < 2; ++p)
-        if (parts.WorkloadOn(p)) parts.WorkloadStartStop(p);
+        if (g_WorkloadOn[p]) WorkloadStartStop(p);
     if (g_ModulationEngaged) {
         for (auto& duty : g_DutyValue) duty = 0;
         if (g_MainDlg && g_MainDlg->text(IDC_CPU0_THROTTLE).substr(0, 80) == "Stop")
-            parts.ThrottleStartStop(0);
+            PressThrottleButton(0);
         if (g_ProcessorInfo.DualCore && g_MainDlg &&
             g_MainDlg->text(IDC_CPU1_THROTTLE).substr(0, 80) == "Stop")
-            parts.ThrottleStartStop(1);
+            PressThrottleButton(1);
     }
     AppendResult(1, Stamp("  ** Monitor Stopped **"));
     SetText(IDC_START_STOP, "&Start Monitor");
@@ -339,9 +340,7 @@ int StartStopMonitor() {
 }
 
 void ShowInitialReadings() {
-    PartEntries& parts = Parts();
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
-    parts.SetupTestProgress(ReadFlags(g_Settings.TestFlags));
     std::array<std::uint8_t, 2 * power::ProcessorPowerInformationSize> info{};
     bool have_info = power::call_power_information(power::ProcessorInformation, {}, info) == 0;
     auto word = [&](std::size_t cpu, std::size_t at) {
@@ -362,7 +361,7 @@ void ShowInitialReadings() {
             ShowCState(word(cpu, 20), cpu);
     }
     int degrees = 0;
-    if (parts.ReadThermalZones()) {
+    if (ReadThermalZones()) {
         std::lock_guard lock(g_ThermalZonesLock);
         degrees = SelectedZoneDegrees();
     }

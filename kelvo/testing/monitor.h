@@ -12,7 +12,7 @@ void StopMonitorThread();  // ends a running monitor thread and waits for it (te
 void ShowCState(int state, int cpu);
 void ShowZoneTemperature(int degrees);
 void UpdateStartButtonLabel();
-void ShowInitialReadings();
+void ShowInitialReadings();  // start-up, once the test's progress bar is set up
 std::uint32_t RefreshProcessorPolicy(bool on_ac);
 
 // One poll's values for the CSV log.

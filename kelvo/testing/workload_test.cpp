@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/part_entries.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
+#include "ospm/ospm_settings.h"
 #include "platform/debug_output.h"
 #include "platform/events.h"
 #include "platform/thread.h"
@@ -16,6 +16,8 @@
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
+#include "sensing/clock_modulation.h"
+#include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/readings_feed.h"
 #include "sensing/sensing_state.h"
@@ -131,7 +133,6 @@ void StopColumn(std::uint32_t column) {
 // With the poll option the thread polls when the run signals MonitorEvent and reports through
 // ThrotEvent; without it there are no events and it polls each poll period.
 void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll) {
-    PartEntries& parts = Parts();
     RunGuard& g = *guard;
     RunScope scope(g);
     platform::CreatedEvent monitor, throttle;
@@ -158,7 +159,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         MonitorSample sample;
         Readings readings = NewReadings(Count());
         sample.hour = readings.hour, sample.minute = readings.minute, sample.second = readings.second;
-        if (parts.ReadThermalZones()) {
+        if (ReadThermalZones()) {
             int degrees = ZoneDegrees();
             g.Emit([&] { ShowZoneTemperature(degrees); });
             AddZoneReadings(readings);
@@ -167,7 +168,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
             readings.processors[i].dts_c = ShowDts(g, i, "", false, i < 2 ? &dts[i] : nullptr);
         for (std::uint32_t i = 0; i < Count(); ++i) {
             std::uint32_t d = 0;
-            if (!parts.GetThrottle(i, &d, false)) {
+            if (!GetThrottle(&d, i, false)) {
                 TraceMessage("GetThrottle() failed\n");
                 d = 0xFF;
             }
@@ -219,7 +220,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         }
         sample.dts[0] = dts[0];
         sample.dts[1] = dts[1];
-        if (parts.LoggingOn()) g.Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
+        if (LoggingOn()) g.Emit([&] { WriteLogLine(SampleLine(sample)); });
         g.Emit([&] { PublishReadings(readings); });
         if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) && throttle.event) throttle.event->set();
         platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
@@ -228,7 +229,6 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
 
 // One pass over the selected levels.
 void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool poll) {
-    PartEntries& parts = Parts();
     RunGuard& g = *guard;
     auto append = [&](const std::string& line) { g.Emit([&] { AppendResult(1, line); }); };
     std::uint32_t duration = TestDurationSeconds(ReadFlags(g_Settings.TestFlags));
@@ -281,7 +281,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
     }
     for (std::uint32_t j = 0; j < Count(); ++j) {
         std::uint32_t d = 0;
-        if (!parts.GetThrottle(j, &d, true)) {
+        if (!GetThrottle(&d, j, true)) {
             TraceMessage("GetThrottle() failed\n");
             Box("Unable to read the On Demand Clock Modulation registers\r\nThis test will abort");
             return finish();
@@ -296,7 +296,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         g_Shared.last_duty[j] = 0;
     }
     if (!CycleTestInfinitely) {
-        if (parts.ReadThermalZones()) {
+        if (ReadThermalZones()) {
             initial_temp = ZoneDegrees();
             append(FormatText("InitialTemp: %d°C", initial_temp));
             g.Emit([&] { ShowZoneTemperature(initial_temp); });
@@ -376,7 +376,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         } else {
             for (std::uint32_t i = 0; i < Count(); ++i) {
                 std::uint32_t d = 0;
-                if (!parts.GetThrottle(i, &d, true)) append("Error reading On Demand Clock Modulation registers\n");
+                if (!GetThrottle(&d, i, true)) append("Error reading On Demand Clock Modulation registers\n");
                 if (d) throttled = true;
                 std::lock_guard lock(g_Shared.lock);
                 g_Shared.last_duty[i] = d;
@@ -405,7 +405,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
                 if (i < 2) SetText(g, i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
             }
         }
-        if (!CycleTestInfinitely && parts.ReadThermalZones()) {
+        if (!CycleTestInfinitely && ReadThermalZones()) {
             latest_temp = ZoneDegrees();
             append(Stamp(FormatText("  CurrentTemp: %d°C", latest_temp)));
             g.Emit([&] { ShowZoneTemperature(latest_temp); });
@@ -432,7 +432,7 @@ void TestThread(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
     RunScope scope(*guard);
     bool first = true;
     while (!stop.stop_requested()) {
-        if (first) Parts().ApplyDefaultOspmSettings();
+        if (first) ApplyDefaultOspmSettings();
         first = false;
         RunTest(stop, guard, ReadFlags(g_Settings.TestFlags) & PollForChanges);
         if (stop.stop_requested()) return;
@@ -531,7 +531,7 @@ void StopTest(bool run_ended) {
     g_Running = false;
     if (g_Guard) g_Guard->Stop();  // from here the test writes and starts nothing
     PublishEvent(FeedEventKind::TestStopped);
-    if (!Parts().ApplyDefaultOspmSettings())
+    if (!ApplyDefaultOspmSettings())
         platform::ui::message_box({true, ToolCaption,
                                    "Unable to restore the default Thermal Performance settings\r\nPlease reboot the system to restore.",
                                    platform::ui::Buttons::Ok, platform::ui::Icon::None});

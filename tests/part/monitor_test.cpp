@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "app/part_entries.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -19,12 +18,11 @@
 #include "sensing/dts_info_dlg.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
-#include "shared/results_pane.h"
-#include "shared/text_format.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
 #include "testing/monitor.h"
 #include "testing/testing_state.h"
+#include "testing/workload_control.h"
 
 namespace {
 
@@ -302,13 +300,8 @@ TEST_F(DtsInfo, AFailedRequestStopsTheListAtThatProcessor) {
 }
 
 TEST_F(Monitor, AWorkloadIsStoppedBeforeTheMonitorStoppedLine) {
-    bool on = true;
-    Parts().WorkloadOn = [&](std::uint32_t p) { return p == 0 && on; };
-    Parts().WorkloadStartStop = [&](std::uint32_t p) {
-        on = false;
-        AppendResult(1, FormatText("  ** Workload Stopped (Processor %d) **", static_cast<int>(p)));
-    };
     StartStopMonitor();
+    g_WorkloadOn[0] = 1;  // as its button leaves it
     StartStopMonitor();
     auto lines = pane();
     ASSERT_GE(lines.size(), 2u);

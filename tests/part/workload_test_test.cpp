@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/main_dlg.h"
-#include "app/part_entries.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -19,6 +18,7 @@
 #include "platform/time.h"
 #include "platform/ui/headless.h"
 #include "res/resource_ids.h"
+#include "sensing/clock_modulation.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/graph_recorder.h"
 #include "sensing/readings_feed.h"
@@ -164,10 +164,9 @@ TEST_F(WorkloadTest, WithoutThePollOptionThePollingThreadPollsEachPeriod) {
 }
 
 TEST_F(WorkloadTest, AProcessorThrottledBeforeTheFirstLevelAbortsWithoutASummary) {
-    Parts().GetThrottle = [](std::uint32_t, std::uint32_t* duty, bool) {
-        *duty = 0x1A;
-        return true;
-    };
+    ASSERT_EQ(EnumerateClockModulation(g_ProcessorInfo), 1);  // as start-up finds the mechanisms
+    for (std::uint32_t p : {0u, 1u})
+        ASSERT_TRUE(platform::sim::force_reading(p, platform::sim::Reading::Duty, 0x16));  // enabled, duty 3
     boxes_.expect(
         "The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the "
         "test.\r\nThis test will abort.",
