@@ -13,6 +13,7 @@
 #include "sensing/thermal_zones.h"
 #include "shared/dialog_numbers.h"
 #include "shared/settings.h"
+#include "shared/settings_store.h"
 #include "shared/text_format.h"
 
 namespace {

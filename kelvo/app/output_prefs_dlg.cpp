@@ -9,6 +9,7 @@
 #include "res/resources.h"
 #include "sensing/log_port.h"
 #include "shared/settings.h"
+#include "shared/settings_store.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "sensing/thermal_zone_dlg.h"
 #include "sensing/thermal_zones.h"
 #include "shared/settings.h"
+#include "shared/settings_store.h"
 #include "shared/text_format.h"
 #include "testing/cpu_controls.h"
 #include "testing/monitor.h"
