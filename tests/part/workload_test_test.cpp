@@ -24,6 +24,7 @@
 #include "sensing/readings_feed.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
+#include "testing/testing_reset.h"
 #include "testing/testing_state.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_processes.h"
