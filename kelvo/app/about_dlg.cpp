@@ -1,7 +1,8 @@
 #include "app/about_dlg.h"
 
+#include <cstdio>
+
 #include "app/help_file.h"
-#include "app/main_dlg.h"
 #include "platform/version_info.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -29,4 +30,10 @@ void CAboutDlg::OnInitDialog() {
         *block, FormatText("\\StringFileInfo\\%04x%04x\\FileVersion", word(0), word(2)));
     if (!version) return;
     if (auto text = FormatFileVersion(*version)) set_text(IDC_VERSION, *text);
+}
+
+std::optional<std::string> FormatFileVersion(const std::string& file_version) {
+    int a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(file_version.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d) != 4) return std::nullopt;
+    return FormatText("%d.%02d.%04d.%04d", a, b, c, d);
 }

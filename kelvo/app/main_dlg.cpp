@@ -1,8 +1,6 @@
 // The main window's routing table and the handlers that belong to the shell.
 #include "app/main_dlg.h"
 
-#include <cstdio>
-
 #include "app/about_dlg.h"
 #include "app/help_file.h"
 #include "app/part_entries.h"
@@ -155,10 +153,4 @@ void CMainDlg::OnCtlColor(const Message& message) {
         default:
             break;
     }
-}
-
-std::optional<std::string> FormatFileVersion(const std::string& file_version) {
-    int a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(file_version.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d) != 4) return std::nullopt;
-    return FormatText("%d.%02d.%04d.%04d", a, b, c, d);
 }

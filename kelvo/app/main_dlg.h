@@ -37,7 +37,3 @@ IconPosition MinimisedIconPosition(int client_width, int client_height, int icon
 
 // The CPUID model code shown for a Savrin M processor ("6EXh" for model 14).
 const char* ModelCodeText(std::uint32_t model);
-
-// The executable's version as the About box shows it, from its FileVersion text
-// ("2, 5, 2006, 427" gives "2.05.2006.0427"); nullopt when the text does not hold four numbers.
-std::optional<std::string> FormatFileVersion(const std::string& file_version);

@@ -1,7 +1,6 @@
 #include "app/part_entries.h"
 
 #include "app/advanced_prefs_dlg.h"
-#include "app/main_dlg.h"
 #include "app/output_prefs_dlg.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
@@ -23,6 +22,7 @@
 #include "sensing/log_port.h"
 #include "sensing/thermal_zone_dlg.h"
 #include "sensing/thermal_zones.h"
+#include "shared/main_window.h"
 #include "shared/settings.h"
 #include "shared/settings_store.h"
 #include "shared/text_format.h"
@@ -105,8 +105,8 @@ PartEntries DefaultPartEntries() {
         CDtsInfoDlg dialog;
         if (auto* fe = platform::ui::front_end()) fe->run_modal(dialog);
     };
-    p.CreateThermalZoneDlg = [](CMainDlg& owner) { OpenThermalZoneDlg(&owner); };
-    p.OnTemperatureGraph = [](CMainDlg& owner) { OpenGraphDlg(&owner); };
+    p.CreateThermalZoneDlg = [](CMainWindow& owner) { OpenThermalZoneDlg(&owner); };
+    p.OnTemperatureGraph = [](CMainWindow& owner) { OpenGraphDlg(&owner); };
     p.StartGraphRecording = [] { StartSessionGraph(); };
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
     return p;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-class CMainDlg;
+class CMainWindow;
 
 struct PartEntries {
     // Start-up, in the order the main dialog calls them.
@@ -64,8 +64,8 @@ struct PartEntries {
     std::function<void()> OnOutputPreferences;
     std::function<void()> RunAdvancedPreferences;
     std::function<void()> OnDtsInfo;
-    std::function<void(CMainDlg&)> CreateThermalZoneDlg;
-    std::function<void(CMainDlg&)> OnTemperatureGraph;  // opens the graph window or brings it forward
+    std::function<void(CMainWindow&)> CreateThermalZoneDlg;
+    std::function<void(CMainWindow&)> OnTemperatureGraph;  // opens the graph window or brings it forward
     std::function<void()> StartGraphRecording;           // the graph keeps the readings from here on
     std::function<bool()> DualCore;  // the second core's fields are in use
 };

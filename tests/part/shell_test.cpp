@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/about_dlg.h"
 #include "app/help_file.h"
 #include "app/main_dlg.h"
 #include "app/monitor_app.h"
@@ -385,7 +386,7 @@ TEST_F(Shell, EveryCommandReachesItsHandler) {
     for (auto entry : {&PartEntries::OnOspmSettings, &PartEntries::OnOutputPreferences, &PartEntries::ShowAllOspmSettings,
                         &PartEntries::OnDtsInfo, &PartEntries::StartStopLogging})
         Parts().*entry = [] {};
-    Parts().CreateThermalZoneDlg = [](CMainDlg&) {};
+    Parts().CreateThermalZoneDlg = [](CMainWindow&) {};
     Record();
     std::vector<std::vector<std::string>> seen;
     std::vector<std::function<void(CMainDlg&)>> actions;
@@ -572,7 +573,7 @@ TEST_F(Shell, ThermalZoneInfoRestoresTheWindowThatIsOpenAlready) {
     zone_template.id = 127;
     zone_template.caption = "KELVO - Thermal Zone Info";
     ui::Dialog zone_info(zone_template);
-    Parts().CreateThermalZoneDlg = [](CMainDlg&) {};  // the window below stands in for it
+    Parts().CreateThermalZoneDlg = [](CMainWindow&) {};  // the window below stands in for it
     Record();
     std::vector<std::string> first, second;
     Run({[&](CMainDlg& d) {
