@@ -19,7 +19,6 @@
 #include "sensing/clock_modulation.h"
 #include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
-#include "sensing/log_port.h"
 #include "sensing/readings_feed.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
@@ -31,6 +30,8 @@
 #include "shared/settings.h"
 #include "shared/text_format.h"
 #include "shared/trace.h"
+#include "testing/cpu_panels.h"
+#include "testing/sample_line.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 
@@ -269,26 +270,6 @@ void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run) {
 
 }  // namespace
 
-std::string CStateText(int state) {
-    if (state == 0) return "C0/C1";
-    if (state == 1 || state == 2) return FormatText("C%d", state + 1);
-    return "--";
-}
-
-std::string CStateChangeText(int state) {
-    return "[" + CStateText(state) + "]";
-}
-
-void ShowCState(int state, int cpu) {
-    if (g_ProcessorInfo.MultiThreading || cpu > 1) return;
-    SetText(cpu == 0 ? IDC_CPU0_CSTATE : IDC_CPU1_CSTATE, CStateText(state));
-}
-
-void ShowZoneTemperature(int degrees) {
-    SetText(IDC_ZONE_TEMP, FormatText("%d°C", degrees));
-    if (degrees != 0) WriteTemperatureToPort(degrees);
-}
-
 void UpdateStartButtonLabel() {
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
     const char* label = monitor ? (g_Running ? "&Stop Monitor" : "&Start Monitor")
@@ -388,25 +369,6 @@ std::uint32_t RefreshProcessorPolicy(bool on_ac) {
     std::array<std::uint8_t, power::ProcessorPowerPolicySize> out{};
     power::call_power_information(level, copy, out);
     return power::call_power_information(level, saved, out);
-}
-
-std::string SampleLine(const MonitorSample& s) {
-    std::string line =
-        FormatText("%d:%02d:%02d, %d, %d, %d, %d,", s.hour, s.minute, s.second,
-                   static_cast<int>(s.mhz[0]), static_cast<int>(s.mhz[1]), s.dts[0], s.dts[1]);
-    std::lock_guard lock(g_ThermalZonesLock);
-    for (std::uint32_t k = 0; k < ZonesPresent(); ++k) {
-        const ThermalZoneRecord& z = g_ThermalZones[k];
-        std::uint32_t passive = PassiveTenthsC(z.PassiveTripPoint), critical = ZoneTenthsC(z.CriticalTripPoint);
-        line +=
-            FormatText("  %d, %d, %d, %d, %d.%0d, %d.%0d%s%s,", static_cast<int>(z.ZoneIndex),
-                       static_cast<int>(ZoneTenthsC(z.CurrentTemperature) / 10),
-                       static_cast<int>(z.ThermalConstant1), static_cast<int>(z.ThermalConstant2),
-                       static_cast<int>(passive / 10), static_cast<int>(passive % 10),
-                       static_cast<int>(critical / 10), static_cast<int>(critical % 10),
-                       s.duty ? ", On Demand Clock Modulation detected" : "", "");
-    }
-    return line + "\r\n";
 }
 
 void ResetMonitorState() {

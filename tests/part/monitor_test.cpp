@@ -20,7 +20,9 @@
 #include "sensing/thermal_zones.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
+#include "testing/cpu_panels.h"
 #include "testing/monitor.h"
+#include "testing/sample_line.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
 
