@@ -1,4 +1,4 @@
-// Little-endian words of the byte records the OS and the drivers exchange.
+// Little-endian words of the byte records the OS and the drivers exchange, read and written.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/le_word.h"
 #include "platform/registry.h"
 #include "shared/settings.h"
 #include "shared/trace.h"
@@ -18,8 +19,7 @@ constexpr std::uint32_t ErrorInvalidHandle = 6;
 std::optional<std::uint32_t> ReadNumber(const reg::Key& key, const char* name) {
     auto value = reg::query_value(key, name);
     if (!value || value->data.size() < 4) return std::nullopt;
-    const auto& d = value->data;
-    return d[0] | d[1] << 8 | d[2] << 16 | static_cast<std::uint32_t>(d[3]) << 24;
+    return LeWord(value->data, 0);
 }
 
 // A stored path that does not fit `capacity` with its terminator is unreadable.
@@ -36,8 +36,9 @@ bool ReadPath(const reg::Key& key, const char* name, char (&field)[260], std::ui
 }
 
 reg::Bytes DwordBytes(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    reg::Bytes bytes(4);
+    PutLeWord(bytes, 0, v);
+    return bytes;
 }
 
 reg::Bytes TextBytes(const char* text) {
