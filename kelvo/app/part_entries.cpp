@@ -32,7 +32,7 @@
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_processes.h"
-#include "testing/workload_test.h"
+#include "testing/workload_test_runner.h"
 
 namespace {
 

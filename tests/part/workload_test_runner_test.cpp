@@ -28,7 +28,7 @@
 #include "testing/testing_state.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_processes.h"
-#include "testing/workload_test.h"
+#include "testing/workload_test_runner.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "testing/workload_test.h"
+#include "testing/workload_test_runner.h"
 
 #include <array>
 #include <memory>
