@@ -13,12 +13,12 @@
 #include "app/monitor_app.h"
 #include "ospm/ospm_state.h"
 #include "platform/registry.h"
-#include "platform/time.h"
 #include "platform/version_info.h"
 #include "res/resource_ids.h"
 #include "sensing/sensing_state.h"
 #include "shared/settings.h"
 #include "support/shell_fixture.h"
+#include "support/until.h"
 #include "testing/testing_state.h"
 
 // The About box reads the running executable's version: this test program's.
@@ -560,7 +560,7 @@ TEST_F(Shell, HelpOpensTheHelpFileInTheViewer) {
     SetHelpFilePath(help);
     Run({[](CMainDlg& d) { d.send({ui::MessageKind::Help, 0, ui::kHelpFromWindow}); }, Exit});
     unsetenv("KELVO_HELP_VIEWER");
-    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) platform::time::sleep_ms(10);
+    kelvo_test::Until([&] { return std::filesystem::exists(marker); });
     std::ifstream in(marker);
     std::string opened;
     std::getline(in, opened);

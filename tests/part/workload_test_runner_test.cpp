@@ -23,6 +23,7 @@
 #include "sensing/graph_recorder.h"
 #include "sensing/readings_feed.h"
 #include "support/part_fixture.h"
+#include "support/until.h"
 #include "support/workload_start_up.h"
 #include "testing/testing_reset.h"
 #include "testing/testing_state.h"
@@ -185,7 +186,7 @@ TEST_F(WorkloadTest, StopTestEndsTheRunAndLeavesNoWorkload) {
     SelectOnly({{11, 2}});
     Start();
     std::uint32_t pid = 0;
-    for (int i = 0; i < 500 && !(pid = WorkloadProcessId(0)); ++i) platform::time::sleep_ms(10);
+    kelvo_test::Until([&] { return (pid = WorkloadProcessId(0)) != 0; });
     ASSERT_NE(pid, 0u);
     StartStopTest();
     EXPECT_FALSE(g_Running);
@@ -252,7 +253,7 @@ TEST_P(FrequencyDrop, WithThePollOptionAFallOfMoreThanFiftyEndsTheLevel) {
     SetupTestProgress(0);
     Start();
     // The drop happens while the first level runs.
-    for (int i = 0; i < 500 && WorkloadProcessId(0) == 0; ++i) platform::time::sleep_ms(5);
+    kelvo_test::Until([] { return WorkloadProcessId(0) != 0; });
     for (int mhz : GetParam().steps) {
         platform::time::sleep_ms(150);
         platform::sim::force_reading(0, platform::sim::Reading::Frequency, mhz);
