@@ -25,6 +25,7 @@
 #include "support/part_fixture.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
+#include "testing/run_control.h"
 #include "testing/testing_reset.h"
 #include "testing/testing_state.h"
 #include "testing/workload_levels.h"
@@ -221,6 +222,28 @@ TEST_F(WorkloadTest, WithoutAPollingThreadTheRunGoesOnToItsSummary) {
     EXPECT_THAT(lines, Contains("Error creating polling thread - test will continue"));
     EXPECT_THAT(lines, Contains("Workload level: 100%"));
     EXPECT_THAT(lines.back(), HasSubstr("** Test Stopped (Processor 1) **"));
+}
+
+TEST_F(WorkloadTest, TheStartButtonRunsTheMonitorOrTheTestByMode) {
+    int preferences = 0;
+    front_end_.expect_modal(IDD_WORKLOAD_PREFS, [&](platform::ui::Dialog& d) {
+        ++preferences;
+        d.send({platform::ui::MessageKind::Command, platform::ui::kIdCancel});
+    });
+    StartStopRun();
+    EXPECT_EQ(preferences, 1) << "the test starts with its preferences";
+    EXPECT_FALSE(g_Running);
+    EXPECT_TRUE(pane().empty());
+
+    WriteFlags(g_Settings.TestFlags, g_Settings.TestFlags | MonitorMode);
+    StartStopRun();
+    EXPECT_TRUE(g_Running);
+    EXPECT_THAT(pane().front(), HasSubstr(":  ** Monitor Started **"));
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Monitor");
+    StartStopRun();
+    EXPECT_FALSE(g_Running);
+    EXPECT_THAT(pane().back(), HasSubstr(":  ** Monitor Stopped **"));
+    EXPECT_EQ(preferences, 1);
 }
 
 TEST_F(WorkloadTest, CancelInThePreferencesStartsNothing) {
