@@ -6,7 +6,6 @@
 #include "platform/version_info.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "shared/app_state.h"
 #include "shared/text_format.h"
 
 CAboutDlg::CAboutDlg() : Dialog(AboutDialogTemplate()) {

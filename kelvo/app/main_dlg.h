@@ -1,8 +1,8 @@
 // The main dialog of the tool (template 102): its controls, menu and message routing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <string>
 
 #include "shared/main_window.h"
 

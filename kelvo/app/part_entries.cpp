@@ -25,7 +25,6 @@
 #include "shared/main_window.h"
 #include "shared/settings.h"
 #include "shared/settings_store.h"
-#include "shared/text_format.h"
 #include "testing/cpu_controls.h"
 #include "testing/monitor.h"
 #include "testing/run_control.h"
@@ -52,7 +51,10 @@ PartEntries DefaultPartEntries() {
     p.InitPollexPointers = [] { return InitPollexPointers(); };
     p.GetProcessorCount = [](std::uint32_t* count) { return CallGetProcessorCount(count); };
     p.ProcessorIsMobile = [] { return g_ProcessorInfo.Mobile != 0; };
-    p.BurnixInit = [](std::uint32_t* context) { return BoundBurnix() ? BoundBurnix()->Init(context) : 0u; };
+    p.BurnixInit = [](std::uint32_t* context) {
+        const BurnixEntries* burnix = BoundBurnix();
+        return burnix ? burnix->Init(context) : 0u;
+    };
     p.BuildWorkloadLevelTable = [] { BuildWorkloadLevelTable(); };
     p.SavrinModel = [] {
         return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;

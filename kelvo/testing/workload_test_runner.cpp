@@ -311,7 +311,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         last_row = row;
         last_column = column;
         const WorkloadLevel& level = WorkloadLevelTable[row];
-        if (BoundBurnix() && BoundBurnix()->SetPowerLevel(level.PowerLevel) != 0) {
+        if (const BurnixEntries* burnix = BoundBurnix(); burnix && burnix->SetPowerLevel(level.PowerLevel) != 0) {
             TraceMessage("BurnixSetPowerLevel failed - aborting\n");
             Box("Test unable to set the initial workload\r\nThis test will abort");
             return finish();

@@ -37,7 +37,8 @@ inline std::uint32_t StartUpToWorkloads() {
     StartUpToMonitor();
     SelectWorkloadProgram(&g_ProcessorInfo);
     std::uint32_t context = 1;
-    std::uint32_t init = BoundBurnix() ? BoundBurnix()->Init(&context) : 1;
+    const BurnixEntries* burnix = BoundBurnix();
+    std::uint32_t init = burnix ? burnix->Init(&context) : 1;
     BuildWorkloadLevelTable();
     return init;
 }
