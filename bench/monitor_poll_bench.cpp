@@ -6,9 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
-#include "app/settings.h"
 #include "app/shared_state.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
@@ -16,6 +14,8 @@
 #include "platform/sim/machine.h"
 #include "res/resources.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "shared/app_state.h"
+#include "shared/settings.h"
 #include "testing/monitor.h"
 
 namespace {

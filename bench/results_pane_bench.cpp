@@ -4,13 +4,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
-#include "app/results.h"
-#include "app/settings.h"
+#include "app/results_file.h"
 #include "app/shared_state.h"
 #include "platform/files.h"
 #include "platform/sim/machine.h"
+#include "shared/app_state.h"
+#include "shared/results_pane.h"
+#include "shared/settings.h"
 
 namespace {
 

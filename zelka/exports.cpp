@@ -1,6 +1,7 @@
 // The five exported functions. A process whose attach never ran (the library opened as a plain
 // shared library, not through the loader) or that has detached holds no section, mutex or
 // driver to answer from: every export answers ZELKA_ERROR_GENERAL there.
+#include "common/le_word.h"
 #include "driver_protocol.h"
 #include "library_state.h"
 #include "zelka.h"
@@ -41,7 +42,7 @@ uint32_t Zelka_GetProcessorFrequency(uint32_t cpu, uint32_t* mhz) {
     bool ok = Send(IOCTL_ZELKA_GET_FREQUENCY, in, out);
     g_Library.FrequencyMutex->release();
     if (!ok) return ZELKA_ERROR_GENERAL;
-    *mhz = out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+    *mhz = LeWord(out, 0);
     return ZELKA_OK;
 }
 

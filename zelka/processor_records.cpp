@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/le_word.h"
 #include "driver_protocol.h"
 #include "library_state.h"
 #include "platform/cpu.h"
@@ -34,12 +36,6 @@ auto Pinned(std::uint32_t processor, F request) {
     auto result = request();
     cpu::set_process_affinity_mask(saved);
     return result;
-}
-
-std::uint32_t Get32(const std::string& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-    return v;
 }
 
 bool Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
@@ -140,11 +136,11 @@ std::uint32_t ReadFadtPmTimer() {
     }
     auto value = reg::query_value(*key, "00000000");
     if (!value || value->data.size() > 256 || value->data.size() < 80) return 0;
-    std::string fadt(value->data.begin(), value->data.end());
-    fadt.resize(256, '\0');
-    if (Get32(fadt, 4) >= 220 && static_cast<unsigned char>(fadt[8]) == 3)
-        if (std::uint32_t extended = Get32(fadt, 212)) return extended;
-    return Get32(fadt, 76);
+    std::vector<std::uint8_t> fadt(value->data.begin(), value->data.end());
+    fadt.resize(256, 0);
+    if (LeWord(fadt, 4) >= 220 && fadt[8] == 3)
+        if (std::uint32_t extended = LeWord(fadt, 212)) return extended;
+    return LeWord(fadt, 76);
 }
 
 std::uint32_t ReadProcessorApicId(std::uint32_t processor) {
@@ -171,8 +167,7 @@ bool InitProcessorRecords() {
                 platform::debug::output("ZELKA:***DONE*** Apic is enabled for NT...using PMTimer...\n");
                 std::uint8_t base[4] = {};
                 if (!Send(IOCTL_ZELKA_GET_PM_BASE, {}, base)) return false;
-                std::uint32_t value = base[0] | base[1] << 8 | base[2] << 16 | static_cast<std::uint32_t>(base[3]) << 24;
-                r.PMTimerAddress = (value & 0xFF80) + 8;
+                r.PMTimerAddress = (LeWord(base, 0) & 0xFF80) + 8;
             } else if (!chipset) {
                 platform::debug::output("NOT NT");
             }

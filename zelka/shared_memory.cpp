@@ -1,29 +1,19 @@
 #include "shared_memory.h"
 
-namespace {
-
-void Put32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t Get32(const std::uint8_t* b) {
-    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-
-}  // namespace
+#include "common/le_word.h"
 
 ZelkaRecordBytes Encode(const ZelkaProcessorRecord& r) {
     ZelkaRecordBytes b{};
     const std::uint32_t fields[] = {r.ProcType, r.CPUCount, r.CPUIndex,       r.PMTimerAddress,
                                     r.APICID,   r.CounterMSR, r.MSR1,         r.MSR2,
                                     r.RecordReserved, r.SteppingClass, r.DisableSync};
-    for (std::size_t i = 0; i < 11; ++i) Put32(&b[4 * i], fields[i]);
+    for (std::size_t i = 0; i < 11; ++i) PutLeWord(b, 4 * i, fields[i]);
     return b;
 }
 
 ZelkaProcessorRecord DecodeRecord(const std::uint8_t* b) {
-    return {Get32(b),      Get32(b + 4),  Get32(b + 8),  Get32(b + 12), Get32(b + 16), Get32(b + 20),
-            Get32(b + 24), Get32(b + 28), Get32(b + 32), Get32(b + 36), Get32(b + 40)};
+    auto word = [r = std::span<const std::uint8_t>(b, ZelkaRecordSize)](std::size_t i) { return LeWord(r, 4 * i); };
+    return {word(0), word(1), word(2), word(3), word(4), word(5), word(6), word(7), word(8), word(9), word(10)};
 }
 
 ZelkaProcessorRecord ZelkaSharedHeader::Record(std::uint32_t i) const {

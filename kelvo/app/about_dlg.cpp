@@ -1,11 +1,12 @@
 #include "app/about_dlg.h"
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/text_format.h"
+#include <cstdio>
+
+#include "app/help_file.h"
 #include "platform/version_info.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "shared/text_format.h"
 
 CAboutDlg::CAboutDlg() : Dialog(AboutDialogTemplate()) {
     route(platform::ui::MessageKind::InitDialog, -1, [this](const platform::ui::Message&) { OnInitDialog(); });
@@ -28,4 +29,10 @@ void CAboutDlg::OnInitDialog() {
         *block, FormatText("\\StringFileInfo\\%04x%04x\\FileVersion", word(0), word(2)));
     if (!version) return;
     if (auto text = FormatFileVersion(*version)) set_text(IDC_VERSION, *text);
+}
+
+std::optional<std::string> FormatFileVersion(const std::string& file_version) {
+    int a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(file_version.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d) != 4) return std::nullopt;
+    return FormatText("%d.%02d.%04d.%04d", a, b, c, d);
 }

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_numbers.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/processor_check.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/thermal_zones.h"
+#include "shared/dialog_numbers.h"
+#include "shared/settings.h"
+#include "shared/settings_store.h"
+#include "shared/text_format.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ std::string SampleJson(const Readings& r) {
     sample["tjmax_c"] = r.tjmax_c;
     json processors = json::array();
     for (std::size_t i = 0; i < r.processors.size(); ++i) {
-        const ProcessorReading& p = r.processors[i];
+        const FeedProcessor& p = r.processors[i];
         processors.push_back({{"cpu", i},
                               {"mhz", p.mhz},
                               {"dts_c", p.dts_c ? json(*p.dts_c) : json(nullptr)},

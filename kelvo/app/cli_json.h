@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/readings_feed.h"
+#include "sensing/readings_feed.h"
 
 inline constexpr int CliJsonVersion = 1;
 

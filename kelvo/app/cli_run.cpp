@@ -14,7 +14,6 @@
 #include "app/cli_test_selection.h"
 #include "app/monitor_app.h"
 #include "app/part_entries.h"
-#include "app/settings.h"
 #include "app/shared_state.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
@@ -24,7 +23,9 @@
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "testing/readings_feed.h"
+#include "sensing/data_log.h"
+#include "sensing/readings_feed.h"
+#include "shared/settings.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ struct RunOutcome {
 void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOutcome& outcome) {
     if (!o.log_file.empty() && o.command != CliCommand::Info) {
         main.send({MessageKind::Command, IDC_START_LOGGING});
-        if (!Parts().LoggingOn()) {
+        if (!LoggingOn()) {
             outcome.log_refused = true;
             CliError("--log: the log could not be opened");
             return Close(main);

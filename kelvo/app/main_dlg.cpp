@@ -1,13 +1,10 @@
 // The main window's routing table and the handlers that belong to the shell.
 #include "app/main_dlg.h"
 
-#include <cstdio>
-
 #include "app/about_dlg.h"
+#include "app/help_file.h"
 #include "app/part_entries.h"
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
+#include "app/results_file.h"
 #include "platform/help.h"
 #include "platform/os.h"
 #include "platform/ui/front_end.h"
@@ -16,6 +13,9 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/sensing_state.h"
+#include "shared/results_pane.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 #include "testing/testing_state.h"
 
 namespace {
@@ -27,8 +27,7 @@ constexpr Rgb Red{255, 0, 0}, Green{0, 255, 0}, Cyan{0, 200, 200}, White{255, 25
 
 }  // namespace
 
-CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
-    for (auto& active : m_ThermalMonitorActive) active = 0;
+CMainDlg::CMainDlg() : CMainWindow(MainDialogTemplate()) {
     auto command = [this](int id, std::function<void()> f) {
         route(MessageKind::Command, id, [f = std::move(f)](const Message&) { f(); });
     };
@@ -56,18 +55,11 @@ CMainDlg::CMainDlg() : Dialog(MainDialogTemplate()) {
     route(MessageKind::CtlColor, -1, [this](const Message& m) { OnCtlColor(m); });
     command(ID_DTS_INFO, [] { Parts().OnDtsInfo(); });
     command(ID_TEMPERATURE_GRAPH, [this] { Parts().OnTemperatureGraph(*this); });
-    command(IDC_START_STOP, [this] { OnStartStop(); });
+    command(IDC_START_STOP, [] { Parts().StartStopRun(); });
     command(IDC_START_LOGGING, [] { Parts().StartStopLogging(); });
     route(MessageKind::Help, -1, [this](const Message& m) { OnHelpInfo(m); });
     // Escape, the close box and the system menu's Close end the dialog like Exit.
     command(kIdCancel, [this] { OnExit(kIdCancel); });
-}
-
-ListBoxModel* CMainDlg::ResultsList() { return list(IDC_RESULTS); }
-
-void CMainDlg::OnStartStop() {
-    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) Parts().StartStopMonitor();
-    else Parts().StartStopTest();
 }
 
 void CMainDlg::OnSysCommand(const Message& message) {
@@ -88,7 +80,7 @@ void CMainDlg::OnPaint() {
 
 void CMainDlg::OnExit(int result) {
     end_dialog(result);
-    if (g_Running) OnStartStop();  // a running operation stops before the window goes
+    if (g_Running) Parts().StartStopRun();  // a running operation stops before the window goes
 }
 
 void CMainDlg::OnAbout() {
@@ -113,16 +105,12 @@ void CMainDlg::OnAdvancedPreferences() {
              "halt the operation and view the dialog box\r\nor Cancel to continue",
              Buttons::OkCancel, Icon::None});
         if (answer != Answer::Ok) return;
-        OnStartStop();
+        Parts().StartStopRun();
     }
     Parts().RunAdvancedPreferences();
     Parts().UpdateStartButtonLabel();
     Parts().ThrottleDialogProc();
     Parts().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
-}
-
-CMainDlg::~CMainDlg() {
-    if (g_MainDlg == this) g_MainDlg = nullptr;
 }
 
 void CMainDlg::OnThermalZoneInfo() {
@@ -165,10 +153,4 @@ void CMainDlg::OnCtlColor(const Message& message) {
         default:
             break;
     }
-}
-
-std::optional<std::string> FormatFileVersion(const std::string& file_version) {
-    int a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(file_version.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d) != 4) return std::nullopt;
-    return FormatText("%d.%02d.%04d.%04d", a, b, c, d);
 }

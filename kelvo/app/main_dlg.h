@@ -1,25 +1,14 @@
 // The main dialog of the tool (template 102): its controls, menu and message routing.
 #pragma once
 
-#include <atomic>
+#include <cstdint>
 #include <optional>
 
-#include "app/app_state.h"
-#include "platform/ui/dialog.h"
+#include "shared/main_window.h"
 
-class CMainDlg : public platform::ui::Dialog {
+class CMainDlg : public CMainWindow {
 public:
     CMainDlg();
-    ~CMainDlg() override;  // the tool's pointer to its main window goes with it
-
-    platform::ui::ListBoxModel* ResultsList();  // the list box 1001
-
-    // Per-processor Thermal Monitor activity, written by the monitor and test threads.
-    std::atomic<int> m_ThermalMonitorActive[MaxProcessors];
-    std::atomic<bool> m_WorkloadHasRun{false};
-
-    // The handler of button 1005: the monitor or the workload test, by mode.
-    void OnStartStop();
 
 private:
     bool OnInitDialog();
@@ -48,7 +37,3 @@ IconPosition MinimisedIconPosition(int client_width, int client_height, int icon
 
 // The CPUID model code shown for a Savrin M processor ("6EXh" for model 14).
 const char* ModelCodeText(std::uint32_t model);
-
-// The executable's version as the About box shows it, from its FileVersion text
-// ("2, 5, 2006, 427" gives "2.05.2006.0427"); nullopt when the text does not hold four numbers.
-std::optional<std::string> FormatFileVersion(const std::string& file_version);

@@ -4,15 +4,16 @@
 
 #include "app/main_dlg.h"
 #include "app/part_entries.h"
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
+#include "ospm/ospm_state.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "ospm/ospm_state.h"
 #include "sensing/sensing_state.h"
+#include "shared/results_pane.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ bool CMainDlg::OnInitDialog() {
     parts.UpdateStartButtonLabel();                          // 34
     parts.ThrottleDialogProc();
     delete_menu_position(2);                                 // 35: the "Debug" menu
-    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) OnStartStop();  // 36
+    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) parts.StartStopRun();  // 36
     return true;                                             // 37
 }
 

@@ -1,11 +1,11 @@
 #include "app/monitor_app.h"
 
 #include "app/main_dlg.h"
-#include "app/text_format.h"
 #include "platform/debug_output.h"
 #include "platform/events.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/window_registry.h"
+#include "shared/text_format.h"
 
 namespace {
 

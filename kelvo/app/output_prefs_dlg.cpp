@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
 #include "platform/ui/front_end.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/log_port.h"
+#include "shared/settings.h"
+#include "shared/settings_store.h"
 
 namespace {
 

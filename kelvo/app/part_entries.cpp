@@ -1,10 +1,7 @@
 #include "app/part_entries.h"
 
-#include "app/main_dlg.h"
 #include "app/advanced_prefs_dlg.h"
 #include "app/output_prefs_dlg.h"
-#include "app/results.h"
-#include "app/text_format.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -25,12 +22,16 @@
 #include "sensing/log_port.h"
 #include "sensing/thermal_zone_dlg.h"
 #include "sensing/thermal_zones.h"
-#include "sensing/throttle_controls.h"
-#include "app/settings.h"
+#include "shared/main_window.h"
+#include "shared/settings.h"
+#include "shared/settings_store.h"
+#include "testing/cpu_controls.h"
 #include "testing/monitor.h"
+#include "testing/run_control.h"
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
-#include "testing/workload_test.h"
+#include "testing/workload_processes.h"
+#include "testing/workload_test_runner.h"
 
 namespace {
 
@@ -50,7 +51,10 @@ PartEntries DefaultPartEntries() {
     p.InitPollexPointers = [] { return InitPollexPointers(); };
     p.GetProcessorCount = [](std::uint32_t* count) { return CallGetProcessorCount(count); };
     p.ProcessorIsMobile = [] { return g_ProcessorInfo.Mobile != 0; };
-    p.BurnixInit = [](std::uint32_t* context) { return g_Burnix ? g_Burnix->Init(context) : 0u; };
+    p.BurnixInit = [](std::uint32_t* context) {
+        const BurnixEntries* burnix = BoundBurnix();
+        return burnix ? burnix->Init(context) : 0u;
+    };
     p.BuildWorkloadLevelTable = [] { BuildWorkloadLevelTable(); };
     p.SavrinModel = [] {
         return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;
@@ -65,17 +69,21 @@ PartEntries DefaultPartEntries() {
     p.CaptureOspmConfigurations = [] { CaptureOspmConfigurations(); };
     p.DefaultMaxFrequency = [] { return DefaultOspmSettings.MaxMhz; };
     p.DetermineTjMax = [] { return DetermineTjMax(); };
-    p.ShowInitialReadings = [] { ShowInitialReadings(); };
+    p.ShowInitialReadings = [] {
+        // The first readings begin with the test's progress bar, through its own entry.
+        Parts().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
+        ShowInitialReadings();
+    };
     p.UpdateStartButtonLabel = [] { UpdateStartButtonLabel(); };
     p.ThrottleDialogProc = [] { ThrottleDialogProc(); };
     p.StopWorkerThreads = [] {
         StopMonitorThread();
         StopTestThreads();
     };
-    p.BurnixStopBound = [] { return g_Burnix != nullptr; };
-    p.BurnixStop = [](std::uint32_t processor) { g_Burnix->Stop(processor); };
-    p.BurnixExitBound = [] { return g_Burnix != nullptr; };
-    p.BurnixExit = [] { g_Burnix->Exit(); };
+    p.BurnixStopBound = [] { return BoundBurnix() != nullptr; };
+    p.BurnixStop = [](std::uint32_t processor) { BoundBurnix()->Stop(processor); };
+    p.BurnixExitBound = [] { return BoundBurnix() != nullptr; };
+    p.BurnixExit = [] { BoundBurnix()->Exit(); };
     p.CloseLogPort = [] { CloseLogPort(); };
     p.ApplyDefaultOspmSettings = [] { return ApplyDefaultOspmSettings(); };
     p.DisengageThrottle = [](std::uint32_t processor) { DisengageThrottle(processor); };
@@ -86,8 +94,7 @@ PartEntries DefaultPartEntries() {
         CloseThermalZoneDlg();  // owned windows go with the main window
         CloseGraphDlg();
     };
-    p.StartStopMonitor = [] { StartStopMonitor(); };
-    p.StartStopTest = [] { StartStopTest(); };
+    p.StartStopRun = [] { StartStopRun(); };
     p.StartStopLogging = [] { ToggleLogging(); };
     p.WorkloadStartStop = [](std::uint32_t processor) { WorkloadStartStop(processor); };
     p.ThrottleStartStop = [](std::uint32_t processor) { ThrottleStartStop(processor); };
@@ -100,18 +107,10 @@ PartEntries DefaultPartEntries() {
         CDtsInfoDlg dialog;
         if (auto* fe = platform::ui::front_end()) fe->run_modal(dialog);
     };
-    p.CreateThermalZoneDlg = [](CMainDlg& owner) { OpenThermalZoneDlg(&owner); };
-    p.OnTemperatureGraph = [](CMainDlg& owner) { OpenGraphDlg(&owner); };
+    p.CreateThermalZoneDlg = [](CMainWindow& owner) { OpenThermalZoneDlg(&owner); };
+    p.OnTemperatureGraph = [](CMainWindow& owner) { OpenGraphDlg(&owner); };
     p.StartGraphRecording = [] { StartSessionGraph(); };
     p.DualCore = [] { return g_ProcessorInfo.DualCore != 0; };
-    p.ReadThermalZones = [] { return ReadThermalZones(); };
-    p.GetThrottle = [](std::uint32_t processor, std::uint32_t* duty, bool to_results) {
-        return GetThrottle(duty, processor, to_results) == 1;
-    };
-    p.LoggingOn = [] { return LoggingOn(); };
-    p.WriteLogLine = [](const std::string& line) { WriteLogLine(line); };
-    p.WriteTemperatureToPort = [](int degrees) { WriteTemperatureToPort(degrees); };
-    p.WorkloadOn = [](std::uint32_t processor) { return processor < 2 && g_WorkloadOn[processor] != 0; };
     return p;
 }
 

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 
-class CMainDlg;
+class CMainWindow;
 
 struct PartEntries {
     // Start-up, in the order the main dialog calls them.
@@ -54,8 +53,7 @@ struct PartEntries {
     std::function<void()> ReleaseMonitorZoneBuffer;
 
     // Commands of the main window that belong to other parts.
-    std::function<void()> StartStopMonitor;
-    std::function<void()> StartStopTest;
+    std::function<void()> StartStopRun;  // button 1005: the monitor or the workload test, by mode
     std::function<void()> StartStopLogging;
     std::function<void(std::uint32_t processor)> WorkloadStartStop;
     std::function<void(std::uint32_t processor)> ThrottleStartStop;
@@ -65,18 +63,10 @@ struct PartEntries {
     std::function<void()> OnOutputPreferences;
     std::function<void()> RunAdvancedPreferences;
     std::function<void()> OnDtsInfo;
-    std::function<void(CMainDlg&)> CreateThermalZoneDlg;
-    std::function<void(CMainDlg&)> OnTemperatureGraph;  // opens the graph window or brings it forward
+    std::function<void(CMainWindow&)> CreateThermalZoneDlg;
+    std::function<void(CMainWindow&)> OnTemperatureGraph;  // opens the graph window or brings it forward
     std::function<void()> StartGraphRecording;           // the graph keeps the readings from here on
     std::function<bool()> DualCore;  // the second core's fields are in use
-
-    // What the monitor loop asks of other parts.
-    std::function<bool()> ReadThermalZones;                          // fills g_ThermalZones
-    std::function<bool(std::uint32_t processor, std::uint32_t* duty, bool to_results)> GetThrottle;
-    std::function<bool()> LoggingOn;
-    std::function<void(const std::string& line)> WriteLogLine;
-    std::function<void(int degrees)> WriteTemperatureToPort;
-    std::function<bool(std::uint32_t processor)> WorkloadOn;
 };
 
 PartEntries DefaultPartEntries();

@@ -1,18 +1,3 @@
 #include "hw/hw_state.h"
 
-#include "common/dynamic_driver.h"
-#include "hw/processor_api.h"
-#include "hw/processor_check.h"
-#include "hw/support_protocol.h"
-#include "hw/workload_select.h"
-
 DynamicDriver* g_SupportDriver = nullptr;
-
-void ResetHwState() {
-    delete g_SupportDriver;
-    g_SupportDriver = nullptr;
-    ResetProcessorApiState();
-    ResetSupportProtocolState();
-    ResetProcessorCheckState();
-    ResetWorkloadSelectState();
-}

@@ -4,5 +4,3 @@
 class DynamicDriver;
 
 extern DynamicDriver* g_SupportDriver;  // every support-driver request goes through it
-
-void ResetHwState();

@@ -1,8 +1,9 @@
 #include "hw/processor_api.h"
 
-#include "app/results.h"
-#include "app/text_format.h"
 #include "platform/loader.h"
+#include "shared/results_pane.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 ProcessorApiBinding g_ProcessorApi;
 

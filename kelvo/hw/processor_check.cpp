@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/results.h"
-#include "app/text_format.h"
 #include "platform/cpu.h"
 #include "platform/debug_output.h"
 #include "platform/time.h"
 #include "res/resource_ids.h"
+#include "shared/app_state.h"
+#include "shared/main_window.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 CpuIdInfo g_CpuIdInfo;
 ProcessorInfo g_ProcessorInfo;

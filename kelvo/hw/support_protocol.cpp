@@ -2,23 +2,16 @@
 
 #include <cstring>
 
-#include "app/results.h"
-#include "app/text_format.h"
 #include "common/dynamic_driver.h"
+#include "common/le_word.h"
 #include "hw/hw_state.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 ClockModulationRecord g_ClockModulation;
 std::mutex g_ClockModulationLock;
 
 namespace {
-
-void Put32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t Get32(const std::uint8_t* b) {
-    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
 
 int Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
     if (!g_SupportDriver) return 0;
@@ -29,9 +22,9 @@ int Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::ui
 // A request that carries a processor number and answers one word.
 int SendWordRequest(std::uint32_t code, std::uint32_t processor, std::uint32_t* word) {
     std::uint8_t in[4], out[4] = {};
-    Put32(in, processor);
+    PutLeWord(in, 0, processor);
     if (!Send(code, in, out)) return 0;
-    *word = Get32(out);
+    *word = LeWord(out, 0);
     return 1;
 }
 
@@ -49,47 +42,48 @@ int SendRecord(std::uint32_t code, bool answers) {
 ThrottleBytes Encode(const ThrottleControl& t) {
     ThrottleBytes b{};
     const std::uint32_t fields[] = {t.BlockAddress, t.Register, t.Value, t.DutyOffset, t.DutyWidth, t.Mask};
-    for (std::size_t i = 0; i < 6; ++i) Put32(b.data() + 4 * i, fields[i]);
+    for (std::size_t i = 0; i < 6; ++i) PutLeWord(b, 4 * i, fields[i]);
     return b;
 }
 
 ThrottleControl DecodeThrottle(const std::uint8_t* b) {
-    return {Get32(b), Get32(b + 4), Get32(b + 8), Get32(b + 12), Get32(b + 16), Get32(b + 20)};
+    std::span<const std::uint8_t> t(b, ThrottleControlSize);
+    return {LeWord(t, 0), LeWord(t, 4), LeWord(t, 8), LeWord(t, 12), LeWord(t, 16), LeWord(t, 20)};
 }
 
 ClockModulationBytes Encode(const ClockModulationRecord& r) {
     ClockModulationBytes b{};
-    Put32(&b[0], r.ChipsetId);
-    Put32(&b[4], r.ChipsetConfigAddress);
-    Put32(&b[8], r.ChipsetIndex);
+    PutLeWord(b, 0, r.ChipsetId);
+    PutLeWord(b, 4, r.ChipsetConfigAddress);
+    PutLeWord(b, 8, r.ChipsetIndex);
     auto processor = Encode(r.Processor), chipset = Encode(r.Chipset);
     std::memcpy(&b[12], processor.data(), ThrottleControlSize);
     std::memcpy(&b[36], chipset.data(), ThrottleControlSize);
-    Put32(&b[60], r.ProcessorControlEnabled);
-    Put32(&b[64], r.ProcessorNumber);
+    PutLeWord(b, 60, r.ProcessorControlEnabled);
+    PutLeWord(b, 64, r.ProcessorNumber);
     return b;
 }
 
 ClockModulationRecord DecodeClockModulation(const ClockModulationBytes& b) {
-    return {Get32(&b[0]), Get32(&b[4]), Get32(&b[8]), DecodeThrottle(&b[12]), DecodeThrottle(&b[36]),
-            Get32(&b[60]), Get32(&b[64])};
+    return {LeWord(b, 0),  LeWord(b, 4),  LeWord(b, 8), DecodeThrottle(&b[12]), DecodeThrottle(&b[36]),
+            LeWord(b, 60), LeWord(b, 64)};
 }
 
 MsrBytes Encode(const MsrRecord& r) {
     MsrBytes b{};
-    Put32(&b[0], r.Msr);
-    Put32(&b[4], r.DataA);
-    Put32(&b[8], r.DataB);
+    PutLeWord(b, 0, r.Msr);
+    PutLeWord(b, 4, r.DataA);
+    PutLeWord(b, 8, r.DataB);
     return b;
 }
 
-MsrRecord DecodeMsr(const MsrBytes& b) { return {Get32(&b[0]), Get32(&b[4]), Get32(&b[8])}; }
+MsrRecord DecodeMsr(const MsrBytes& b) { return {LeWord(b, 0), LeWord(b, 4), LeWord(b, 8)}; }
 
 PortWriteBytes Encode(const PortWriteRecord& r) {
     PortWriteBytes b{};  // bytes 1 to 3 carry no meaning
     b[0] = r.AccessSize;
-    Put32(&b[4], r.Port);
-    Put32(&b[8], r.Data);
+    PutLeWord(b, 4, r.Port);
+    PutLeWord(b, 8, r.Data);
     return b;
 }
 
@@ -114,7 +108,7 @@ int QueryDriverVersion(std::uint32_t* version) {
         TraceMessage("QueryDriverVersion: DevIoCtl failed.");
         return 0;
     }
-    *version = Get32(out);
+    *version = LeWord(out, 0);
     return 1;
 }
 
@@ -164,7 +158,7 @@ int SendGetDtsInfo(std::uint32_t processor, std::uint32_t* interrupt_word) {
 
 int SendGetChipsetInfo(std::uint32_t chipset_id, std::uint8_t* present) {
     std::uint8_t in[4], out[1] = {};
-    Put32(in, chipset_id);
+    PutLeWord(in, 0, chipset_id);
     if (!Send(IOCTL_TU_GETCHIPSETINFO, in, out)) return 0;
     *present = out[0];
     return 1;
@@ -172,7 +166,7 @@ int SendGetChipsetInfo(std::uint32_t chipset_id, std::uint8_t* present) {
 
 int SendGetPblkAddress(std::uint32_t config_address) {
     std::uint8_t in[4];
-    Put32(in, config_address);
+    PutLeWord(in, 0, config_address);
     ThrottleBytes out = Encode(g_ClockModulation.Chipset);
     if (!Send(IOCTL_TU_GETPBLKADDRESS, in, out)) return 0;
     g_ClockModulation.Chipset = DecodeThrottle(out.data());

@@ -1,7 +1,6 @@
 #include "hw/workload_select.h"
 
 #include "hw/processor_check.h"
-#include "testing/workload_control.h"
 
 WorkloadClass g_WorkloadClass = WorkloadClass::None;
 const char* g_WorkloadProgram = nullptr;
@@ -13,12 +12,10 @@ int SelectWorkloadProgram(const ProcessorInfo* info) {
         case 15:
             g_WorkloadClass = WorkloadClass::Dunmar;
             g_WorkloadProgram = "DunmarBurnixVer0p3.exe";
-            g_Burnix = &DunmarEntries();
             break;
         case 14:
             g_WorkloadClass = WorkloadClass::Obrin;
             g_WorkloadProgram = "ObrinBurnixVer1p0.exe";
-            g_Burnix = &ObrinEntries();
             break;
         default:
             break;

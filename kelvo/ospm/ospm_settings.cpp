@@ -2,14 +2,15 @@
 
 #include <span>
 
-#include "app/results.h"
 #include "common/le_word.h"
-#include "app/text_format.h"
 #include "ospm/ospm_state.h"
 #include "ospm/power_report.h"
 #include "platform/power.h"
 #include "platform/power_policy.h"
 #include "platform/power_records.h"
+#include "shared/results_pane.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 OspmSettings DefaultOspmSettings;
 OspmSettings MaxOspmSettings;

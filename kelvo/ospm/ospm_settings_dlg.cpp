@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "app/dialog_numbers.h"
-#include "app/text_format.h"
 #include "ospm/ospm_state.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "shared/dialog_numbers.h"
+#include "shared/text_format.h"
 
 namespace {
 

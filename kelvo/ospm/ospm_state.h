@@ -4,5 +4,3 @@
 #include <cstdint>
 
 extern std::uint32_t g_OsCode;  // OS classification; start-up refuses values below 8
-
-void ResetOspmState();

@@ -4,14 +4,14 @@
 #include <span>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/results.h"
 #include "common/le_word.h"
-#include "app/text_format.h"
 #include "ospm/ospm_state.h"
 #include "platform/power.h"
 #include "platform/power_policy.h"
 #include "platform/power_records.h"
+#include "shared/app_state.h"
+#include "shared/results_pane.h"
+#include "shared/text_format.h"
 
 namespace {
 

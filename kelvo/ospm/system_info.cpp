@@ -4,12 +4,12 @@
 #include <cctype>
 #include <string>
 
-#include "app/results.h"
-#include "app/text_format.h"
 #include "hw/processor_check.h"
 #include "platform/os.h"
 #include "platform/power.h"
 #include "platform/registry.h"
+#include "shared/results_pane.h"
+#include "shared/text_format.h"
 
 namespace {
 

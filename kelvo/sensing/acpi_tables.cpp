@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/results.h"
-#include "app/text_format.h"
 #include "platform/registry.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 namespace {
 

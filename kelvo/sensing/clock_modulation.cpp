@@ -2,13 +2,14 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/ui/message_box.h"
 #include "sensing/acpi_tables.h"
 #include "sensing/sensing_state.h"
+#include "shared/app_state.h"
+#include "shared/results_pane.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 // Our chipsets: the power-management function at bus 0, device 7, function 3 for rows 0 and 3,
 // at bus 0, device 31, function 0 for the others.

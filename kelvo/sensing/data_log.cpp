@@ -5,15 +5,16 @@
 #include <mutex>
 #include <optional>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/files.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "sensing/thermal_zones.h"
+#include "shared/app_state.h"
+#include "shared/main_window.h"
+#include "shared/results_pane.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "app/results.h"
-#include "app/text_format.h"
 #include "hw/processor_check.h"
 #include "hw/support_protocol.h"
 #include "platform/debug_output.h"
 #include "sensing/sensing_state.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 int UpdateDigitalReadOut(std::uint32_t processor, std::uint32_t* readout) {
     std::uint32_t family_model = g_ProcessorInfo.CPUSignature & 0xFF0;
@@ -23,8 +23,18 @@ int UpdateDigitalReadOut(std::uint32_t processor, std::uint32_t* readout) {
     return 1;
 }
 
+std::optional<int> DigitalTemperature(std::uint32_t processor) {
+    std::uint32_t readout = 0;
+    if (!UpdateDigitalReadOut(processor, &readout)) return std::nullopt;
+    return g_TjMax - static_cast<int>(readout);
+}
+
+std::string TemperatureText(std::optional<int> celsius) {
+    return celsius ? FormatText("%d", *celsius) : FormatText(">%d", g_TjMax);
+}
+
 std::string TemperatureText(bool valid, std::uint32_t readout) {
-    return valid ? FormatText("%d", g_TjMax - static_cast<int>(readout)) : FormatText(">%d", g_TjMax);
+    return TemperatureText(valid ? std::optional<int>(g_TjMax - static_cast<int>(readout)) : std::nullopt);
 }
 
 int DetermineTjMax() {

@@ -1,12 +1,12 @@
 #include "sensing/dts_info_dlg.h"
 
-#include "app/app_state.h"
-#include "app/results.h"
-#include "app/text_format.h"
 #include "hw/support_protocol.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/sensing_state.h"
+#include "shared/app_state.h"
+#include "shared/results_pane.h"
+#include "shared/text_format.h"
 
 namespace {
 

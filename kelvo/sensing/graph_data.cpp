@@ -35,7 +35,7 @@ void AddReadings(GraphData& data, double x, const Readings& r) {
     std::size_t n = r.processors.size();
     if (data.dts.size() < n) data.dts.resize(n), data.mhz.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
-        const ProcessorReading& pr = r.processors[p];
+        const FeedProcessor& pr = r.processors[p];
         if (pr.dts_c) AddPoint(data.dts[p], x, *pr.dts_c);
         if (pr.mhz) AddPoint(data.mhz[p], x, pr.mhz);
         TrackSpan(data, SpanKind::ThermalMonitor, static_cast<int>(p), x, pr.thermal_monitor);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/readings_feed.h"
+#include "sensing/readings_feed.h"
 
 // Times are milliseconds since midnight of the first day of the data, so a next day continues
 // past 24 hours.

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/graph_recorder.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 
 namespace {
 

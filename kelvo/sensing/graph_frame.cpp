@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/text_format.h"
+#include "shared/text_format.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "sensing/graph_recorder.h"
 
-#include "app/text_format.h"
 #include "platform/time.h"
+#include "shared/text_format.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "sensing/graph_data.h"
-#include "testing/readings_feed.h"
+#include "sensing/readings_feed.h"
 
 class GraphRecorder : public ReadingsListener {
 public:

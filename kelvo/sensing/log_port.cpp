@@ -3,13 +3,13 @@
 #include <memory>
 #include <mutex>
 
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/support_protocol.h"
 #include "platform/devices.h"
 #include "platform/registry.h"
 #include "platform/ui/message_box.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/text_format.h"
 #include "platform/files.h"
+#include "shared/text_format.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "shared/app_state.h"
 
 extern std::int32_t g_TjMax;  // degrees Celsius, 100 or 85
 
@@ -12,5 +12,3 @@ extern std::int32_t g_TjMax;  // degrees Celsius, 100 or 85
 // write it, the window's colouring reads it.
 extern std::atomic<std::uint32_t> g_DutyValue[MaxProcessors];
 extern std::atomic<bool> g_ModulationEngaged;  // modulation engaged from the window may be on
-
-void ResetSensingState();

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/ui/front_end.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/thermal_zones.h"
+#include "shared/results_pane.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
+#include "common/le_word.h"
 #include "platform/codepage.h"
 #include "platform/power.h"
 #include "platform/power_policy.h"
 #include "platform/ui/message_box.h"
 #include "platform/wmi.h"
+#include "shared/results_pane.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 
 ThermalZoneRecord g_ThermalZones[MaxThermalZones];
 std::mutex g_ThermalZonesLock;
@@ -28,7 +29,7 @@ struct Chain {
     bool has(std::size_t at, std::size_t size) const { return at <= bytes.size() && size <= bytes.size() - at; }
     std::optional<std::uint32_t> word(std::size_t at) const {
         if (!has(at, 4)) return std::nullopt;
-        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+        return LeWord(bytes, at);
     }
 };
 

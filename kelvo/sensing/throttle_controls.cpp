@@ -1,13 +1,7 @@
 #include "sensing/throttle_controls.h"
 
-#include <initializer_list>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/processor_check.h"
 #include "hw/support_protocol.h"
 #include "platform/ui/message_box.h"
@@ -15,34 +9,21 @@
 #include "sensing/clock_modulation.h"
 #include "sensing/sensing_state.h"
 #include "sensing/throttle_entries.h"
-#include "testing/testing_state.h"
-#include "testing/workload_control.h"
+#include "shared/app_state.h"
+#include "shared/main_window.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 namespace {
 
 int Combo(std::uint32_t p) { return p == 0 ? IDC_CPU0_THROTTLE_LEVEL : IDC_CPU1_THROTTLE_LEVEL; }
 int Button(std::uint32_t p) { return p == 0 ? IDC_CPU0_THROTTLE : IDC_CPU1_THROTTLE; }
 
-constexpr int TestControls[] = {IDC_TEST_PROGRESS_LABEL, IDC_TEST_PROGRESS_LOW, IDC_TEST_PROGRESS_HIGH,
-                                IDC_TEST_PROGRESS, IDC_TEST_MODE_GROUP};
-constexpr int MonitorControls[] = {IDC_CPU0_LEVEL_LABEL,    IDC_CPU1_LEVEL_LABEL,    IDC_CPU0_LEVEL,
-                                   IDC_CPU1_LEVEL,          IDC_CPU0_WORKLOAD,       IDC_CPU1_WORKLOAD,
-                                   IDC_CPU0_CONTROL_GROUP,  IDC_CPU0_THROTTLE_LABEL, IDC_CPU1_THROTTLE_LABEL,
-                                   IDC_CPU0_THROTTLE_LEVEL, IDC_CPU1_THROTTLE_LEVEL, IDC_CPU0_THROTTLE,
-                                   IDC_CPU1_THROTTLE,       IDC_CPU1_CONTROL_GROUP,  IDC_CONTROL_SECTION};
-
 // The chipset's field at offset 2 is two bits wide: four levels; otherwise eight.
 int ThrottleEntries() {
     std::lock_guard lock(g_ClockModulationLock);
     return g_ClockModulation.Chipset.DutyOffset == 2 ? 4 : 8;
-}
-
-void ShowControls(bool monitor) {
-    bool show_monitor = monitor && g_ProcessorCount > 0;
-    for (int id : TestControls) g_MainDlg->show(id, !monitor);
-    for (int id : MonitorControls) g_MainDlg->show(id, show_monitor);
-    if (g_ProcessorInfo.TM)
-        for (int id : {IDC_CPU0_TM, IDC_CPU1_TM}) g_MainDlg->show(id, show_monitor);
 }
 
 std::string ButtonText(std::uint32_t p) { return g_MainDlg->text(Button(p)).substr(0, 80); }
@@ -69,30 +50,13 @@ void FillThrottleCombos() {
     }
 }
 
-void ThrottleDialogProc() {
-    if (!g_MainDlg) return;
-    if (!g_ProcessorInfo.DualCore) {
-        for (int id : {IDC_CPU1_LEVEL, IDC_CPU1_THROTTLE_LEVEL, IDC_CPU1_WORKLOAD, IDC_CPU1_THROTTLE})
-            g_MainDlg->enable(id, false);
-        for (int id : {IDC_CPU1_CSTATE, IDC_CPU1_FREQ, IDC_CPU1_TEMP}) {
-            g_MainDlg->set_text(id, "--");
-            g_MainDlg->enable(id, false);
-        }
-        g_MainDlg->enable(IDC_CPU1_TM, false);
-    }
-    if (!(ReadFlags(g_Settings.TestFlags) & MonitorMode)) {
-        ShowControls(false);
-        return;
-    }
-    FillWorkloadCombos();
-    SelectManualLevel();
-    FillThrottleCombos();
+bool ShowThrottleStates() {
     int entries = ThrottleEntries();
     for (std::uint32_t n = 0; n < g_ProcessorCount; ++n) {
         std::uint32_t duty = 0, width = 0;
         if (!GetThrottle(&duty, n, true, &width)) {
             TraceMessage("ThrottleDialogProc: GetThrottle() returns error");
-            return;
+            return false;
         }
         if (n > 1) continue;  // the window has controls for two processors
         int entry = ThrottleEntryOf(duty, width, entries);
@@ -102,11 +66,11 @@ void ThrottleDialogProc() {
             g_MainDlg->set_text(Button(n), "Stop");
         }
     }
-    ShowControls(true);
+    return true;
 }
 
-void ThrottleStartStop(std::uint32_t p) {
-    if (p > 1 || !g_MainDlg) return;
+bool PressThrottleButton(std::uint32_t p) {
+    if (p > 1 || !g_MainDlg) return false;
     std::uint32_t other = 1 - p;
     std::string mine = ButtonText(p), theirs = ButtonText(other);
     if (theirs == "Start" && mine == "Start") g_ModulationEngaged = true;
@@ -117,21 +81,25 @@ void ThrottleStartStop(std::uint32_t p) {
             platform::ui::message_box({true, ToolCaption, "Unable to read Throttle Level input value\r\n\r\nPlease try again.",
                                        platform::ui::Buttons::Ok, platform::ui::Icon::None});
             g_ModulationEngaged = !g_ModulationEngaged;
-            return;
+            return false;
         }
         if (entry == 0) {
             g_ModulationEngaged = false;
-            return;
+            return false;
         }
         SetThrottle(ThrottleLevelOf(entry, ThrottleEntries(), TargetDutyWidth()), p);
-        if (!g_Running) g_MainDlg->OnStartStop();
-        g_MainDlg->enable(Combo(p), false);
-        g_MainDlg->set_text(Button(p), "Stop");
-        return;
+        return true;
     }
-    if (mine != "Stop") return;
+    if (mine != "Stop") return false;
     Release(p);
     bool chipset = !(ReadFlags(g_Settings.TestFlags) & ProcessorClockModulation);
     // The processor block is the package's: releasing one processor releases both.
     if (chipset && (p == 1 || g_ProcessorInfo.DualCore)) Release(other);
+    return false;
+}
+
+void ShowThrottleEngaged(std::uint32_t p) {
+    if (p > 1 || !g_MainDlg) return;
+    g_MainDlg->enable(Combo(p), false);
+    g_MainDlg->set_text(Button(p), "Stop");
 }

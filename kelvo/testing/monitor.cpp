@@ -1,19 +1,15 @@
 #include "testing/monitor.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/part_entries.h"
-#include "app/results.h"
-#include "app/run_guard.h"
-#include "app/settings.h"
-#include "app/text_format.h"
+#include "common/le_word.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "ospm/ospm_state.h"
@@ -23,11 +19,24 @@
 #include "platform/thread.h"
 #include "platform/time.h"
 #include "res/resource_ids.h"
+#include "sensing/clock_modulation.h"
+#include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/readings_feed.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
-#include "testing/readings_feed.h"
+#include "sensing/throttle_controls.h"
+#include "shared/app_state.h"
+#include "shared/main_window.h"
+#include "shared/results_pane.h"
+#include "shared/run_guard.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "testing/cpu_panels.h"
+#include "testing/processor_reading.h"
+#include "testing/sample_line.h"
 #include "testing/testing_state.h"
+#include "testing/workload_control.h"
 
 namespace {
 
@@ -39,6 +48,8 @@ std::unique_ptr<platform::Thread> g_MonitorThread;
 void SetText(int id, const std::string& text) {
     if (g_MainDlg) g_MainDlg->set_text(id, text);
 }
+
+std::uint32_t Count() { return std::min(g_ProcessorCount, MaxProcessors); }
 
 }  // namespace
 
@@ -61,194 +72,143 @@ bool MonitorPoller::aborted() const {
 }
 
 void MonitorPoller::SetUp() {
-    PartEntries& parts = Parts();
-    const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
-    RunGuard* run = state_->run.get();
-    auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
+    const std::uint32_t count = Count();
+    RunGuard& run = *state_->run;
+    auto append = [&](const std::string& line) { run.Emit([&] { AppendResult(1, line); }); };
     State& st = *state_;
-    bool& abort = st.abort;
     if (!power::get_system_power_status()) {
         append("Error reading AC status - Aborting Test");
-        abort = true;
+        st.abort = true;
     }
     for (std::uint32_t i = 0; i < count; ++i)
-        if (g_OsCode != 32) run->Emit([&] { ShowCState(0, static_cast<int>(i)); });
+        if (g_OsCode != 32) run.Emit([&] { ShowCState(0, static_cast<int>(i)); });
     for (std::uint32_t i = 0; i < count; ++i) st.last_speed[i] = GetProcessorFreq(i);
-    if (parts.ReadThermalZones()) {
+    if (ReadThermalZones()) {
         std::lock_guard lock(g_ThermalZonesLock);
         st.last_zone.emplace(ZonesPresent());
     } else {
         append(Stamp("  No temperature reading"));
     }
-    for (std::uint32_t i = 0; i < std::min(count, 2u); ++i) {
-        std::uint32_t readout = 0;
-        if (UpdateDigitalReadOut(i, &readout)) st.last_dts[i] = g_TjMax - static_cast<int>(readout);
-    }
-    if (g_ProcessorInfo.TM)
-        for (std::uint32_t i = 0; i < count; ++i) {
-            int active = 0;
-            GetAutoThrottle(&active, i);
-            run->Emit([&] {
-                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
-            });
-        }
+    for (std::uint32_t i = 0; i < std::min(count, 2u); ++i)
+        if (auto temp = DigitalTemperature(i)) st.last_dts[i] = temp;
+    MarkThermalMonitors(run);
 }
 
 void MonitorPoller::Poll() {
-    PartEntries& parts = Parts();
-    const std::uint32_t count = std::min(g_ProcessorCount, MaxProcessors);
-    RunGuard* run = state_->run.get();
-    auto append = [&](const std::string& line) { run->Emit([&] { AppendResult(1, line); }); };
-    auto show = [&](int id, const std::string& text) { run->Emit([&] { SetText(id, text); }); };
+    const std::uint32_t count = Count();
+    RunGuard& run = *state_->run;
+    auto append = [&](const std::string& line) { run.Emit([&] { AppendResult(1, line); }); };
     State& st = *state_;
-    bool& abort = st.abort;
-    {
-        MonitorSample sample;
-        Readings readings = NewReadings(count);
-        auto stamp = [&] {
-            auto t = platform::time::local_time();
-            sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
-        };
-        stamp();
-        auto status = power::get_system_power_status();
-        if (!status) {
-            append("Error reading AC status - Aborting Test");
-            abort = true;
+    MonitorSample sample;
+    Readings readings = NewReadings(count);
+    auto stamp = [&] {
+        auto t = platform::time::local_time();
+        sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
+    };
+    stamp();
+    auto status = power::get_system_power_status();
+    if (!status) {
+        append("Error reading AC status - Aborting Test");
+        st.abort = true;
+    }
+    // 2: the idle states, the processor policy written again unless polling is disabled.
+    std::array<std::uint8_t, 32 * power::ProcessorPowerInformationSize> info{};
+    std::uint32_t info_status = power::call_power_information(power::ProcessorInformation, {}, info);
+    if (!ReadFlags(g_Settings.CStatePollingDisabled))
+        info_status = RefreshProcessorPolicy(!status || status->ACLineStatus != 0);
+    // Every processor's readings are taken here; the steps below report them in their order.
+    std::array<ProcessorReading, MaxProcessors> read;
+    for (std::uint32_t i = 0; i < count; ++i) read[i] = ReadProcessor(i);
+    // 3: frequency.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t f = read[i].mhz;
+        if (i < 2) sample.mhz[i] = f;
+        if (!FrequencyMatches(st.last_speed[i], f)) {
+            stamp();
+            append(Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz", static_cast<int>(i),
+                                    static_cast<int>(st.last_speed[i]), static_cast<int>(f))));
+            st.last_speed[i] = f;
         }
-        // 2: the idle states, the processor policy written again unless polling is disabled.
-        std::array<std::uint8_t, 32 * power::ProcessorPowerInformationSize> info{};
-        std::uint32_t info_status =
-            power::call_power_information(power::ProcessorInformation, {}, info);
-        if (!ReadFlags(g_Settings.CStatePollingDisabled))
-            info_status = RefreshProcessorPolicy(!status || status->ACLineStatus != 0);
-        // 3: frequency.
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t f = GetProcessorFreq(i);
-            readings.processors[i].mhz = f;
-            if (i < 2) sample.mhz[i] = f;
-            if (!FrequencyMatches(st.last_speed[i], f)) {
-                stamp();
-                append(Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz",
-                                        static_cast<int>(i), static_cast<int>(st.last_speed[i]),
-                                        static_cast<int>(f))
-                                 .c_str()));
-                st.last_speed[i] = f;
+        run.Emit([&] { ShowFrequency(i, f); });
+    }
+    // 4: C-states.
+    for (std::uint32_t i = 0; info_status == 0 && i < count; ++i) {
+        int cur = static_cast<int>(LeWord(info, i * power::ProcessorPowerInformationSize + power::PpiCurrentIdleState));
+        char line[96];
+        std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur, st.last_cstate[i]);
+        platform::debug::output(line);
+        if (cur == st.last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
+        if (g_OsCode != 32) run.Emit([&] { ShowCState(cur, static_cast<int>(i)); });
+        std::string from = CStateChangeText(st.last_cstate[i]) + " -->", to = CStateChangeText(cur);
+        st.last_cstate[i] = cur;
+        append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i), from.c_str(), to.c_str())));
+    }
+    // 5: thermal zones.
+    bool zones_read = ReadThermalZones();
+    if (zones_read) {
+        // Taken under the table's lock; shown after it, so no other lock is taken inside it.
+        std::vector<std::string> changes;
+        int degrees = 0;
+        {
+            std::lock_guard lock(g_ThermalZonesLock);
+            std::uint32_t present = ZonesPresent();
+            for (std::uint32_t k = 0; k < present; ++k) {
+                std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
+                if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
+                (*st.last_zone)[k] = t;
+                changes.push_back(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName, static_cast<int>(t / 10))));
             }
-            if (i < 2)
-                show(i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+            degrees = SelectedZoneDegrees();
         }
-        // 4: C-states.
-        for (std::uint32_t i = 0; info_status == 0 && i < count; ++i) {
-            const std::uint8_t* r = info.data() + i * power::ProcessorPowerInformationSize + 20;
-            int cur = static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 |
-                                       static_cast<std::uint32_t>(r[3]) << 24);
-            char line[96];
-            std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur,
-                          st.last_cstate[i]);
-            platform::debug::output(line);
-            if (cur == st.last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
-            if (g_OsCode != 32) run->Emit([&] { ShowCState(cur, static_cast<int>(i)); });
-            std::string from = CStateChangeText(st.last_cstate[i]) + " -->",
-                        to = CStateChangeText(cur);
-            st.last_cstate[i] = cur;
-            append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i),
-                                    from.c_str(), to.c_str())
-                             .c_str()));
+        for (const auto& line : changes) append(line);
+        run.Emit([&] { ShowZoneTemperature(degrees); });
+        AddZoneReadings(readings);
+    }
+    // 6: the digital thermal sensors.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::optional<int> temp = read[i].dts_c;
+        run.Emit([&] { ShowDts(i, temp); });
+        if (!temp)
+            append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax)));
+        else if (st.last_dts[i] != temp)
+            append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), *temp)));
+        if (temp) st.last_dts[i] = temp;
+        if (i < 2) sample.dts[i] = st.last_dts[i].value_or(0);
+    }
+    // 7: clock modulation; a change is read again for the pane.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t& d = read[i].duty;
+        if (d != g_DutyValue[i]) {
+            std::uint32_t again = d;
+            if (!GetThrottle(&again, i, true)) again = 0xFF;
+            stamp();
+            append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x", static_cast<int>(i),
+                                    g_DutyValue[i].load(), again)));
+            run.Emit([&] { g_DutyValue[i] = again; });
+            d = again;
         }
-        // 5: thermal zones.
-        bool zones_read = parts.ReadThermalZones();
+        sample.duty = d;
+    }
+    // 8: the Thermal Monitor.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        bool active = read[i].thermal_monitor;
+        run.Emit([&] { ShowThermalMonitor(i, active); });
+        if (active) {
+            stamp();
+            append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
+        }
+    }
+    // 9: the log and the views following the readings; 10: the minimised title.
+    for (std::uint32_t i = 0; i < count; ++i) readings.processors[i] = ForFeed(read[i]);
+    if (LoggingOn()) run.Emit([&] { WriteLogLine(SampleLine(sample)); });
+    run.Emit([&] { PublishReadings(readings); });
+    if (g_MainDlg && g_MainDlg->minimized()) {
+        std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(sample.mhz[0]));
         if (zones_read) {
-            // Taken under the table's lock; shown after it, so no other lock is taken inside it.
-            std::vector<std::string> changes;
-            int degrees = 0;
-            {
-                std::lock_guard lock(g_ThermalZonesLock);
-                std::uint32_t present = ZonesPresent();
-                for (std::uint32_t k = 0; k < present; ++k) {
-                    std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
-                    if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
-                    (*st.last_zone)[k] = t;
-                    changes.push_back(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName,
-                                                       static_cast<int>(t / 10))
-                                                .c_str()));
-                }
-                degrees = SelectedZoneDegrees();
-            }
-            for (const auto& line : changes) append(line);
-            run->Emit([&] { ShowZoneTemperature(degrees); });
-            AddZoneReadings(readings);
+            std::lock_guard lock(g_ThermalZonesLock);
+            title += FormatText(" %d°C", SelectedZoneDegrees());
         }
-        // 6: the digital thermal sensors.
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t readout = 0;
-            int field = i == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP;
-            if (UpdateDigitalReadOut(i, &readout)) {
-                int temp = g_TjMax - static_cast<int>(readout);
-                readings.processors[i].dts_c = temp;
-                if (i < 2) show(field, FormatText("%d", temp));
-                if (st.last_dts[i] != temp) {
-                    st.last_dts[i] = temp;
-                    append(Stamp(
-                        FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), temp)
-                            .c_str()));
-                }
-            } else {
-                if (i < 2) show(field, FormatText(">%d", g_TjMax));
-                append(Stamp(
-                    FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax)
-                        .c_str()));
-            }
-            if (i < 2) sample.dts[i] = st.last_dts[i].value_or(0);
-        }
-        // 7: clock modulation.
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t d = 0;
-            if (!parts.GetThrottle(i, &d, false)) {
-                TraceMessage("GetThrottle() failed\n");
-                d = 0xFF;
-            }
-            if (d != g_DutyValue[i]) {
-                std::uint32_t again = d;
-                if (!parts.GetThrottle(i, &again, true)) again = 0xFF;
-                stamp();
-                append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x",
-                                        static_cast<int>(i), g_DutyValue[i].load(), again)
-                                 .c_str()));
-                run->Emit([&] { g_DutyValue[i] = again; });
-                d = again;
-            }
-            sample.duty = d;
-            readings.processors[i].duty = d == 0xFF ? 0 : d;
-        }
-        // 8: the Thermal Monitor.
-        for (std::uint32_t i = 0; i < count; ++i) {
-            int active = 0;
-            bool is_active = g_ProcessorInfo.TM && GetAutoThrottle(&active, i) && active;
-            readings.processors[i].thermal_monitor = is_active;
-            run->Emit([&] {
-                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = is_active ? 1 : 0;
-            });
-            if (is_active) {
-                stamp();
-                append(Stamp(
-                    FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))
-                        .c_str()));
-            }
-            if (i < 2)
-                show(i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM,
-                     is_active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
-        }
-        // 9: the log and the views following the readings; 10: the minimised title.
-        if (parts.LoggingOn()) run->Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
-        run->Emit([&] { PublishReadings(readings); });
-        if (g_MainDlg && g_MainDlg->minimized()) {
-            std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(sample.mhz[0]));
-            if (zones_read) {
-                std::lock_guard lock(g_ThermalZonesLock);
-                title += FormatText(" %d°C", SelectedZoneDegrees());
-            }
-            run->Emit([&] { g_MainDlg->set_title(title); });
-        }
+        run.Emit([&] { g_MainDlg->set_title(title); });
     }
 }
 
@@ -266,26 +226,6 @@ void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run) {
 
 }  // namespace
 
-std::string CStateText(int state) {
-    if (state == 0) return "C0/C1";
-    if (state == 1 || state == 2) return FormatText("C%d", state + 1);
-    return "--";
-}
-
-std::string CStateChangeText(int state) {
-    return "[" + CStateText(state) + "]";
-}
-
-void ShowCState(int state, int cpu) {
-    if (g_ProcessorInfo.MultiThreading || cpu > 1) return;
-    SetText(cpu == 0 ? IDC_CPU0_CSTATE : IDC_CPU1_CSTATE, CStateText(state));
-}
-
-void ShowZoneTemperature(int degrees) {
-    SetText(IDC_ZONE_TEMP, FormatText("%d°C", degrees));
-    if (degrees != 0) Parts().WriteTemperatureToPort(degrees);
-}
-
 void UpdateStartButtonLabel() {
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
     const char* label = monitor ? (g_Running ? "&Stop Monitor" : "&Start Monitor")
@@ -300,7 +240,6 @@ void StopMonitorThread() {
 }
 
 int StartStopMonitor() {
-    PartEntries& parts = Parts();
     if (!g_Running) {
         g_Running = true;
         AppendResult(1, Stamp("  ** Monitor Started **"));
@@ -317,40 +256,31 @@ int StartStopMonitor() {
     StopMonitorThread();
     PublishEvent(FeedEventKind::MonitorStopped);
     for (std::uint32_t p = 0; p < 2; ++p)
-        if (parts.WorkloadOn(p)) parts.WorkloadStartStop(p);
+        if (g_WorkloadOn[p]) WorkloadStartStop(p);
     if (g_ModulationEngaged) {
         for (auto& duty : g_DutyValue) duty = 0;
         if (g_MainDlg && g_MainDlg->text(IDC_CPU0_THROTTLE).substr(0, 80) == "Stop")
-            parts.ThrottleStartStop(0);
+            PressThrottleButton(0);
         if (g_ProcessorInfo.DualCore && g_MainDlg &&
             g_MainDlg->text(IDC_CPU1_THROTTLE).substr(0, 80) == "Stop")
-            parts.ThrottleStartStop(1);
+            PressThrottleButton(1);
     }
     AppendResult(1, Stamp("  ** Monitor Stopped **"));
     SetText(IDC_START_STOP, "&Start Monitor");
-    SetText(IDC_CPU0_TEMP, "--");
-    SetText(IDC_CPU1_TEMP, "--");
-    if (g_ProcessorCount > 0) SetText(IDC_CPU0_FREQ, "--");
-    if (g_ProcessorCount > 1) SetText(IDC_CPU1_FREQ, "--");
-    for (std::uint32_t i = 0; i < g_ProcessorCount; ++i) ShowCState(-1, static_cast<int>(i));
-    ShowZoneTemperature(0);
+    ClearPanels();
     return 1;
 }
 
 void ShowInitialReadings() {
-    PartEntries& parts = Parts();
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
-    parts.SetupTestProgress(ReadFlags(g_Settings.TestFlags));
     std::array<std::uint8_t, 2 * power::ProcessorPowerInformationSize> info{};
     bool have_info = power::call_power_information(power::ProcessorInformation, {}, info) == 0;
     auto word = [&](std::size_t cpu, std::size_t at) {
-        const std::uint8_t* r = info.data() + cpu * power::ProcessorPowerInformationSize + at;
-        return static_cast<int>(r[0] | r[1] << 8 | r[2] << 16 |
-                                static_cast<std::uint32_t>(r[3]) << 24);
+        return static_cast<int>(LeWord(info, cpu * power::ProcessorPowerInformationSize + at));
     };
     if (monitor) {
         // The current frequency of the default power configuration.
-        std::string mhz = FormatText("%d", have_info ? word(0, 8) : 0);
+        std::string mhz = FormatText("%d", have_info ? word(0, power::PpiCurrentMhz) : 0);
         SetText(IDC_CPU0_FREQ, mhz);
         SetText(IDC_CPU1_FREQ, mhz);
     }
@@ -358,19 +288,15 @@ void ShowInitialReadings() {
         if (!monitor)
             ShowCState(-1, cpu);
         else if (g_OsCode != 32 && have_info)
-            ShowCState(word(cpu, 20), cpu);
+            ShowCState(word(cpu, power::PpiCurrentIdleState), cpu);
     }
     int degrees = 0;
-    if (parts.ReadThermalZones()) {
+    if (ReadThermalZones()) {
         std::lock_guard lock(g_ThermalZonesLock);
         degrees = SelectedZoneDegrees();
     }
     if (!monitor) return;
-    for (std::uint32_t i = 0; i < std::min(g_ProcessorCount, 2u); ++i) {
-        std::uint32_t readout = 0;
-        bool valid = UpdateDigitalReadOut(i, &readout);
-        SetText(i == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(valid, readout));
-    }
+    for (std::uint32_t i = 0; i < std::min(g_ProcessorCount, 2u); ++i) ShowDts(i, DigitalTemperature(i));
     ShowZoneTemperature(degrees);
 }
 
@@ -381,32 +307,10 @@ std::uint32_t RefreshProcessorPolicy(bool on_ac) {
     copy = saved;
     // DemoteLimit of the first policy entry goes up by one, then back.
     constexpr std::size_t at = power::PppPolicy + power::PolicyDemoteLimit;
-    std::uint32_t demote =
-        copy[at] | copy[at + 1] << 8 | copy[at + 2] << 16 | static_cast<std::uint32_t>(copy[at + 3]) << 24;
-    ++demote;
-    for (std::size_t b = 0; b < 4; ++b) copy[at + b] = static_cast<std::uint8_t>(demote >> (8 * b));
+    PutLeWord(copy, at, LeWord(copy, at) + 1);
     std::array<std::uint8_t, power::ProcessorPowerPolicySize> out{};
     power::call_power_information(level, copy, out);
     return power::call_power_information(level, saved, out);
-}
-
-std::string SampleLine(const MonitorSample& s) {
-    std::string line =
-        FormatText("%d:%02d:%02d, %d, %d, %d, %d,", s.hour, s.minute, s.second,
-                   static_cast<int>(s.mhz[0]), static_cast<int>(s.mhz[1]), s.dts[0], s.dts[1]);
-    std::lock_guard lock(g_ThermalZonesLock);
-    for (std::uint32_t k = 0; k < ZonesPresent(); ++k) {
-        const ThermalZoneRecord& z = g_ThermalZones[k];
-        std::uint32_t passive = PassiveTenthsC(z.PassiveTripPoint), critical = ZoneTenthsC(z.CriticalTripPoint);
-        line +=
-            FormatText("  %d, %d, %d, %d, %d.%0d, %d.%0d%s%s,", static_cast<int>(z.ZoneIndex),
-                       static_cast<int>(ZoneTenthsC(z.CurrentTemperature) / 10),
-                       static_cast<int>(z.ThermalConstant1), static_cast<int>(z.ThermalConstant2),
-                       static_cast<int>(passive / 10), static_cast<int>(passive % 10),
-                       static_cast<int>(critical / 10), static_cast<int>(critical % 10),
-                       s.duty ? ", On Demand Clock Modulation detected" : "", "");
-    }
-    return line + "\r\n";
 }
 
 void ResetMonitorState() {

@@ -1,18 +1,3 @@
 #include "testing/testing_state.h"
 
-#include "testing/monitor.h"
-#include "testing/readings_feed.h"
-#include "testing/workload_control.h"
-#include "testing/workload_levels.h"
-#include "testing/workload_test.h"
-
 std::atomic<bool> g_Running{false};
-
-void ResetTestingState() {
-    ResetMonitorState();
-    ResetWorkloadTestState();
-    ResetWorkloadControlState();
-    ResetWorkloadLevelsState();
-    ResetReadingsFeed();
-    g_Running = false;
-}

@@ -4,5 +4,3 @@
 #include <atomic>
 
 extern std::atomic<bool> g_Running;  // a monitor run or a workload test is in progress
-
-void ResetTestingState();

@@ -1,130 +1,29 @@
 #include "testing/workload_control.h"
 
-#include <memory>
-#include <mutex>
+#include <string>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/part_entries.h"
-#include "app/results.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/processor_check.h"
 #include "platform/power.h"
-#include "platform/processes.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
-#include "testing/readings_feed.h"
+#include "sensing/readings_feed.h"
+#include "shared/main_window.h"
+#include "shared/results_pane.h"
+#include "shared/text_format.h"
+#include "testing/run_control.h"
 #include "testing/testing_state.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_processes.h"
 
-const BurnixEntries* g_Burnix = nullptr;
 std::atomic<int> g_WorkloadOn[2];
 int g_LastManualLevel = 100;
 
 namespace {
 
-// One build's processes: the level of the next start and the workload per processor.
-struct WorkloadProcessTable {
-    std::mutex lock;  // the GUI and the test thread start and stop workloads
-    int Level = 100;
-    std::unique_ptr<platform::processes::Process> Process[MaxProcessors];
-};
-
-template <int Build>
-struct Burnix {
-    static WorkloadProcessTable& Table() {
-        static WorkloadProcessTable table;
-        return table;
-    }
-    static const char* File() { return Build == 0 ? "ObrinBurnixVer1p0.exe" : "DunmarBurnixVer0p3.exe"; }
-
-    static std::uint32_t Init(std::uint32_t*) {
-        TraceMessage("KELVO: Initializing Velko!!!");
-        std::lock_guard lock(Table().lock);
-        for (auto& p : Table().Process) p.reset();
-        Table().Level = 100;
-        return 0;
-    }
-    static std::uint32_t SetPowerLevel(std::uint32_t level) {
-        std::lock_guard lock(Table().lock);
-        Table().Level = static_cast<int>(level);
-        return 0;
-    }
-    static std::uint32_t Start(std::uint32_t p) {
-        if (p >= MaxProcessors) return 1;
-        std::lock_guard lock(Table().lock);
-        std::string command = FormatText("%s %d %d", File(), Table().Level, static_cast<int>(p));
-        std::uint32_t error = 0;
-        // Found beside the program, never in the directory it was started from.
-        auto process = platform::processes::create_process(File(), command, error);
-        if (!process) {
-            AppendResult(1, Stamp(FormatText("  Error starting the work load (Error:%d).\r\nPlease make sure that %s is present",
-                                             static_cast<int>(error), File())));
-            return 1;
-        }
-        Table().Process[p] = std::move(process);  // an earlier one is ended first
-        return 0;
-    }
-    static std::uint32_t Stop(std::uint32_t p) {
-        if (p >= MaxProcessors) return 0;
-        std::lock_guard lock(Table().lock);
-        if (Table().Process[p]) {
-            Table().Process[p]->terminate(1);
-            Table().Process[p].reset();
-        }
-        return 0;
-    }
-    static std::uint32_t Exit() { return 0; }
-    static std::uint32_t Pid(std::uint32_t p) {
-        std::lock_guard lock(Table().lock);
-        return p < MaxProcessors && Table().Process[p] ? Table().Process[p]->pid() : 0;
-    }
-};
-
-constexpr BurnixEntries kObrin{Burnix<0>::Init, Burnix<0>::SetPowerLevel, Burnix<0>::Start, Burnix<0>::Stop, Burnix<0>::Exit};
-constexpr BurnixEntries kDunmar{Burnix<1>::Init, Burnix<1>::SetPowerLevel, Burnix<1>::Start, Burnix<1>::Stop, Burnix<1>::Exit};
-
 int Combo(std::uint32_t p) { return p == 0 ? IDC_CPU0_LEVEL : IDC_CPU1_LEVEL; }
 int Button(std::uint32_t p) { return p == 0 ? IDC_CPU0_WORKLOAD : IDC_CPU1_WORKLOAD; }
 
 }  // namespace
-
-const BurnixEntries& ObrinEntries() { return kObrin; }
-const BurnixEntries& DunmarEntries() { return kDunmar; }
-
-std::uint32_t WorkloadProcessId(std::uint32_t processor) {
-    return g_Burnix == &kObrin ? Burnix<0>::Pid(processor) : g_Burnix == &kDunmar ? Burnix<1>::Pid(processor) : 0;
-}
-
-bool StartWorkload(std::uint32_t p) {
-    TraceMessage("Calling BurnixStart()");
-    std::uint32_t family_model = g_ProcessorInfo.CPUSignature & 0xFF0;
-    std::uint32_t result;
-    if (family_model == 0x6E0) {
-        result = kObrin.Start(p);
-    } else if (family_model == 0x6F0 || family_model == 0x660) {
-        TraceMessage("Calling BurnixStart() for dunmar");
-        result = kDunmar.Start(p);
-    } else {
-        return false;
-    }
-    if (result != 0) {
-        AppendResult(1, "Start Workload failed - try again");
-        StopWorkload(p);
-        return false;
-    }
-    AppendResult(1, Stamp(FormatText("  ** Workload Started (Processor %d) **", static_cast<int>(p))));
-    return true;
-}
-
-void StopWorkload(std::uint32_t p) {
-    TraceMessage("Calling BurnixStop()");
-    if (g_Burnix) g_Burnix->Stop(p);
-    bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
-    AppendResult(1, Stamp(FormatText(monitor ? "  ** Workload Stopped (Processor %d) **" : "  ** Test Stopped (Processor %d) **",
-                                     static_cast<int>(p))));
-}
 
 void FillWorkloadCombos() {
     if (!g_MainDlg) return;
@@ -171,7 +70,7 @@ void WorkloadStartStop(std::uint32_t p) {
     }
     const WorkloadLevel& level = WorkloadLevelTable[row];
     g_LastManualLevel = static_cast<int>(level.PowerLevel);
-    if (g_Burnix) g_Burnix->SetPowerLevel(level.PowerLevel);
+    if (const BurnixEntries* burnix = BoundBurnix()) burnix->SetPowerLevel(level.PowerLevel);
     AppendResult(1, Stamp(FormatText("  Workload power level: %s", level.Name)));
     if (std::string(level.Name).rfind("TDP", 0) == 0)
         for (const char* warning : {" *** Warning: TDP Workload options specified in this",
@@ -181,17 +80,12 @@ void WorkloadStartStop(std::uint32_t p) {
                                     " may result in less than TDP power load on some", " units. Power must be measured on each unit."})
             AppendResult(1, Stamp(warning));
     if (StartWorkload(p)) PublishEvent(FeedEventKind::LevelStarted, level.Name, static_cast<int>(p));
-    if (!g_Running) g_MainDlg->OnStartStop();
+    if (!g_Running) StartStopRun();
     g_MainDlg->enable(Combo(p), false);
     g_MainDlg->set_text(Button(p), "Stop");
 }
 
 void ResetWorkloadControlState() {
-    for (std::uint32_t p = 0; p < MaxProcessors; ++p) {
-        kObrin.Stop(p);
-        kDunmar.Stop(p);
-    }
-    g_Burnix = nullptr;
     g_WorkloadOn[0] = g_WorkloadOn[1] = 0;
     g_LastManualLevel = 100;
 }

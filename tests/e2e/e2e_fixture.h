@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,13 +14,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
 #include "platform/services.h"
 #include "support/program.h"
 #include "support/run_program.h"
+#include "support/until.h"
 
 namespace kelvo_e2e {
 
@@ -30,14 +29,10 @@ using kelvo_test::RunResult;
 
 inline const std::string kSettingsKey = "HKCU\\Software\\Orvan\\Kelvo";
 
-// Polls `done` until it holds or `timeout_ms` pass.
+// Polls `done` until it holds or `timeout_ms` pass: the real programs get more patience than
+// the parts in this process.
 inline bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return kelvo_test::Until(done, timeout_ms);
 }
 
 // The pid of the workload `kelvo-sim status` shows on processor `cpu`, 0 for none.
@@ -108,11 +103,7 @@ protected:
     }
     // Waits until the pane shows `text` (the start-up has finished by then).
     bool WaitFor(const std::string& text) {
-        for (int i = 0; i < 1000; ++i) {
-            if (Sim({"ui", "items", "102", "1001"}).out.find(text) != std::string::npos) return true;
-            usleep(20 * 1000);
-        }
-        return false;
+        return WaitUntil([&] { return Sim({"ui", "items", "102", "1001"}).out.find(text) != std::string::npos; });
     }
     std::string Windows() { return Sim({"ui", "list"}).out; }
     // The message box that comes up, as `ui box` prints it.

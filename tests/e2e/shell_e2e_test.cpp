@@ -38,15 +38,11 @@ TEST_F(KelvoE2e, ASecondInstanceRestoresTheFirstAndEndsWithoutAWindow) {
     auto first = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period"));
     ASSERT_EQ(Sim({"ui", "minimize", "102"}).exit_code, 0);
-    for (int i = 0; i < 200 && Sim({"ui", "state", "102"}).out.find("minimized: 1") == std::string::npos; ++i)
-        usleep(20 * 1000);
+    WaitUntil([&] { return Sim({"ui", "state", "102"}).out.find("minimized: 1") != std::string::npos; });
     auto second = StartKelvo();
     EXPECT_EQ(second->wait(20000), 0);
-    auto state = Sim({"ui", "state", "102"}).out;
-    for (int i = 0; i < 200 && state.find("minimized: 0") == std::string::npos; ++i) {
-        usleep(20 * 1000);
-        state = Sim({"ui", "state", "102"}).out;
-    }
+    std::string state;
+    WaitUntil([&] { return (state = Sim({"ui", "state", "102"}).out).find("minimized: 0") != std::string::npos; });
     EXPECT_NE(state.find("minimized: 0"), std::string::npos) << state;
     EXPECT_NE(state.find("title: Orvan\u00AE Kelvo"), std::string::npos) << state;
     auto windows = Windows();
@@ -109,19 +105,12 @@ TEST_F(KelvoE2e, AWorkloadStartedByHandEndsWithKelvoHoweverItEnds) {
         ASSERT_EQ(Sim({"ui", "click", "102", "1006"}).exit_code, 0);
         ASSERT_TRUE(WaitFor("** Workload Started (Processor 0) **"));
         std::uint32_t pid = 0;
-        for (int i = 0; i < 200 && pid == 0; ++i) {
-            pid = WorkloadPid(Sim({"status"}).out, 0);
-            if (!pid) usleep(20 * 1000);
-        }
+        WaitUntil([&] { return (pid = WorkloadPid(Sim({"status"}).out, 0)) != 0; });
         ASSERT_NE(pid, 0u);
         EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), 0);
         kelvo->signal(way);
         kelvo->wait(20000);
-        bool gone = false;
-        for (int i = 0; i < 300 && !gone; ++i) {
-            gone = kill(static_cast<pid_t>(pid), 0) != 0;
-            if (!gone) usleep(10 * 1000);
-        }
+        bool gone = WaitUntil([&] { return kill(static_cast<pid_t>(pid), 0) != 0; });
         EXPECT_TRUE(gone) << "the workload outlived kelvo (signal " << way << ")";
         if (way == SIGTERM) ExpectNoServiceLeft();
     }
@@ -172,7 +161,7 @@ TEST_F(KelvoE2e, TheLogTheResultsAndTheDataLoggerAgreeAndAKillTearsNoRow) {
     ASSERT_EQ(Sim({"ui", "click", "102", "1013"}).exit_code, 0);
     ASSERT_TRUE(WaitFor("Logging to file:"));
     EXPECT_EQ(Sim({"ui", "text", "102", "1013"}).out, "Stop &Logging\n");
-    for (int i = 0; i < 500 && CrLfLines(log).size() < 12; ++i) usleep(20 * 1000);
+    WaitUntil([&] { return CrLfLines(log).size() >= 12; });
     auto pane = Sim({"ui", "items", "102", "1001"}).out;
     kelvo->signal(SIGKILL);
     kelvo->wait(20000);

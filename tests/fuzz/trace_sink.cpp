@@ -1,7 +1,8 @@
 // The fuzz targets run the readers without the results pane: their lines go nowhere.
 #include <string_view>
 
-#include "app/results.h"
+#include "shared/results_pane.h"
+#include "shared/trace.h"
 
 void AppendResult(unsigned, std::string_view) {}
 void TraceMessage(std::string_view) {}

@@ -190,8 +190,7 @@ TEST_F(KelvoSim, TracePrintsTheDebuggerOutputAsItArrives) {
     std::thread tracer([&] { traced = sim({"trace", "--seconds", "3"}); });
     // Write until the tracer is listening; it hears every line from then on.
     auto dir = platform::sim::debug_dir(machine_.dir());
-    for (int i = 0; i < 200 && (!std::filesystem::exists(dir) || std::filesystem::is_empty(dir)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kelvo_test::Until([&] { return std::filesystem::exists(dir) && !std::filesystem::is_empty(dir); });
     platform::debug::output("kelvo.exe: Temperature 50\xB0" "C\r\n");
     tracer.join();
     EXPECT_EQ(traced.exit_code, 0) << traced.err;
@@ -346,14 +345,10 @@ TEST_F(KelvoSimLpt, LptFollowPrintsBytesAsTheyArrive) {
         auto text = kelvo_test::slurp(out);
         return std::count(text.begin(), text.end(), '\n');
     };
-    auto until = [](auto condition) {
-        for (int i = 0; i < 500 && !condition(); ++i) platform::time::sleep_ms(10);
-        return condition();
-    };
-    ASSERT_TRUE(until([&] { return lines() == 1; })) << "what was there already";
+    ASSERT_TRUE(kelvo_test::Until([&] { return lines() == 1; })) << "what was there already";
     Write(2);
     Write(3);
-    EXPECT_TRUE(until([&] { return lines() == 3; })) << kelvo_test::slurp(out);
+    EXPECT_TRUE(kelvo_test::Until([&] { return lines() == 3; })) << kelvo_test::slurp(out);
     EXPECT_NE(kelvo_test::slurp(out).find("  0x378    3  0x03\n"), std::string::npos);
     follow.signal(SIGTERM);
     EXPECT_EQ(follow.wait(5000), 0);

@@ -10,6 +10,7 @@
 
 #include "support/run_program.h"
 #include "support/ui_child.h"
+#include "support/until.h"
 
 namespace {
 
@@ -371,14 +372,11 @@ TEST_F(KelvoSimUiMachine, TheOldestBoxOfAnyProcessComesFirst) {
     ASSERT_EQ(one.exit_code, 0) << one.err;
     ASSERT_NE(one.out.find("First Window"), std::string::npos) << one.out;
     ASSERT_EQ(sim({"ui", "click", b->id, id_text(ids::kAsk)}).exit_code, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto open_in_second = [&] {
         auto reply = ui::protocol::call(b->pid, {"boxes"});
         return reply && reply->ok && !reply->rows.empty();
     };
-    while (!open_in_second() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(open_in_second()) << "the second box never opened";
+    ASSERT_TRUE(kelvo_test::Until(open_in_second, 20000)) << "the second box never opened";
 
     auto older = sim({"ui", "box", "--answer", "Yes"});
     EXPECT_EQ(older.exit_code, 0) << older.err;

@@ -22,6 +22,7 @@
 #include "posix/atomic_file.h"
 #include "support/temp_machine.h"
 #include "support/ui_child.h"
+#include "support/until.h"
 #include "ui/ui_protocol.h"
 
 namespace {
@@ -58,12 +59,7 @@ std::vector<std::string> titles(const std::vector<ui::WindowInfo>& windows) {
 
 // Polls `done` with generous patience; true once it holds.
 bool eventually(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return kelvo_test::Until(done, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
 }
 
 std::optional<ui::WindowInfo> listed(std::uint32_t pid) {

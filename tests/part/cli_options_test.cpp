@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/cli_run.h"
-#include "app/settings.h"
+#include "shared/settings.h"
 
 namespace {
 

@@ -8,21 +8,22 @@
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
 #include "hw/support_protocol.h"
+#include "ospm/ospm_state.h"
 #include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/profile.h"
 #include "platform/ui/dialog.h"
-#include "ospm/ospm_state.h"
 #include "res/resource_ids.h"
-#include "sensing/digital_thermal_sensor.h"
 #include "sensing/clock_modulation.h"
+#include "sensing/digital_thermal_sensor.h"
 #include "sensing/sensing_state.h"
 #include "sensing/throttle_controls.h"
 #include "sensing/throttle_entries.h"
-#include "platform/time.h"
 #include "support/part_fixture.h"
+#include "support/until.h"
 #include "support/workload_start_up.h"
+#include "testing/cpu_controls.h"
 #include "testing/monitor.h"
 #include "testing/testing_state.h"
 #include "testing/workload_control.h"
@@ -360,14 +361,6 @@ protected:
         EXPECT_EQ(UpdateDigitalReadOut(0, &readout), 1);
         return g_TjMax - static_cast<double>(readout);
     }
-    // Waits (bounded) until `done` holds.
-    static bool Within(int ms, const std::function<bool()>& done) {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (done()) return true;
-            platform::time::sleep_ms(20);
-        }
-        return done();
-    }
     bool PaneHas(const std::string& text) {
         for (const auto& line : pane())
             if (line.find(text) != std::string::npos) return true;
@@ -384,20 +377,20 @@ TEST_F(ModulatedWorkload, FiftyPercentOnALoadedProcessorShowsItsChangeAndHalvesI
     WorkloadStartStop(0);
     ASSERT_TRUE(g_Running) << "the monitor starts with the workload";
     // Above the 45 degrees it starts at, even when a busy host gives the workload little time.
-    ASSERT_TRUE(Within(20000, [&] { return dialog_.text(IDC_CPU0_FREQ) == "2000" && Degrees() > 46; }))
+    ASSERT_TRUE(kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == "2000" && Degrees() > 46; }, 20000))
         << dialog_.text(IDC_CPU0_FREQ) << " MHz, " << Degrees() << " C";
     EXPECT_EQ(dialog_.colour_of(IDC_CPU0_FREQ).transparent, true) << "not modulated: the plain readout";
 
     dialog_.set_selection(IDC_CPU0_THROTTLE_LEVEL, 4);  // 50%
     ThrottleStartStop(0);
-    ASSERT_TRUE(Within(5000, [&] { return PaneHas("Duty cycle value change for processor 0: 0x0 -> 0x4"); }));
-    ASSERT_TRUE(Within(5000, [&] { return dialog_.text(IDC_CPU0_FREQ) == "1000"; })) << dialog_.text(IDC_CPU0_FREQ);
+    ASSERT_TRUE(kelvo_test::Until([&] { return PaneHas("Duty cycle value change for processor 0: 0x0 -> 0x4"); }, 5000));
+    ASSERT_TRUE(kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == "1000"; }, 5000)) << dialog_.text(IDC_CPU0_FREQ);
     EXPECT_EQ(dialog_.colour_of(IDC_CPU0_FREQ).background, (platform::ui::Rgb{0, 200, 200}));
     // How much cooler the modulated processor runs depends on the host's share for the workload;
     // the thermal model's tests measure the heat per unit of load instead.
 
     ThrottleStartStop(0);
-    EXPECT_TRUE(Within(5000, [&] { return PaneHas("Duty cycle value change for processor 0: 0x4 -> 0x0"); }));
+    EXPECT_TRUE(kelvo_test::Until([&] { return PaneHas("Duty cycle value change for processor 0: 0x4 -> 0x0"); }, 5000));
 }
 
 }  // namespace

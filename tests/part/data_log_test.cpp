@@ -22,6 +22,7 @@
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
 #include "testing/monitor.h"
+#include "testing/sample_line.h"
 #include "testing/testing_state.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/sim/profile.h"
 #include "sensing/log_port.h"
 #include "support/part_fixture.h"
-#include "testing/monitor.h"
+#include "testing/cpu_panels.h"
 
 namespace {
 

@@ -12,19 +12,20 @@
 #include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
 #include "platform/time.h"
+#include "platform/ui/headless.h"
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/dts_info_dlg.h"
-#include "app/part_entries.h"
-#include "app/results.h"
-#include "app/text_format.h"
-#include "platform/ui/headless.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "support/part_fixture.h"
+#include "support/until.h"
 #include "support/workload_start_up.h"
+#include "testing/cpu_panels.h"
 #include "testing/monitor.h"
+#include "testing/sample_line.h"
 #include "testing/testing_state.h"
+#include "testing/workload_control.h"
 
 namespace {
 
@@ -58,17 +59,17 @@ protected:
     }
     // Waits (bounded) until a pane line contains `text`; the index of that line, or -1.
     int WaitForLine(const std::string& text, int from = 0) {
-        for (int i = 0; i < 500; ++i) {
+        int found = -1;
+        kelvo_test::Until([&] {
             auto lines = pane();
-            for (int k = from; k < static_cast<int>(lines.size()); ++k)
-                if (lines[k].find(text) != std::string::npos) return k;
-            platform::time::sleep_ms(10);
-        }
-        return -1;
+            for (int k = from; k < static_cast<int>(lines.size()) && found < 0; ++k)
+                if (lines[k].find(text) != std::string::npos) found = k;
+            return found >= 0;
+        });
+        return found;
     }
     bool WaitForField(int id, const std::string& text) {
-        for (int i = 0; i < 500 && dialog_.text(id) != text; ++i) platform::time::sleep_ms(10);
-        return dialog_.text(id) == text;
+        return kelvo_test::Until([&] { return dialog_.text(id) == text; });
     }
     int Count(const std::string& text) {
         int n = 0;
@@ -208,7 +209,7 @@ TEST_F(Monitor, AnActiveThermalMonitorIsReportedEveryPoll) {
 TEST_F(Monitor, TheMinimisedWindowShowsTheFrequencyInItsTitle) {
     dialog_.show_window(platform::ui::ShowCommand::Minimize);
     StartStopMonitor();
-    for (int i = 0; i < 500 && dialog_.title().rfind("KELVO:", 0) != 0; ++i) platform::time::sleep_ms(10);
+    kelvo_test::Until([&] { return dialog_.title().starts_with("KELVO:"); });
     EXPECT_THAT(dialog_.title(), ::testing::MatchesRegex("KELVO: 1000MHz [0-9]+\xB0" "C"))
         << "with the selected zone's temperature";
 }
@@ -302,13 +303,8 @@ TEST_F(DtsInfo, AFailedRequestStopsTheListAtThatProcessor) {
 }
 
 TEST_F(Monitor, AWorkloadIsStoppedBeforeTheMonitorStoppedLine) {
-    bool on = true;
-    Parts().WorkloadOn = [&](std::uint32_t p) { return p == 0 && on; };
-    Parts().WorkloadStartStop = [&](std::uint32_t p) {
-        on = false;
-        AppendResult(1, FormatText("  ** Workload Stopped (Processor %d) **", static_cast<int>(p)));
-    };
     StartStopMonitor();
+    g_WorkloadOn[0] = 1;  // as its button leaves it
     StartStopMonitor();
     auto lines = pane();
     ASSERT_GE(lines.size(), 2u);

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "ospm/ospm_settings.h"
 #include "ospm/ospm_state.h"
 #include "platform/power.h"
@@ -11,9 +10,10 @@
 #include "platform/power_records.h"
 #include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
-#include "platform/time.h"
 #include "res/resource_ids.h"
+#include "shared/app_state.h"
 #include "support/part_fixture.h"
+#include "support/until.h"
 #include "support/workload_start_up.h"
 #include "testing/monitor.h"
 #include "testing/testing_state.h"
@@ -167,10 +167,7 @@ TEST_F(Ospm, AForcedThrottleLowersTheMeasuredFrequencyUntilTheDefaultIsBack) {
     FillWorkloadCombos();
     dialog_.set_selection(IDC_CPU0_LEVEL, full);
     WorkloadStartStop(0);
-    auto field_is = [&](const char* mhz) {
-        for (int i = 0; i < 500 && dialog_.text(IDC_CPU0_FREQ) != mhz; ++i) platform::time::sleep_ms(20);
-        return dialog_.text(IDC_CPU0_FREQ) == mhz;
-    };
+    auto field_is = [&](const char* mhz) { return kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == mhz; }); };
     ASSERT_TRUE(field_is("2000")) << dialog_.text(IDC_CPU0_FREQ);
     OspmSettings r = DefaultOspmSettings;
     r.ForcedThrottle = 50;

@@ -2,11 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "ospm/ospm_state.h"
 #include "ospm/power_report.h"
 #include "platform/power_records.h"
 #include "platform/sim/faults.h"
+#include "shared/app_state.h"
 #include "support/part_fixture.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "res/resource_ids.h"
 #include "sensing/log_port.h"
 #include "sensing/thermal_zones.h"
+#include "shared/settings_store.h"
 #include "support/part_fixture.h"
 
 namespace {

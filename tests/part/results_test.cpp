@@ -1,4 +1,6 @@
-#include "app/results.h"
+#include "app/results_file.h"
+#include "shared/results_pane.h"
+#include "shared/trace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "app/settings.h"
 #include "platform/files.h"
 #include "posix/atomic_file.h"
+#include "shared/settings.h"
 #include "support/part_fixture.h"
 
 namespace {

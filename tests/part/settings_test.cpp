@@ -1,4 +1,5 @@
-#include "app/settings.h"
+#include "shared/settings.h"
+#include "shared/settings_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,17 +7,18 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/about_dlg.h"
+#include "app/help_file.h"
 #include "app/main_dlg.h"
 #include "app/monitor_app.h"
-#include "app/results.h"
-#include "app/settings.h"
-#include "platform/registry.h"
-#include "platform/time.h"
-#include "platform/version_info.h"
 #include "ospm/ospm_state.h"
+#include "platform/registry.h"
+#include "platform/version_info.h"
 #include "res/resource_ids.h"
 #include "sensing/sensing_state.h"
+#include "shared/settings.h"
 #include "support/shell_fixture.h"
+#include "support/until.h"
 #include "testing/testing_state.h"
 
 // The About box reads the running executable's version: this test program's.
@@ -86,9 +87,9 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
               }}),
               ui::kIdOk);
     auto expected = kStartup;
-    expected.push_back("StartStopMonitor");
+    expected.push_back("StartStopRun");
     EXPECT_EQ(seen_before_exit, expected);
-    expected.push_back("StartStopMonitor");  // Exit stops the running monitor first
+    expected.push_back("StartStopRun");  // Exit stops the running monitor first
     expected.insert(expected.end(), kTeardown.begin(), kTeardown.end());
     EXPECT_EQ(WithoutWorkloadCalls(calls_), expected);
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "BurnixStop"), 2) << "one per processor";
@@ -154,8 +155,7 @@ TEST_F(Shell, InWorkloadTestModeNothingStartsByItself) {
     SetSetting("Flags", 0x07080032);
     Record();
     Run({Exit});
-    EXPECT_THAT(calls_, Not(Contains("StartStopMonitor")));
-    EXPECT_THAT(calls_, Not(Contains("StartStopTest")));
+    EXPECT_THAT(calls_, Not(Contains("StartStopRun")));
 }
 
 struct AbandonCase {
@@ -340,14 +340,14 @@ struct CloseCase {
 class ClosePath : public Shell, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(ClosePath, StopsTheRunningMonitorBeforeTheTeardown) {
-    Parts().StartStopMonitor = [] { g_Running = !g_Running; };
+    Parts().StartStopRun = [] { g_Running = !g_Running; };
     Record();
     EXPECT_EQ(Run({GetParam().close}), GetParam().result);
     EXPECT_FALSE(g_Running);
     auto first_teardown = std::find(calls_.begin(), calls_.end(), kTeardown.front());
     std::vector<std::string> before(calls_.begin(), first_teardown);
-    EXPECT_EQ(std::count(before.begin(), before.end(), "StartStopMonitor"), 2) << "started, then stopped";
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 2);
+    EXPECT_EQ(std::count(before.begin(), before.end(), "StartStopRun"), 2) << "started, then stopped";
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,10 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Shell, ClosingWithNothingRunningStopsNothing) {
-    Parts().StartStopMonitor = [] {};
+    Parts().StartStopRun = [] {};
     Record();
     Run({Exit});
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 1);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 1);
 }
 
 TEST_F(Shell, EveryCommandReachesItsHandler) {
@@ -386,7 +386,7 @@ TEST_F(Shell, EveryCommandReachesItsHandler) {
     for (auto entry : {&PartEntries::OnOspmSettings, &PartEntries::OnOutputPreferences, &PartEntries::ShowAllOspmSettings,
                         &PartEntries::OnDtsInfo, &PartEntries::StartStopLogging})
         Parts().*entry = [] {};
-    Parts().CreateThermalZoneDlg = [](CMainDlg&) {};
+    Parts().CreateThermalZoneDlg = [](CMainWindow&) {};
     Record();
     std::vector<std::vector<std::string>> seen;
     std::vector<std::function<void(CMainDlg&)>> actions;
@@ -420,17 +420,20 @@ TEST_F(Shell, TheButtonAndTheMenuWriteTheResultsAndClearEmptiesThePane) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12 + 13 + 2);  // pane written twice
 }
 
-TEST_F(Shell, TheStartButtonRunsTheMonitorOrTheTestByMode) {
+TEST_F(Shell, TheStartButtonStartsAndStopsTheRunOfTheMode) {
     Record();
-    Run({[](CMainDlg& d) {
+    std::vector<std::string> pressed;
+    Run({[&](CMainDlg& d) {
              std::uint32_t flags = g_Settings.TestFlags;
              WriteFlags(g_Settings.TestFlags, flags & ~MonitorMode);
+             calls_.clear();
              d.send({ui::MessageKind::Command, IDC_START_STOP});
+             pressed = calls_;
              WriteFlags(g_Settings.TestFlags, flags);
          },
          Exit});
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopTest"), 1);
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopMonitor"), 2);  // at start-up and on Exit
+    EXPECT_THAT(pressed, ElementsAre("StartStopRun"));
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 2);  // the press, then Exit's stop
 }
 
 struct ColourCase {
@@ -557,7 +560,7 @@ TEST_F(Shell, HelpOpensTheHelpFileInTheViewer) {
     SetHelpFilePath(help);
     Run({[](CMainDlg& d) { d.send({ui::MessageKind::Help, 0, ui::kHelpFromWindow}); }, Exit});
     unsetenv("KELVO_HELP_VIEWER");
-    for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) platform::time::sleep_ms(10);
+    kelvo_test::Until([&] { return std::filesystem::exists(marker); });
     std::ifstream in(marker);
     std::string opened;
     std::getline(in, opened);
@@ -570,7 +573,7 @@ TEST_F(Shell, ThermalZoneInfoRestoresTheWindowThatIsOpenAlready) {
     zone_template.id = 127;
     zone_template.caption = "KELVO - Thermal Zone Info";
     ui::Dialog zone_info(zone_template);
-    Parts().CreateThermalZoneDlg = [](CMainDlg&) {};  // the window below stands in for it
+    Parts().CreateThermalZoneDlg = [](CMainWindow&) {};  // the window below stands in for it
     Record();
     std::vector<std::string> first, second;
     Run({[&](CMainDlg& d) {
@@ -592,7 +595,7 @@ TEST_F(Shell, ThermalZoneInfoRestoresTheWindowThatIsOpenAlready) {
 }
 
 TEST_F(Shell, AdvancedPreferencesOpenAtOnceWhenNothingRuns) {
-    Parts().StartStopMonitor = [] {};
+    Parts().StartStopRun = [] {};
     Record();
     std::vector<std::string> seen;
     Run({[&](CMainDlg& d) {
@@ -610,7 +613,7 @@ TEST_F(Shell, AdvancedPreferencesAskToHaltARunningOperation) {
     const std::string question =
         "To view this dialog, the currently running operation must halt.\r\nPress OK to halt the "
         "operation and view the dialog box\r\nor Cancel to continue";
-    Parts().StartStopMonitor = [] { g_Running = !g_Running; };
+    Parts().StartStopRun = [] { g_Running = !g_Running; };
     Record();
     boxes_.expect(question, ui::Answer::Cancel);
     boxes_.expect(question, ui::Answer::Ok);
@@ -627,7 +630,7 @@ TEST_F(Shell, AdvancedPreferencesAskToHaltARunningOperation) {
          },
          Exit});
     EXPECT_THAT(cancelled, IsEmpty());
-    EXPECT_THAT(confirmed, ElementsAre("StartStopMonitor", "RunAdvancedPreferences", "UpdateStartButtonLabel",
+    EXPECT_THAT(confirmed, ElementsAre("StartStopRun", "RunAdvancedPreferences", "UpdateStartButtonLabel",
                                        "ThrottleDialogProc", "SetupTestProgress"));
     auto box = boxes_.shown().at(0);
     EXPECT_EQ(box.caption, "Orvan® Kelvo");

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/run_guard.h"
+#include "shared/run_guard.h"
 
 #include "platform/power.h"
 #include "platform/power_policy.h"

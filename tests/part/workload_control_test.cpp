@@ -12,6 +12,8 @@
 #include "hw/workload_select.h"
 #include "platform/sim/controls.h"
 #include "platform/time.h"
+#include "platform/ui/headless.h"
+#include "res/resource_ids.h"
 #include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "support/part_fixture.h"
@@ -21,8 +23,7 @@
 #include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_prefs_dlg.h"
-#include "platform/ui/headless.h"
-#include "res/resource_ids.h"
+#include "testing/workload_processes.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(WorkloadControl, TheTeardownLeavesNoWorkloadRunning) {
     WorkloadStartStop(1);
     std::uint32_t a = WorkloadProcessId(0), b = WorkloadProcessId(1);
     ASSERT_TRUE(Alive(a) && Alive(b));
-    for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) g_Burnix->Stop(p);
+    for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) BoundBurnix()->Stop(p);
     EXPECT_FALSE(Alive(a));
     EXPECT_FALSE(Alive(b));
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/main_dlg.h"
-#include "app/settings.h"
 #include "app/shared_state.h"
 #include "platform/debug_output.h"
+#include "shared/app_state.h"
+#include "shared/settings.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_machine.h"
 

@@ -11,6 +11,7 @@
 #include "platform/ui/front_end.h"
 #include "platform/ui/headless.h"
 #include "res/resources.h"
+#include "shared/settings.h"
 #include "testing/testing_state.h"
 #include "support/part_fixture.h"
 
@@ -59,8 +60,7 @@ inline void RecordCalls(PartEntries& p, std::vector<std::string>& log) {
     KELVO_RECORD(ReleaseProcessorApi)
     KELVO_RECORD(ReleaseSupportDriver)
     KELVO_RECORD(ReleaseMonitorZoneBuffer)
-    KELVO_RECORD(StartStopMonitor)
-    KELVO_RECORD(StartStopTest)
+    KELVO_RECORD(StartStopRun)
     KELVO_RECORD(StartStopLogging)
     KELVO_RECORD(WorkloadStartStop)
     KELVO_RECORD(ThrottleStartStop)
@@ -81,9 +81,11 @@ protected:
         platform::ui::set_front_end(&front_end_);
         // Start-up reads the settings anew; the part fixture's main dialog is not used here.
         g_MainDlg = nullptr;
-        // The monitor has tests of its own: here it only runs or not.
-        Parts().StartStopMonitor = [] { g_Running = !g_Running; };
-        Parts().StartStopTest = [] {};
+        // The monitor and the test have tests of their own: here the monitor only runs or not,
+        // and no test starts.
+        Parts().StartStopRun = [] {
+            if (ReadFlags(g_Settings.TestFlags) & MonitorMode) g_Running = !g_Running;
+        };
     }
     ~ShellTest() override { platform::ui::set_front_end(nullptr); }
 

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -15,8 +14,9 @@
 #include "ospm/ospm_settings.h"
 #include "ospm/ospm_state.h"
 #include "sensing/digital_thermal_sensor.h"
-#include "testing/workload_control.h"
+#include "shared/app_state.h"
 #include "testing/workload_levels.h"
+#include "testing/workload_processes.h"
 
 namespace kelvo_test {
 
@@ -37,7 +37,8 @@ inline std::uint32_t StartUpToWorkloads() {
     StartUpToMonitor();
     SelectWorkloadProgram(&g_ProcessorInfo);
     std::uint32_t context = 1;
-    std::uint32_t init = g_Burnix ? g_Burnix->Init(&context) : 1;
+    const BurnixEntries* burnix = BoundBurnix();
+    std::uint32_t init = burnix ? burnix->Init(&context) : 1;
     BuildWorkloadLevelTable();
     return init;
 }

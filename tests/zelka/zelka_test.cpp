@@ -420,10 +420,7 @@ TEST_F(Zelka, AFrequencyQueryGivesUpWhileAnotherProgramHoldsTheMutex) {
     auto out = machine_.dir() / "client.out";
     kelvo_test::Program holder(ZELKA_CLIENT_PATH, {}, {"hold-mutex", "3000"}, out.string());
     std::string text;
-    for (int i = 0; i < 500 && text.find("holding") == std::string::npos; ++i) {
-        usleep(10 * 1000);
-        platform::posix::read_file(out, text);
-    }
+    kelvo_test::Until([&] { return platform::posix::read_file(out, text) && text.find("holding") != std::string::npos; });
     ASSERT_THAT(text, HasSubstr("holding"));
     EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_ERROR_GENERAL, 0u));
     EXPECT_EQ(holder.wait(10000), 0);
@@ -443,7 +440,7 @@ TEST_F(Zelka, AResumeSetsTheProcessorsUpAgain) {
     ASSERT_TRUE(Load());
     ASSERT_EQ(Requests("0x80312004"), 2);
     ASSERT_TRUE(platform::power::deliver_resume());
-    for (int i = 0; i < 300 && Requests("0x80312004") < 4; ++i) usleep(10 * 1000);
+    kelvo_test::Until([&] { return Requests("0x80312004") >= 4; });
     EXPECT_EQ(Requests("0x80312004"), 4);
     EXPECT_EQ(Frequency(1).first, ZELKA_OK);
 }

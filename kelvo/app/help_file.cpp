@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "app/help_file.h"
 
 #include "platform/os.h"
 
@@ -12,14 +12,6 @@ std::filesystem::path g_HelpFilePath = DefaultHelpFilePath();
 
 }  // namespace
 
-CMainDlg* g_MainDlg = nullptr;
-std::uint32_t g_ProcessorCount = 0;
-
 std::filesystem::path HelpFilePath() { return g_HelpFilePath; }
 void SetHelpFilePath(std::filesystem::path path) { g_HelpFilePath = std::move(path); }
-
-void ResetAppState() {
-    g_MainDlg = nullptr;
-    g_ProcessorCount = 0;
-    g_HelpFilePath = DefaultHelpFilePath();
-}
+void ResetHelpFilePath() { g_HelpFilePath = DefaultHelpFilePath(); }

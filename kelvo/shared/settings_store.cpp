@@ -1,13 +1,12 @@
-#include "app/settings.h"
+#include "shared/settings_store.h"
 
 #include <cstring>
 #include <optional>
 
-#include "app/results.h"
-#include "platform/os.h"
+#include "common/le_word.h"
 #include "platform/registry.h"
-
-ToolSettings g_Settings;
+#include "shared/settings.h"
+#include "shared/trace.h"
 
 namespace {
 
@@ -16,19 +15,11 @@ namespace reg = platform::registry;
 constexpr const char* SettingsKey = "Software\\Orvan\\Kelvo";
 constexpr std::uint32_t ErrorInvalidHandle = 6;
 
-void SetPath(char (&field)[260], const char* file_name) {
-    std::string dir = platform::os::current_directory(sizeof field).value_or("C:");
-    std::string path = dir + "\\" + file_name;
-    if (path.size() >= sizeof field) path = std::string("C:\\") + file_name;
-    std::memcpy(field, path.c_str(), path.size() + 1);
-}
-
 // The first four bytes of whatever is stored; a value shorter than that is unreadable.
 std::optional<std::uint32_t> ReadNumber(const reg::Key& key, const char* name) {
     auto value = reg::query_value(key, name);
     if (!value || value->data.size() < 4) return std::nullopt;
-    const auto& d = value->data;
-    return d[0] | d[1] << 8 | d[2] << 16 | static_cast<std::uint32_t>(d[3]) << 24;
+    return LeWord(value->data, 0);
 }
 
 // A stored path that does not fit `capacity` with its terminator is unreadable.
@@ -45,8 +36,9 @@ bool ReadPath(const reg::Key& key, const char* name, char (&field)[260], std::ui
 }
 
 reg::Bytes DwordBytes(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    reg::Bytes bytes(4);
+    PutLeWord(bytes, 0, v);
+    return bytes;
 }
 
 reg::Bytes TextBytes(const char* text) {
@@ -68,18 +60,6 @@ void LoadNumber(const reg::Key& key, const char* name, T& field, T fallback,
 }
 
 }  // namespace
-
-void SetDefaultSettings(ToolSettings* s) {
-    s->TestFlags = DefaultTestFlags;
-    s->OutputFileSize = sizeof s->OutputFile;
-    s->LogFileSize = sizeof s->LogFile;
-    s->OutputFlags = DefaultOutputFlags;
-    s->AmbientTemp = 0;
-    s->PollPeriod = DefaultPollPeriod;
-    s->CStatePollingDisabled = 0;
-    SetPath(s->OutputFile, "Results.txt");
-    SetPath(s->LogFile, "KelvoLog.csv");
-}
 
 std::uint32_t LoadSettings(ToolSettings* s) {
     auto key = reg::open_key(reg::Root::CurrentUser, SettingsKey);
@@ -137,5 +117,3 @@ std::uint32_t SaveSettings(ToolSettings* s) {
         if (!reg::set_value(*key, w.name, w.type, w.data)) TraceMessage(w.failure);
     return 0;
 }
-
-void ResetSettingsState() { g_Settings = ToolSettings{}; }

@@ -1,44 +1,13 @@
-#include "app/results.h"
+#include "app/results_file.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/run_guard.h"
-#include "app/settings.h"
-#include "app/text_format.h"
-#include "platform/debug_output.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/message_box.h"
-
-namespace {
-
-constexpr int TraceBufferSize = 576;
-
-platform::ui::ListBoxModel* ResultsPane() { return g_MainDlg ? g_MainDlg->ResultsList() : nullptr; }
-
-}  // namespace
-
-void AppendResult(unsigned kind, std::string_view text) {
-    auto append = [&] {
-        if (auto* pane = ResultsPane(); pane && kind <= 2) pane->set_top_index(pane->add(text));
-        TraceMessage(text);
-    };
-    // A worker's line belongs to its run: none is added once that run was stopped.
-    if (RunGuard* run = CurrentRun()) run->Emit(append);
-    else append();
-}
-
-void TraceMessage(std::string_view text) {
-    if (!(ReadFlags(g_Settings.OutputFlags) & DebugTrace)) return;
-    char line[TraceBufferSize];
-    int n = std::snprintf(line, sizeof line, "%s: %.*s\r\n", "kelvo.exe",
-                          static_cast<int>(text.size()), text.data());
-    if (n < 0) return;
-    platform::debug::output(
-        std::string_view(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1));
-}
+#include "shared/results_pane.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
 
 void OutputResults(const ToolSettings* settings) {
     using namespace platform::ui;
@@ -72,8 +41,4 @@ void WriteResults(platform::files::File& file) {
         line->append("\r\n");
         file.write(*line);
     }
-}
-
-void ClearResults() {
-    if (auto* pane = ResultsPane()) pane->reset();
 }

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-struct ProcessorReading {
+// One processor's readings of a poll, as the views show them.
+struct FeedProcessor {
     std::uint32_t mhz = 0;
     std::optional<int> dts_c;  // none: no valid readout (beyond the sensor's range)
     bool thermal_monitor = false;
     std::uint32_t duty = 0;  // the clock-modulation duty value; 0 when not modulated
-    bool operator==(const ProcessorReading&) const = default;
+    bool operator==(const FeedProcessor&) const = default;
 };
 
 struct ZoneReading {
@@ -30,7 +31,7 @@ struct Readings {
     std::uint64_t tick_ms = 0;  // the machine's monotonic clock
     int hour = 0, minute = 0, second = 0;  // local time, as the log rows stamp it
     int tjmax_c = 0;
-    std::vector<ProcessorReading> processors;
+    std::vector<FeedProcessor> processors;
     std::vector<ZoneReading> zones;  // empty when the zones were not read this poll
     int selected_zone = -1;          // index in `zones` of the zone the main window shows
 };

@@ -1,14 +1,14 @@
-#include "testing/readings_feed.h"
+#include "sensing/readings_feed.h"
 
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "platform/time.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/run_guard.h"
+#include "shared/run_guard.h"
 
 #include <utility>
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/main_dlg.h"
-#include "app/part_entries.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
@@ -19,15 +18,19 @@
 #include "platform/time.h"
 #include "platform/ui/headless.h"
 #include "res/resource_ids.h"
+#include "sensing/clock_modulation.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/graph_recorder.h"
+#include "sensing/readings_feed.h"
 #include "support/part_fixture.h"
+#include "support/until.h"
 #include "support/workload_start_up.h"
-#include "testing/readings_feed.h"
+#include "testing/run_control.h"
+#include "testing/testing_reset.h"
 #include "testing/testing_state.h"
-#include "testing/workload_control.h"
 #include "testing/workload_levels.h"
-#include "testing/workload_test.h"
+#include "testing/workload_processes.h"
+#include "testing/workload_test_runner.h"
 
 namespace {
 
@@ -164,10 +167,9 @@ TEST_F(WorkloadTest, WithoutThePollOptionThePollingThreadPollsEachPeriod) {
 }
 
 TEST_F(WorkloadTest, AProcessorThrottledBeforeTheFirstLevelAbortsWithoutASummary) {
-    Parts().GetThrottle = [](std::uint32_t, std::uint32_t* duty, bool) {
-        *duty = 0x1A;
-        return true;
-    };
+    ASSERT_EQ(EnumerateClockModulation(g_ProcessorInfo), 1);  // as start-up finds the mechanisms
+    for (std::uint32_t p : {0u, 1u})
+        ASSERT_TRUE(platform::sim::force_reading(p, platform::sim::Reading::Duty, 0x16));  // enabled, duty 3
     boxes_.expect(
         "The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the "
         "test.\r\nThis test will abort.",
@@ -185,7 +187,7 @@ TEST_F(WorkloadTest, StopTestEndsTheRunAndLeavesNoWorkload) {
     SelectOnly({{11, 2}});
     Start();
     std::uint32_t pid = 0;
-    for (int i = 0; i < 500 && !(pid = WorkloadProcessId(0)); ++i) platform::time::sleep_ms(10);
+    kelvo_test::Until([&] { return (pid = WorkloadProcessId(0)) != 0; });
     ASSERT_NE(pid, 0u);
     StartStopTest();
     EXPECT_FALSE(g_Running);
@@ -222,6 +224,28 @@ TEST_F(WorkloadTest, WithoutAPollingThreadTheRunGoesOnToItsSummary) {
     EXPECT_THAT(lines.back(), HasSubstr("** Test Stopped (Processor 1) **"));
 }
 
+TEST_F(WorkloadTest, TheStartButtonRunsTheMonitorOrTheTestByMode) {
+    int preferences = 0;
+    front_end_.expect_modal(IDD_WORKLOAD_PREFS, [&](platform::ui::Dialog& d) {
+        ++preferences;
+        d.send({platform::ui::MessageKind::Command, platform::ui::kIdCancel});
+    });
+    StartStopRun();
+    EXPECT_EQ(preferences, 1) << "the test starts with its preferences";
+    EXPECT_FALSE(g_Running);
+    EXPECT_TRUE(pane().empty());
+
+    WriteFlags(g_Settings.TestFlags, g_Settings.TestFlags | MonitorMode);
+    StartStopRun();
+    EXPECT_TRUE(g_Running);
+    EXPECT_THAT(pane().front(), HasSubstr(":  ** Monitor Started **"));
+    EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Monitor");
+    StartStopRun();
+    EXPECT_FALSE(g_Running);
+    EXPECT_THAT(pane().back(), HasSubstr(":  ** Monitor Stopped **"));
+    EXPECT_EQ(preferences, 1);
+}
+
 TEST_F(WorkloadTest, CancelInThePreferencesStartsNothing) {
     front_end_.expect_modal(IDD_WORKLOAD_PREFS, [](platform::ui::Dialog& d) {
         d.send({platform::ui::MessageKind::Command, platform::ui::kIdCancel});
@@ -252,7 +276,7 @@ TEST_P(FrequencyDrop, WithThePollOptionAFallOfMoreThanFiftyEndsTheLevel) {
     SetupTestProgress(0);
     Start();
     // The drop happens while the first level runs.
-    for (int i = 0; i < 500 && WorkloadProcessId(0) == 0; ++i) platform::time::sleep_ms(5);
+    kelvo_test::Until([] { return WorkloadProcessId(0) != 0; });
     for (int mhz : GetParam().steps) {
         platform::time::sleep_ms(150);
         platform::sim::force_reading(0, platform::sim::Reading::Frequency, mhz);

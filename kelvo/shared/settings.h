@@ -1,4 +1,5 @@
-// The tool's settings, kept in the current user's registry under "Software\Orvan\Kelvo".
+// The tool's settings: the record every part reads, its flag bits and its defaults. The
+// registry keeps them (settings_store.h).
 #pragma once
 
 #include <atomic>
@@ -55,7 +56,5 @@ inline void WriteFlags(std::uint32_t& word, std::uint32_t value) {
 }
 
 void SetDefaultSettings(ToolSettings* s);
-std::uint32_t LoadSettings(ToolSettings* s);  // 0, or 6 when the key cannot be opened
-std::uint32_t SaveSettings(ToolSettings* s);  // 0, or 6 when the key cannot be created
 
 void ResetSettingsState();  // g_Settings zeroed, as before start-up

@@ -1,4 +1,4 @@
-#include "testing/workload_test.h"
+#include "testing/workload_test_runner.h"
 
 #include <array>
 #include <memory>
@@ -6,15 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_dlg.h"
-#include "app/part_entries.h"
-#include "app/results.h"
-#include "app/run_guard.h"
-#include "app/settings.h"
-#include "app/text_format.h"
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
+#include "ospm/ospm_settings.h"
 #include "platform/debug_output.h"
 #include "platform/events.h"
 #include "platform/thread.h"
@@ -22,15 +16,26 @@
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
+#include "sensing/clock_modulation.h"
+#include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/readings_feed.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
-#include "testing/monitor.h"
-#include "testing/readings_feed.h"
+#include "shared/app_state.h"
+#include "shared/main_window.h"
+#include "shared/results_pane.h"
+#include "shared/run_guard.h"
+#include "shared/settings.h"
+#include "shared/text_format.h"
+#include "shared/trace.h"
+#include "testing/cpu_panels.h"
+#include "testing/processor_reading.h"
+#include "testing/sample_line.h"
 #include "testing/testing_state.h"
-#include "testing/workload_control.h"
 #include "testing/workload_levels.h"
 #include "testing/workload_prefs_dlg.h"
+#include "testing/workload_processes.h"
 
 void StopTest(bool run_ended);  // Stop Test; at the end of a finite run the readings stay
 
@@ -40,7 +45,6 @@ std::atomic<int> g_DutyCycleDetected{0};
 int g_ProgressStep = 0;
 
 namespace {
-
 
 std::shared_ptr<RunGuard> g_Guard;
 std::unique_ptr<platform::Thread> g_TestThread;
@@ -65,7 +69,6 @@ void Box(const char* text) {
     platform::ui::message_box({false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
 }
 
-
 // Waits for a named event in short slices, so that a stop is honoured.
 bool WaitEvent(platform::Event& event, const std::stop_token& stop, std::optional<std::uint32_t> ms) {
     std::uint64_t end = platform::time::tick_count_ms() + ms.value_or(0);
@@ -81,37 +84,19 @@ int ZoneDegrees() {
     return SelectedZoneDegrees();
 }
 
-void SetText(RunGuard& g, int id, const std::string& text) {
-    g.Emit([&] {
-        if (g_MainDlg) g_MainDlg->set_text(id, text);
-    });
-}
-
-// Returns the temperature read, none without a valid readout.
-std::optional<int> ShowDts(RunGuard& g, std::uint32_t j, const char* prefix, bool lines, int* latest = nullptr) {
-    std::uint32_t readout = 0;
-    bool valid = UpdateDigitalReadOut(j, &readout);
-    if (j < 2) SetText(g, j == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(valid, readout));
-    std::optional<int> temp;
-    if (valid) temp = g_TjMax - static_cast<int>(readout);
-    if (temp && latest) *latest = *temp;
-    if (!lines) return temp;
-    std::string text = valid ? FormatText("%s Digital Temp[Processor %d]: %d°C", prefix, static_cast<int>(j), g_TjMax - static_cast<int>(readout))
-                             : FormatText("%s Digital Temp[Processor %d]: >%d°C", prefix, static_cast<int>(j), g_TjMax);
-    g.Emit([&] { AppendResult(1, text); });
-    return temp;
+// Every processor's DTS into its field, each with its line "<prefix> Digital Temp[Processor n]: ...".
+void ReportDts(RunGuard& g, const std::string& prefix) {
+    for (std::uint32_t j = 0; j < Count(); ++j) {
+        std::optional<int> temp = DigitalTemperature(j);
+        g.Emit([&] { ShowDts(j, temp); });
+        std::string text = temp ? FormatText("%s Digital Temp[Processor %d]: %d°C", prefix.c_str(), static_cast<int>(j), *temp)
+                                : FormatText("%s Digital Temp[Processor %d]: >%d°C", prefix.c_str(), static_cast<int>(j), g_TjMax);
+        g.Emit([&] { AppendResult(1, text); });
+    }
 }
 
 // The processor a column of the level table loads; -1 for both.
 int ColumnProcessor(std::uint32_t column) { return column < 2 ? static_cast<int>(column) : -1; }
-
-// The Thermal Monitor field of a processor, and the state its colour is drawn from.
-void ShowThermalMonitor(RunGuard& g, std::uint32_t i, bool active) {
-    g.Emit([&] {
-        if (g_MainDlg && i < MaxProcessors) g_MainDlg->m_ThermalMonitorActive[i] = active ? 1 : 0;
-    });
-    if (i < 2) SetText(g, i == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
-}
 
 void StartColumn(RunGuard& g, std::uint32_t column) {
     g.Emit([&] {
@@ -121,15 +106,15 @@ void StartColumn(RunGuard& g, std::uint32_t column) {
 }
 
 void StopColumn(std::uint32_t column) {
-    if (!g_Burnix) return;
-    if (column == 0 || column == 2) g_Burnix->Stop(0);
-    if (column == 1 || column == 2) g_Burnix->Stop(1);
+    const BurnixEntries* burnix = BoundBurnix();
+    if (!burnix) return;
+    if (column == 0 || column == 2) burnix->Stop(0);
+    if (column == 1 || column == 2) burnix->Stop(1);
 }
 
 // With the poll option the thread polls when the run signals MonitorEvent and reports through
 // ThrotEvent; without it there are no events and it polls each poll period.
 void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll) {
-    PartEntries& parts = Parts();
     RunGuard& g = *guard;
     RunScope scope(g);
     platform::CreatedEvent monitor, throttle;
@@ -142,33 +127,32 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
     level_of_last.fill(g_LevelsSignalled);
     std::array<int, 2> dts{};
     for (std::uint32_t i = 0; i < Count(); ++i) last[i] = GetProcessorFreq(i);
-    for (std::uint32_t i = 0; i < std::min(Count(), 2u); ++i) ShowDts(g, i, "", false, &dts[i]);
-    if (g_ProcessorInfo.TM)
-        for (std::uint32_t i = 0; i < Count(); ++i) {
-            int active = 0;
-            GetAutoThrottle(&active, i);
-            g.Emit([&] {
-                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
-            });
-        }
+    for (std::uint32_t i = 0; i < std::min(Count(), 2u); ++i) {
+        std::optional<int> temp = DigitalTemperature(i);
+        g.Emit([&] { ShowDts(i, temp); });
+        if (temp) dts[i] = *temp;
+    }
+    MarkThermalMonitors(g);
     while (!stop.stop_requested()) {
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
         MonitorSample sample;
         Readings readings = NewReadings(Count());
         sample.hour = readings.hour, sample.minute = readings.minute, sample.second = readings.second;
-        if (parts.ReadThermalZones()) {
+        if (ReadThermalZones()) {
             int degrees = ZoneDegrees();
             g.Emit([&] { ShowZoneTemperature(degrees); });
             AddZoneReadings(readings);
         }
-        for (std::uint32_t i = 0; i < Count(); ++i)
-            readings.processors[i].dts_c = ShowDts(g, i, "", false, i < 2 ? &dts[i] : nullptr);
+        // Every processor's readings are taken here; the steps below report them in their order.
+        std::array<ProcessorReading, MaxProcessors> read;
+        for (std::uint32_t i = 0; i < Count(); ++i) read[i] = ReadProcessor(i);
         for (std::uint32_t i = 0; i < Count(); ++i) {
-            std::uint32_t d = 0;
-            if (!parts.GetThrottle(i, &d, false)) {
-                TraceMessage("GetThrottle() failed\n");
-                d = 0xFF;
-            }
+            std::optional<int> temp = read[i].dts_c;
+            g.Emit([&] { ShowDts(i, temp); });
+            if (i < 2 && temp) dts[i] = *temp;
+        }
+        for (std::uint32_t i = 0; i < Count(); ++i) {
+            std::uint32_t d = read[i].duty;
             if (d != g_DutyValue[i]) {
                 g.Emit([&] {
                     AppendResult(1, Stamp(FormatText("  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
@@ -180,21 +164,17 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
             std::lock_guard lock(g_Shared.lock);
             g_Shared.last_duty[i] = d;
             sample.duty = d;
-            readings.processors[i].duty = d == 0xFF ? 0 : d;
         }
         for (std::uint32_t i = 0; i < Count(); ++i) {
-            int active = 0;
-            bool is_active = g_ProcessorInfo.TM && GetAutoThrottle(&active, i) && active;
-            if (is_active) {
+            bool active = read[i].thermal_monitor;
+            if (active) {
                 g.Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
                 g_ThermalMonitorDetected = 1;
             }
-            readings.processors[i].thermal_monitor = is_active;
-            ShowThermalMonitor(g, i, is_active);
+            g.Emit([&] { ShowThermalMonitor(i, active); });
         }
         for (std::uint32_t i = 0; i < Count(); ++i) {
-            std::uint32_t f = GetProcessorFreq(i);
-            readings.processors[i].mhz = f;
+            std::uint32_t f = read[i].mhz;
             if (std::uint32_t level = g_LevelsSignalled; level != level_of_last[i]) {
                 level_of_last[i] = level;  // the level's first reading: its baseline
                 last[i] = f;
@@ -210,14 +190,13 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
                 std::lock_guard lock(g_Shared.lock);
                 g_Shared.last_mhz[i] = f;
             }
-            if (i < 2) {
-                sample.mhz[i] = f;
-                SetText(g, i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
-            }
+            if (i < 2) sample.mhz[i] = f;
+            g.Emit([&] { ShowFrequency(i, f); });
         }
+        for (std::uint32_t i = 0; i < Count(); ++i) readings.processors[i] = ForFeed(read[i]);
         sample.dts[0] = dts[0];
         sample.dts[1] = dts[1];
-        if (parts.LoggingOn()) g.Emit([&] { parts.WriteLogLine(SampleLine(sample)); });
+        if (LoggingOn()) g.Emit([&] { WriteLogLine(SampleLine(sample)); });
         g.Emit([&] { PublishReadings(readings); });
         if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) && throttle.event) throttle.event->set();
         platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
@@ -226,7 +205,6 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
 
 // One pass over the selected levels.
 void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool poll) {
-    PartEntries& parts = Parts();
     RunGuard& g = *guard;
     auto append = [&](const std::string& line) { g.Emit([&] { AppendResult(1, line); }); };
     std::uint32_t duration = TestDurationSeconds(ReadFlags(g_Settings.TestFlags));
@@ -275,11 +253,11 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             std::lock_guard lock(g_Shared.lock);
             g_Shared.last_mhz[j] = f;
         }
-        if (j < 2) SetText(g, j == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+        g.Emit([&] { ShowFrequency(j, f); });
     }
     for (std::uint32_t j = 0; j < Count(); ++j) {
         std::uint32_t d = 0;
-        if (!parts.GetThrottle(j, &d, true)) {
+        if (!GetThrottle(&d, j, true)) {
             TraceMessage("GetThrottle() failed\n");
             Box("Unable to read the On Demand Clock Modulation registers\r\nThis test will abort");
             return finish();
@@ -294,7 +272,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         g_Shared.last_duty[j] = 0;
     }
     if (!CycleTestInfinitely) {
-        if (parts.ReadThermalZones()) {
+        if (ReadThermalZones()) {
             initial_temp = ZoneDegrees();
             append(FormatText("InitialTemp: %d°C", initial_temp));
             g.Emit([&] { ShowZoneTemperature(initial_temp); });
@@ -302,15 +280,8 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             append("No temperature reading");
         }
     }
-    for (std::uint32_t j = 0; j < Count(); ++j) ShowDts(g, j, "Initial", true);
-    if (g_ProcessorInfo.TM)
-        for (std::uint32_t i = 0; i < Count(); ++i) {
-            int active = 0;
-            GetAutoThrottle(&active, i);
-            g.Emit([&] {
-                if (g_MainDlg) g_MainDlg->m_ThermalMonitorActive[i] = active;
-            });
-        }
+    ReportDts(g, "Initial");
+    MarkThermalMonitors(g);
     if (poll) {
         throttle = platform::create_event("ThrotEvent", true, false).event;
         monitor = platform::create_event("MonitorEvent", true, false).event;
@@ -329,10 +300,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
     for (;;) {
         if (stop.stop_requested()) return finish();
         TraceMessage("Calling BurnixStop()");
-        if (g_Burnix) {
-            g_Burnix->Stop(0);
-            g_Burnix->Stop(1);
-        }
+        StopColumn(2);
         if (!NextCell(TestOrder, row, column)) {
             g.Emit([&] {
                 if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 100);
@@ -343,7 +311,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         last_row = row;
         last_column = column;
         const WorkloadLevel& level = WorkloadLevelTable[row];
-        if (g_Burnix && g_Burnix->SetPowerLevel(level.PowerLevel) != 0) {
+        if (const BurnixEntries* burnix = BoundBurnix(); burnix && burnix->SetPowerLevel(level.PowerLevel) != 0) {
             TraceMessage("BurnixSetPowerLevel failed - aborting\n");
             Box("Test unable to set the initial workload\r\nThis test will abort");
             return finish();
@@ -377,19 +345,18 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         } else {
             for (std::uint32_t i = 0; i < Count(); ++i) {
                 std::uint32_t d = 0;
-                if (!parts.GetThrottle(i, &d, true)) append("Error reading On Demand Clock Modulation registers\n");
+                if (!GetThrottle(&d, i, true)) append("Error reading On Demand Clock Modulation registers\n");
                 if (d) throttled = true;
                 std::lock_guard lock(g_Shared.lock);
                 g_Shared.last_duty[i] = d;
             }
             for (std::uint32_t i = 0; i < Count(); ++i) {
-                int active = 0;
-                bool is_active = g_ProcessorInfo.TM && GetAutoThrottle(&active, i) && active;
-                if (is_active) {
+                bool active = ReadThermalMonitor(i);
+                if (active) {
                     append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
                     throttled = true;
                 }
-                ShowThermalMonitor(g, i, is_active);
+                g.Emit([&] { ShowThermalMonitor(i, active); });
             }
             for (std::uint32_t i = 0; i < Count(); ++i) {
                 std::uint32_t f = GetProcessorFreq(i);
@@ -403,15 +370,15 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
                     std::lock_guard lock(g_Shared.lock);
                     g_Shared.last_mhz[i] = f;
                 }
-                if (i < 2) SetText(g, i == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(f)));
+                g.Emit([&] { ShowFrequency(i, f); });
             }
         }
-        if (!CycleTestInfinitely && parts.ReadThermalZones()) {
+        if (!CycleTestInfinitely && ReadThermalZones()) {
             latest_temp = ZoneDegrees();
             append(Stamp(FormatText("  CurrentTemp: %d°C", latest_temp)));
             g.Emit([&] { ShowZoneTemperature(latest_temp); });
         }
-        for (std::uint32_t j = 0; j < Count(); ++j) ShowDts(g, j, Stamp("  Current").c_str(), true);
+        ReportDts(g, Stamp("  Current"));
         g.Emit([&] {
             if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
         });
@@ -433,7 +400,7 @@ void TestThread(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
     RunScope scope(*guard);
     bool first = true;
     while (!stop.stop_requested()) {
-        if (first) Parts().ApplyDefaultOspmSettings();
+        if (first) ApplyDefaultOspmSettings();
         first = false;
         RunTest(stop, guard, ReadFlags(g_Settings.TestFlags) & PollForChanges);
         if (stop.stop_requested()) return;
@@ -532,7 +499,7 @@ void StopTest(bool run_ended) {
     g_Running = false;
     if (g_Guard) g_Guard->Stop();  // from here the test writes and starts nothing
     PublishEvent(FeedEventKind::TestStopped);
-    if (!Parts().ApplyDefaultOspmSettings())
+    if (!ApplyDefaultOspmSettings())
         platform::ui::message_box({true, ToolCaption,
                                    "Unable to restore the default Thermal Performance settings\r\nPlease reboot the system to restore.",
                                    platform::ui::Buttons::Ok, platform::ui::Icon::None});
@@ -543,12 +510,7 @@ void StopTest(bool run_ended) {
     StopTestThreads();
     if (run_ended || !g_MainDlg) return;
     if (g_MainDlg->position(IDC_TEST_PROGRESS) != 100) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
-    if (g_ProcessorCount > 0) g_MainDlg->set_text(IDC_CPU0_FREQ, "--");
-    if (g_ProcessorCount > 1) g_MainDlg->set_text(IDC_CPU1_FREQ, "--");
-    g_MainDlg->set_text(IDC_CPU0_TEMP, "--");
-    g_MainDlg->set_text(IDC_CPU1_TEMP, "--");
-    for (std::uint32_t i = 0; i < g_ProcessorCount; ++i) ShowCState(-1, static_cast<int>(i));
-    ShowZoneTemperature(0);
+    ClearPanels();
 }
 
 void ResetWorkloadTestState() {
