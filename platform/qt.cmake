@@ -41,6 +41,6 @@ add_library(platform_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/include/platform/ui/qt_front_end.h
 )
 set_target_properties(platform_qt PROPERTIES AUTOMOC ON)
-target_include_directories(platform_qt PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+kelvo_header_prefix(platform_qt PRIVATE ui ${CMAKE_CURRENT_LIST_DIR}/ui)
 target_link_libraries(platform_qt PUBLIC platform PRIVATE Qt6::Widgets Qt6::Charts)
 kelvo_warnings(platform_qt)

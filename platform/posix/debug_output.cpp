@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/sim/machine.h"
+#include "platform/machine_dirs.h"
 #include "posix/pipe_write.h"
 
 namespace platform::debug {
@@ -32,7 +32,7 @@ constexpr int kFifoSize = 1024 * 1024;
 constexpr int kFullRetries = 20;                 // times 5 ms, before a line is dropped
 
 fs::path channel_dir() {
-    fs::path dir = sim::debug_dir(sim::machine_dir());
+    fs::path dir = base::debug_dir(base::machine_dir());
     std::error_code ec;
     fs::create_directories(dir, ec);
     return dir;
@@ -122,7 +122,7 @@ void output(std::string_view text) {
 
     Writers& w = writers();
     std::lock_guard lock(w.mutex);
-    w.refresh(sim::debug_dir(sim::machine_dir()));  // no folder: nobody listens
+    w.refresh(base::debug_dir(base::machine_dir()));  // no folder: nobody listens
     for (auto it = w.fifos.begin(); it != w.fifos.end();) {
         if (write_record(it->second, record) || errno == EAGAIN) {
             ++it;

@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/sim/machine.h"
+#include "platform/machine_dirs.h"
 #include "posix/atomic_file.h"
 
 namespace platform {
@@ -454,7 +454,7 @@ OpenedObject open_named_object(ObjectKind kind, std::string_view name, std::size
     auto self = self_holder();
     if (!self) return {};
 
-    fs::path dir = sim::objects_dir(sim::machine_dir());
+    fs::path dir = base::objects_dir(base::machine_dir());
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return {};

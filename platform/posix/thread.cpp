@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/sim/faults.h"
+#include "posix/hooks.h"
 
 namespace platform {
 
@@ -44,7 +44,7 @@ bool Thread::wait(std::uint32_t timeout_ms) {
 }
 
 std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body) {
-    if (sim::take_thread_fault()) return nullptr;  // the machine says this start fails
+    if (posix::thread_start_fails()) return nullptr;  // the machine says this start fails
     try {
         return std::make_unique<Thread>(std::move(body));
     } catch (const std::system_error&) {

@@ -1,12 +1,11 @@
 #include "platform/sim/machine.h"
 
-#include <cstdlib>
-#include <mutex>
-
 #include "platform/registry.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/lpt_capture.h"
 #include "platform/sim/status.h"
 #include "posix/atomic_file.h"
+#include "posix/hooks.h"
 #include "sim/acpi_hive.h"
 #include "sim/acpi_summary.h"
 #include "sim/acpi_tables.h"
@@ -21,10 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex g_selected_mutex;
-fs::path g_selected;
-
 fs::path lock_file(const fs::path& machine) { return machine / "machine.lock"; }
+
+// Once this process has chosen its machine or powered one, the machine decides what the
+// platform's host services leave to it: whether a thread start fails.
+void answer_platform_calls() { posix::set_thread_start_fault(&take_thread_fault); }
 
 // The hives a freshly installed machine starts with, and the copies of the firmware's tables
 // the OS makes at every start.
@@ -108,40 +108,13 @@ AcpiStatus read_acpi_status(const fs::path& machine) {
 
 }  // namespace
 
-fs::path default_machine_dir() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
-        return fs::path(state) / "kelvo" / "machine";
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : "/tmp") / ".local" / "state" / "kelvo" / "machine";
-}
-
-fs::path machine_dir() {
-    {
-        std::lock_guard lock(g_selected_mutex);
-        if (!g_selected.empty()) return g_selected;
-    }
-    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) return fs::absolute(env);
-    return default_machine_dir();
-}
-
 void select_machine(const fs::path& dir) {
-    std::lock_guard lock(g_selected_mutex);
-    g_selected = dir.empty() ? dir : fs::absolute(dir);
+    base::select_machine_dir(dir);
+    answer_platform_calls();
 }
-
-fs::path hive_file(const fs::path& machine, bool local_machine) {
-    return machine / "registry" / (local_machine ? "HKLM.reg" : "HKCU.reg");
-}
-fs::path objects_dir(const fs::path& machine) { return machine / "objects"; }
-fs::path debug_dir(const fs::path& machine) { return machine / "debug"; }
-fs::path drive_dir(const fs::path& machine, char letter) {
-    char lower = static_cast<char>(letter | 0x20);
-    return machine / (std::string("drive_") + lower);
-}
-fs::path state_file(const fs::path& machine) { return machine / "hardware.state"; }
-fs::path profile_copy(const fs::path& machine) { return machine / "profile.toml"; }
 
 Result boot(const fs::path& machine, const Profile& profile) {
+    answer_platform_calls();
     // Before anything of the machine goes: a table file that cannot be used leaves it as it was.
     auto tables = machine_tables(profile);
     if (!tables.tables) return {false, "profile " + profile.name + ": " + tables.error};
@@ -166,6 +139,7 @@ Result boot(const fs::path& machine, const Profile& profile) {
 }
 
 Result power_on(const fs::path& machine) {
+    answer_platform_calls();
     if (!is_booted(machine)) {
         auto loaded = load_profile(kDefaultProfile);
         if (!loaded.profile) return {false, loaded.error};

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "platform/thread.h"
-#include "platform/ui/front_end.h"
+#include "posix/hooks.h"
 #include "sim/hardware_state.h"
 
 namespace platform::power {
@@ -38,8 +38,8 @@ BroadcastWatch::BroadcastWatch(std::function<void(std::uint32_t)> handler) : imp
             std::uint32_t now = resume_count();
             if (now == seen) continue;
             seen = now;
-            if (auto* fe = ui::front_end()) fe->post([handler] { (*handler)(PBT_APMRESUMESUSPEND); });
-            else (*handler)(PBT_APMRESUMESUSPEND);
+            if (!posix::post_to_gui([handler] { (*handler)(PBT_APMRESUMESUSPEND); }))
+                (*handler)(PBT_APMRESUMESUSPEND);
         }
     });
 }

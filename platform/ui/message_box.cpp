@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/ui/front_end.h"
+#include "posix/hooks.h"
 
 namespace platform::ui {
 namespace {
@@ -32,6 +33,7 @@ Answer cautious_answer(Buttons buttons) {
 void set_front_end(FrontEnd* front_end) {
     std::lock_guard lock(g_front_end_mutex);
     g_front_end = front_end;
+    posix::set_gui_post(&post_to_front_end);  // the platform's own posts reach the front-end in use
 }
 
 bool post_to_front_end(std::function<void()> task) {

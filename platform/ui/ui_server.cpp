@@ -25,7 +25,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/sim/machine.h"
+#include "platform/machine_dirs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/open_boxes.h"
@@ -165,7 +165,7 @@ std::optional<Reply> call(std::uint32_t pid, const std::vector<std::string>& req
                           int timeout_ms) {
     sockaddr_un addr;
     socklen_t length = 0;
-    if (!make_address(server_name(sim::machine_dir(), pid), addr, length)) return std::nullopt;
+    if (!make_address(server_name(base::machine_dir(), pid), addr, length)) return std::nullopt;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     struct Closer {
@@ -218,7 +218,7 @@ std::optional<Reply> call(std::uint32_t pid, const std::vector<std::string>& req
 
 // The kernel lists every Unix socket with its address; abstract ones start with '@'.
 std::vector<std::uint32_t> serving_processes() {
-    std::string any = server_name(sim::machine_dir(), 0);
+    std::string any = server_name(base::machine_dir(), 0);
     if (any.empty()) return {};
     std::string prefix = "@" + any.substr(0, any.size() - 1);  // without the pid "0"
     std::vector<std::uint32_t> pids;
@@ -253,7 +253,7 @@ bool start_ui_server() {
     sockaddr_un addr;
     socklen_t length = 0;
     auto pid = static_cast<std::uint32_t>(getpid());
-    if (!make_address(protocol::server_name(sim::machine_dir(), pid), addr, length)) return false;
+    if (!make_address(protocol::server_name(base::machine_dir(), pid), addr, length)) return false;
     s.listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int wake[2];
     bool ok = s.listen_fd >= 0 &&

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "platform/sim/machine.h"
+#include "platform/machine_dirs.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/front_end.h"
 #include "posix/atomic_file.h"
@@ -215,7 +215,7 @@ bool with_local_dialog(std::uint64_t serial, const std::function<void(Dialog&)>&
 }  // namespace protocol
 
 void publish_window(const Dialog& dialog) {
-    fs::path machine = sim::machine_dir();
+    fs::path machine = base::machine_dir();
     std::error_code ec;
     if (!fs::is_directory(machine, ec)) return;  // no machine: nobody could look
     auto start = protocol::process_start_time(static_cast<std::uint32_t>(getpid()));
@@ -256,7 +256,7 @@ void withdraw_window(const Dialog& dialog) {
 }
 
 std::vector<WindowInfo> list_windows() {
-    fs::path dir = protocol::windows_dir(sim::machine_dir());
+    fs::path dir = protocol::windows_dir(base::machine_dir());
     std::vector<protocol::WindowRecord> records;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {

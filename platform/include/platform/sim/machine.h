@@ -7,25 +7,25 @@
 #include <optional>
 #include <string>
 
+#include "platform/machine_dirs.h"
 #include "platform/sim/profile.h"
 
 namespace platform::sim {
 
-// $XDG_STATE_HOME/kelvo/machine, else ~/.local/state/kelvo/machine.
-std::filesystem::path default_machine_dir();
-
-// The machine this process runs on: the one selected in-process, else KELVO_MACHINE, else the
-// default one.
-std::filesystem::path machine_dir();
-void select_machine(const std::filesystem::path& dir);  // for this process only
+// The machine's directories are known below the simulator, to every layer of the platform.
+using base::default_machine_dir;
+using base::machine_dir;
+// Selects the machine for this process only; the simulator then answers the platform's calls
+// on it (a thread start it makes fail, say).
+void select_machine(const std::filesystem::path& dir);
 
 // Where the parts of the machine live inside its directory.
-std::filesystem::path hive_file(const std::filesystem::path& machine, bool local_machine);
-std::filesystem::path objects_dir(const std::filesystem::path& machine);
-std::filesystem::path debug_dir(const std::filesystem::path& machine);
-std::filesystem::path drive_dir(const std::filesystem::path& machine, char letter);
-std::filesystem::path state_file(const std::filesystem::path& machine);
-std::filesystem::path profile_copy(const std::filesystem::path& machine);
+using base::debug_dir;
+using base::drive_dir;
+using base::hive_file;
+using base::objects_dir;
+using base::profile_copy;
+using base::state_file;
 
 struct Result {
     bool ok = false;

@@ -1,0 +1,50 @@
+#include "platform/machine_dirs.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+namespace platform::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_selected_mutex;
+fs::path g_selected;
+
+}  // namespace
+
+fs::path default_machine_dir() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return fs::path(state) / "kelvo" / "machine";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".local" / "state" / "kelvo" / "machine";
+}
+
+fs::path machine_dir() {
+    {
+        std::lock_guard lock(g_selected_mutex);
+        if (!g_selected.empty()) return g_selected;
+    }
+    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) return fs::absolute(env);
+    return default_machine_dir();
+}
+
+void select_machine_dir(const fs::path& dir) {
+    std::lock_guard lock(g_selected_mutex);
+    g_selected = dir.empty() ? dir : fs::absolute(dir);
+}
+
+fs::path hive_file(const fs::path& machine, bool local_machine) {
+    return machine / "registry" / (local_machine ? "HKLM.reg" : "HKCU.reg");
+}
+fs::path objects_dir(const fs::path& machine) { return machine / "objects"; }
+fs::path debug_dir(const fs::path& machine) { return machine / "debug"; }
+fs::path drive_dir(const fs::path& machine, char letter) {
+    char lower = static_cast<char>(letter | 0x20);
+    return machine / (std::string("drive_") + lower);
+}
+fs::path state_file(const fs::path& machine) { return machine / "hardware.state"; }
+fs::path profile_copy(const fs::path& machine) { return machine / "profile.toml"; }
+
+}  // namespace platform::base
