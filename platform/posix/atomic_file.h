@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace platform::posix {
 
-bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+// Exported, as the tests write and read a machine's files with them.
+PLATFORM_API bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
 // Reads a whole file; false when it cannot be read.
-bool read_file(const std::filesystem::path& file, std::string& bytes);
+PLATFORM_API bool read_file(const std::filesystem::path& file, std::string& bytes);
 
 // Holds an exclusive advisory lock on a lock file for its lifetime (machine-wide critical
 // sections between processes).

@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/registry.h"
 
 namespace platform::sim {
 
-struct HiveKey {
+// Exported with the text form for the tests of the hives and for kelvo-sim's reg verb.
+struct PLATFORM_API HiveKey {
     std::string name;  // as created; lookups ignore case
     std::vector<std::pair<std::string, registry::Value>> values;
     std::map<std::string, std::unique_ptr<HiveKey>> subkeys;  // by lower-case name
@@ -37,7 +39,7 @@ struct ParsedHive {
     std::vector<std::string> errors;  // "line N: what", one per line ignored
 };
 
-std::string serialize_hive(const Hive& hive);
-ParsedHive parse_hive(std::string_view text, std::string root_name);
+PLATFORM_API std::string serialize_hive(const Hive& hive);
+PLATFORM_API ParsedHive parse_hive(std::string_view text, std::string root_name);
 
 }  // namespace platform::sim

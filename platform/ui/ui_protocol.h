@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/ui/window_registry.h"
 
 namespace platform::ui {
@@ -133,9 +134,10 @@ struct WindowRecord {
     std::uint64_t sequence = 0;    // when the window was first shown: the machine-wide order
 };
 
-std::filesystem::path windows_dir(const std::filesystem::path& machine);
-std::string encode_window_record(const WindowRecord& record);
-std::optional<WindowRecord> decode_window_record(std::string_view bytes);
+// Exported, with the requests below, for kelvo-sim's ui verb and the tests of the protocol.
+PLATFORM_API std::filesystem::path windows_dir(const std::filesystem::path& machine);
+PLATFORM_API std::string encode_window_record(const WindowRecord& record);
+PLATFORM_API std::optional<WindowRecord> decode_window_record(std::string_view bytes);
 
 // Field 22 of /proc/<pid>/stat for a running process; nullopt for one that has ended (or is a
 // zombie); `unknown` set when it cannot be told.
@@ -153,11 +155,11 @@ std::string server_name(const std::filesystem::path& machine, std::uint32_t pid)
 
 // Sends one request to the ui server of `pid` on this process's machine; nullopt when it does
 // not answer in time.
-std::optional<Reply> call(std::uint32_t pid, const std::vector<std::string>& request,
-                          int timeout_ms = 5000);
+PLATFORM_API std::optional<Reply> call(std::uint32_t pid, const std::vector<std::string>& request,
+                                       int timeout_ms = 5000);
 
 // The processes of this process's machine whose ui server is listening.
-std::vector<std::uint32_t> serving_processes();
+PLATFORM_API std::vector<std::uint32_t> serving_processes();
 
 // Runs `act` on the GUI thread on the dialog `serial` of this process, if it is still shown
 // then; false when there is no front-end to post to.

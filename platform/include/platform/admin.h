@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/export.h"
+
 namespace platform::admin {
 
 // The user running the program is an administrator of the machine.
-bool user_is_admin();
+PLATFORM_API bool user_is_admin();
 
 }  // namespace platform::admin

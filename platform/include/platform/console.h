@@ -5,24 +5,26 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace platform::console {
 
 // The character set of the user's locale ("UTF-8", "ANSI_X3.4-1968", "ISO-8859-15", ...).
-std::string locale_charset();
+PLATFORM_API std::string locale_charset();
 
 // System text in `charset`: UTF-8 exactly; another set transliterates what it cannot spell
 // ("(R)" for "®") or writes '?'. An unknown set gets UTF-8.
-std::string to_charset(std::string_view system_text, const std::string& charset);
+PLATFORM_API std::string to_charset(std::string_view system_text, const std::string& charset);
 
 // System text as the user's terminal spells it.
-std::string terminal_text(std::string_view system_text);
+PLATFORM_API std::string terminal_text(std::string_view system_text);
 
 // A reader that went away makes writes to standard output fail instead of ending the process,
 // so that the program can still close in order.
-void ignore_broken_pipe();
+PLATFORM_API void ignore_broken_pipe();
 
 // Standard output is a pipe whose reader went away (`kelvo-sim trace | head -1`), seen before
 // anything more is written to it.
-bool standard_output_gone();
+PLATFORM_API bool standard_output_gone();
 
 }  // namespace platform::console

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/export.h"
+
 namespace platform::cpu {
 
 struct CpuidResult {
@@ -14,26 +16,28 @@ struct CpuidResult {
 };
 
 // The ID bit (21) of EFLAGS can be changed: CPUID exists.
-bool cpuid_available();
+PLATFORM_API bool cpuid_available();
 
 // CPUID `leaf` with ECX = `subleaf`, executed on the processor the calling thread is pinned
 // to (the lowest processor its affinity allows).
-CpuidResult cpuid(std::uint32_t leaf, std::uint32_t subleaf = 0);
+PLATFORM_API CpuidResult cpuid(std::uint32_t leaf, std::uint32_t subleaf = 0);
 
-std::uint32_t processor_count();  // as the system information reports it
+PLATFORM_API std::uint32_t processor_count();  // as the system information reports it
 
 // Bit n stands for processor n.
-std::uint64_t system_affinity_mask();
-std::uint64_t process_affinity_mask();
-bool set_process_affinity_mask(std::uint64_t mask);  // false for a mask outside the system's
+PLATFORM_API std::uint64_t system_affinity_mask();
+PLATFORM_API std::uint64_t process_affinity_mask();
+// False for a mask outside the system's.
+PLATFORM_API bool set_process_affinity_mask(std::uint64_t mask);
 
 // The mask the live process `pid` last set with set_process_affinity_mask on this machine;
 // nullopt when it set none or has ended.
-std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid);
+PLATFORM_API std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid);
 
-std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask);  // the previous one
+// Returns the previous mask.
+PLATFORM_API std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask);
 
 // The processor the calling thread runs on.
-std::uint32_t current_processor();
+PLATFORM_API std::uint32_t current_processor();
 
 }  // namespace platform::cpu

@@ -8,16 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace platform::debug {
 
-void output(std::string_view text);
+PLATFORM_API void output(std::string_view text);
 
 struct Line {
     std::uint32_t pid = 0;  // the process that wrote it
     std::string text;
 };
 
-class Listener {
+class PLATFORM_API Listener {
 public:
     static std::unique_ptr<Listener> start();  // null when the channel cannot be opened
     ~Listener();

@@ -7,9 +7,11 @@
 #include <span>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform::devices {
 
-class Device {
+class PLATFORM_API Device {
 public:
     virtual ~Device() = default;
     // False when the driver refuses or fails the request, or no longer runs; `returned` then
@@ -19,6 +21,6 @@ public:
 };
 
 // Null when no running driver exposes `path`; `error` then holds the OS's error code.
-std::unique_ptr<Device> open_device(const std::string& path, std::uint32_t& error);
+PLATFORM_API std::unique_ptr<Device> open_device(const std::string& path, std::uint32_t& error);
 
 }  // namespace platform::devices

@@ -6,13 +6,14 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/wait.h"
 
 namespace platform {
 
 struct NamedObject;
 
-class Event {
+class PLATFORM_API Event {
 public:
     ~Event();
     Event(Event&&) noexcept;
@@ -33,6 +34,7 @@ struct CreatedEvent {
     bool already_existed = false;  // the name was in use: `event` refers to that event
 };
 
-CreatedEvent create_event(std::string_view name, bool manual_reset, bool initially_set);
+PLATFORM_API CreatedEvent create_event(std::string_view name, bool manual_reset,
+                                       bool initially_set);
 
 }  // namespace platform

@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace platform::files {
 
 struct Opened;
-Opened open_always(std::string_view path);
+PLATFORM_API Opened open_always(std::string_view path);
 
-class File {
+class PLATFORM_API File {
 public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -46,12 +48,12 @@ struct Opened {
 
 // Opens for writing, creating the file when missing, with no sharing: a file another
 // writer holds open cannot be opened.
-Opened open_always(std::string_view path);
+PLATFORM_API Opened open_always(std::string_view path);
 
 // The whole file; nullopt when it cannot be read or is longer than `max_bytes`.
-std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes);
+PLATFORM_API std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes);
 
 // Where a system path lies on the host.
-std::filesystem::path host_path(std::string_view path);
+PLATFORM_API std::filesystem::path host_path(std::string_view path);
 
 }  // namespace platform::files

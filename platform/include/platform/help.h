@@ -3,10 +3,12 @@
 
 #include <filesystem>
 
+#include "platform/export.h"
+
 namespace platform::help {
 
 // Opens the contents of `help_file` in the help viewer ($KELVO_HELP_VIEWER, else xdg-open).
 // False when the file is missing or no viewer could be started.
-bool show_contents(const std::filesystem::path& help_file);
+PLATFORM_API bool show_contents(const std::filesystem::path& help_file);
 
 }  // namespace platform::help

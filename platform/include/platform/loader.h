@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform::loader {
 
 // The entry point a library exports under this name: int entry(std::uint32_t reason),
@@ -17,8 +19,8 @@ inline constexpr std::uint32_t kProcessAttach = 1;
 
 using Module = void*;
 
-Module load_library(const std::string& file_name);  // null on failure (last error set)
-void* find_symbol(Module module, const std::string& name);
-bool free_library(Module module);
+PLATFORM_API Module load_library(const std::string& file_name);  // null on failure (last error set)
+PLATFORM_API void* find_symbol(Module module, const std::string& name);
+PLATFORM_API bool free_library(Module module);
 
 }  // namespace platform::loader

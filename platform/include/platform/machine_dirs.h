@@ -4,22 +4,25 @@
 
 #include <filesystem>
 
+#include "platform/export.h"
+
 namespace platform::base {
 
 // $XDG_STATE_HOME/kelvo/machine, else ~/.local/state/kelvo/machine.
-std::filesystem::path default_machine_dir();
+PLATFORM_API std::filesystem::path default_machine_dir();
 
 // The machine this process runs on: the one selected in-process, else KELVO_MACHINE, else the
 // default one. A selection holds for this process only; an empty one is none.
-std::filesystem::path machine_dir();
-void select_machine_dir(const std::filesystem::path& dir);
+PLATFORM_API std::filesystem::path machine_dir();
+PLATFORM_API void select_machine_dir(const std::filesystem::path& dir);
 
 // Where the parts of the machine live inside its directory.
-std::filesystem::path hive_file(const std::filesystem::path& machine, bool local_machine);
-std::filesystem::path objects_dir(const std::filesystem::path& machine);
-std::filesystem::path debug_dir(const std::filesystem::path& machine);
-std::filesystem::path drive_dir(const std::filesystem::path& machine, char letter);
-std::filesystem::path state_file(const std::filesystem::path& machine);
-std::filesystem::path profile_copy(const std::filesystem::path& machine);
+PLATFORM_API std::filesystem::path hive_file(const std::filesystem::path& machine,
+                                             bool local_machine);
+PLATFORM_API std::filesystem::path objects_dir(const std::filesystem::path& machine);
+PLATFORM_API std::filesystem::path debug_dir(const std::filesystem::path& machine);
+PLATFORM_API std::filesystem::path drive_dir(const std::filesystem::path& machine, char letter);
+PLATFORM_API std::filesystem::path state_file(const std::filesystem::path& machine);
+PLATFORM_API std::filesystem::path profile_copy(const std::filesystem::path& machine);
 
 }  // namespace platform::base

@@ -6,13 +6,14 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/wait.h"
 
 namespace platform {
 
 struct NamedObject;
 
-class Mutex {
+class PLATFORM_API Mutex {
 public:
     ~Mutex();
     Mutex(Mutex&&) noexcept;
@@ -32,6 +33,6 @@ struct CreatedMutex {
     bool already_existed = false;
 };
 
-CreatedMutex create_mutex(std::string_view name, bool initially_owned);
+PLATFORM_API CreatedMutex create_mutex(std::string_view name, bool initially_owned);
 
 }  // namespace platform

@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform::os {
 
 // The current directory as system text, when it fits `capacity` bytes with its terminator
 // and Windows-1252 can spell it.
-std::optional<std::string> current_directory(std::size_t capacity);
+PLATFORM_API std::optional<std::string> current_directory(std::size_t capacity);
 
 }  // namespace platform::os
 
@@ -20,31 +22,31 @@ namespace platform::os {
 
 // The directory of the running executable (host path): programs, modules and driver images
 // are looked for there, never in the current directory.
-std::filesystem::path executable_dir();
+PLATFORM_API std::filesystem::path executable_dir();
 
 }  // namespace platform::os
 
 namespace platform::os {
 
 // The full path of the running executable (host path).
-std::filesystem::path executable_path();
+PLATFORM_API std::filesystem::path executable_path();
 
 // Calls `request` on a thread of its own when the process is asked to terminate (SIGTERM,
 // SIGINT, SIGHUP: log-out, Ctrl-C, a closed terminal). Call before any other thread starts.
-void on_terminate_request(std::function<void()> request);
+PLATFORM_API void on_terminate_request(std::function<void()> request);
 
 }  // namespace platform::os
 
 namespace platform::os {
 
-std::uint32_t current_process_id();
+PLATFORM_API std::uint32_t current_process_id();
 
 }  // namespace platform::os
 
 namespace platform::os {
 
 // The Windows directory of the machine, as system text ("C:\WINDOWS").
-std::string windows_directory();
+PLATFORM_API std::string windows_directory();
 
 }  // namespace platform::os
 
@@ -67,12 +69,12 @@ struct OsVersion {
 
 // The extended record when the OS gives one, else the plain one; nullopt when the version
 // cannot be read at all.
-std::optional<OsVersion> version_info();
+PLATFORM_API std::optional<OsVersion> version_info();
 // The plain record (an empty one when the version cannot be read).
-OsVersion version();
+PLATFORM_API OsVersion version();
 
 // The calling thread's last error, as the OS keeps it for the calls that set it.
-std::uint32_t last_error();
-void set_last_error(std::uint32_t error);
+PLATFORM_API std::uint32_t last_error();
+PLATFORM_API void set_last_error(std::uint32_t error);
 
 }  // namespace platform::os

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::port_devices {
 
 inline constexpr const char* PortsClassGuid = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
@@ -48,7 +50,7 @@ struct LogicalConfig {
 };
 
 // The present devices of the class in the current hardware profile, in the device manager's order.
-class DeviceList {
+class PLATFORM_API DeviceList {
 public:
     virtual ~DeviceList() = default;
     virtual std::size_t count() const = 0;
@@ -59,6 +61,6 @@ public:
 };
 
 // Null when the list cannot be built.
-std::unique_ptr<DeviceList> present_devices(const std::string& class_guid);
+PLATFORM_API std::unique_ptr<DeviceList> present_devices(const std::string& class_guid);
 
 }  // namespace platform::port_devices

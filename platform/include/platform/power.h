@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/export.h"
+
 namespace platform::power {
 
 struct SystemPowerStatus {
@@ -17,7 +19,7 @@ struct SystemPowerStatus {
 };
 
 // nullopt when the status cannot be read.
-std::optional<SystemPowerStatus> get_system_power_status();
+PLATFORM_API std::optional<SystemPowerStatus> get_system_power_status();
 
 // Power-information levels.
 inline constexpr std::uint32_t ProcessorInformation = 11;
@@ -37,7 +39,8 @@ inline constexpr std::size_t ProcessorPowerPolicySize = 76;
 // The level's record(s) into `out`; a policy level with input writes the input first. The
 // system power policy levels are in platform/power_policy.h, the other levels and the records'
 // layouts in platform/power_records.h.
-std::uint32_t call_power_information(std::uint32_t level, std::span<const std::uint8_t> in,
-                                     std::span<std::uint8_t> out);
+PLATFORM_API std::uint32_t call_power_information(std::uint32_t level,
+                                                  std::span<const std::uint8_t> in,
+                                                  std::span<std::uint8_t> out);
 
 }  // namespace platform::power

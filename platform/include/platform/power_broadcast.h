@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "platform/export.h"
+
 namespace platform::power {
 
 inline constexpr std::uint32_t PBT_APMRESUMECRITICAL = 6;
 inline constexpr std::uint32_t PBT_APMRESUMESUSPEND = 7;
 
-class BroadcastWatch {
+class PLATFORM_API BroadcastWatch {
 public:
     // `handler` receives each broadcast event; posted to the front-end's GUI thread when one is
     // installed, else called on the watch's own thread.
@@ -26,6 +28,6 @@ private:
 };
 
 // A resume from standby, for every watching program of the machine. False when it is off.
-bool deliver_resume();
+PLATFORM_API bool deliver_resume();
 
 }  // namespace platform::power

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform::processes {
 
-class Process {
+class PLATFORM_API Process {
 public:
     ~Process();  // terminates the process if it still runs
     Process(const Process&) = delete;
@@ -29,7 +31,8 @@ private:
 // `application` is a file name without a folder; `command_line` is split at spaces into the
 // program's arguments, its first word being the program's own name. Null on failure, `error`
 // holding the OS's code (2: the file is not there).
-std::unique_ptr<Process> create_process(const std::string& application, const std::string& command_line,
-                                        std::uint32_t& error);
+PLATFORM_API std::unique_ptr<Process> create_process(const std::string& application,
+                                                     const std::string& command_line,
+                                                     std::uint32_t& error);
 
 }  // namespace platform::processes

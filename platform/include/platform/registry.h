@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::registry {
 
 enum class Root { LocalMachine, CurrentUser };
@@ -42,20 +44,23 @@ private:
 };
 
 // Paths use backslashes ("Software\Orvan\Kelvo"); an empty path is the hive's root.
-std::optional<Key> open_key(Root root, std::string_view path);
-std::optional<Key> create_key(Root root, std::string_view path);  // creates missing parents too
-bool delete_key(Root root, std::string_view path);                // with its subkeys
+PLATFORM_API std::optional<Key> open_key(Root root, std::string_view path);
+// A key is created with its missing parents, deleted with its subkeys.
+PLATFORM_API std::optional<Key> create_key(Root root, std::string_view path);
+PLATFORM_API bool delete_key(Root root, std::string_view path);
 
-std::optional<Value> query_value(const Key& key, std::string_view name);  // "" is the default value
-bool set_value(const Key& key, std::string_view name, std::uint32_t type, const Bytes& data);
-bool delete_value(const Key& key, std::string_view name);
+// "" is the default value.
+PLATFORM_API std::optional<Value> query_value(const Key& key, std::string_view name);
+PLATFORM_API bool set_value(const Key& key, std::string_view name, std::uint32_t type,
+                            const Bytes& data);
+PLATFORM_API bool delete_value(const Key& key, std::string_view name);
 
 // Subkeys in name order, as the index walk of the OS returns them; nullopt past the last.
-std::optional<std::string> enum_subkey(const Key& key, std::uint32_t index);
-std::vector<std::pair<std::string, Value>> enum_values(const Key& key);
+PLATFORM_API std::optional<std::string> enum_subkey(const Key& key, std::uint32_t index);
+PLATFORM_API std::vector<std::pair<std::string, Value>> enum_values(const Key& key);
 
 // "HKLM", "HKEY_LOCAL_MACHINE", "HKCU", "HKEY_CURRENT_USER" (any case).
-std::optional<Root> parse_root(std::string_view name);
-std::string_view root_name(Root root);  // "HKEY_LOCAL_MACHINE" / "HKEY_CURRENT_USER"
+PLATFORM_API std::optional<Root> parse_root(std::string_view name);
+PLATFORM_API std::string_view root_name(Root root);  // "HKEY_LOCAL_MACHINE" / "HKEY_CURRENT_USER"
 
 }  // namespace platform::registry

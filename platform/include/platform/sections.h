@@ -8,11 +8,13 @@
 #include <span>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace platform {
 
 struct NamedObject;
 
-class Section {
+class PLATFORM_API Section {
 public:
     ~Section();
     Section(Section&&) noexcept;
@@ -32,6 +34,6 @@ struct CreatedSection {
     bool already_existed = false;      // then the size is that of the existing section
 };
 
-CreatedSection create_section(std::string_view name, std::size_t size);
+PLATFORM_API CreatedSection create_section(std::string_view name, std::size_t size);
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::services {
 
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
@@ -39,13 +41,13 @@ struct ServiceStatus {
     bool running = false;
 };
 
-std::uint32_t open_manager();  // 0 when the service control manager can be reached
-std::uint32_t create_service(const ServiceConfig& config);
-std::uint32_t start_service(const std::string& name);
-std::uint32_t stop_service(const std::string& name);
-std::uint32_t delete_service(const std::string& name);
-bool service_exists(const std::string& name);
-std::optional<ServiceStatus> query_service(const std::string& name);
-std::vector<ServiceStatus> list_services();
+PLATFORM_API std::uint32_t open_manager();  // 0 when the service control manager can be reached
+PLATFORM_API std::uint32_t create_service(const ServiceConfig& config);
+PLATFORM_API std::uint32_t start_service(const std::string& name);
+PLATFORM_API std::uint32_t stop_service(const std::string& name);
+PLATFORM_API std::uint32_t delete_service(const std::string& name);
+PLATFORM_API bool service_exists(const std::string& name);
+PLATFORM_API std::optional<ServiceStatus> query_service(const std::string& name);
+PLATFORM_API std::vector<ServiceStatus> list_services();
 
 }  // namespace platform::services

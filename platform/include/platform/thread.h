@@ -6,9 +6,11 @@
 #include <memory>
 #include <stop_token>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class Thread {
+class PLATFORM_API Thread {
 public:
     explicit Thread(std::function<void(std::stop_token)> body);  // throws std::system_error
     ~Thread();  // asks the body to stop and waits for it
@@ -26,9 +28,9 @@ private:
 
 // Starts `body` on a thread of its own; null when the OS cannot start one (and the body never
 // runs).
-std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body);
+PLATFORM_API std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body);
 
 // Waits `ms`, or less when `stop` is requested meanwhile.
-void sleep_unless_stopped(const std::stop_token& stop, std::uint32_t ms);
+PLATFORM_API void sleep_unless_stopped(const std::stop_token& stop, std::uint32_t ms);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace platform::time {
 
 struct LocalTime {
@@ -9,8 +11,8 @@ struct LocalTime {
     int hour = 0, minute = 0, second = 0, milliseconds = 0;
 };
 
-LocalTime local_time();
-std::uint64_t tick_count_ms();  // monotonic, since an arbitrary start
-void sleep_ms(std::uint32_t milliseconds);
+PLATFORM_API LocalTime local_time();
+PLATFORM_API std::uint64_t tick_count_ms();  // monotonic, since an arbitrary start
+PLATFORM_API void sleep_ms(std::uint32_t milliseconds);
 
 }  // namespace platform::time

@@ -8,14 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace platform::version {
 
 // The block of `file`; nullopt when the file carries none.
-std::optional<std::string> read_version_info(const std::filesystem::path& file);
+PLATFORM_API std::optional<std::string> read_version_info(const std::filesystem::path& file);
 
 // "\VarFileInfo\Translation" gives the language and code page as four bytes (two little-endian
 // 16-bit words); string values give their text.
-std::optional<std::string> query_value(const std::string& block, std::string_view sub_block);
+PLATFORM_API std::optional<std::string> query_value(const std::string& block,
+                                                    std::string_view sub_block);
 
 }  // namespace platform::version
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::wmi {
 
 inline constexpr std::uint32_t ERROR_SUCCESS = 0;
@@ -60,7 +62,7 @@ struct AllData {
     std::vector<std::uint8_t> nodes;  // the chain, when the status is ERROR_SUCCESS
 };
 
-class DataBlock {
+class PLATFORM_API DataBlock {
 public:
     virtual ~DataBlock() = default;
     virtual AllData query_all_data() = 0;
@@ -68,6 +70,6 @@ public:
 
 // Null when the block cannot be opened: ERROR_WMI_GUID_NOT_FOUND for a GUID no provider serves,
 // ERROR_WMI_SERVER_UNAVAILABLE when WMI does not answer. GUIDs compare without case.
-std::unique_ptr<DataBlock> open_block(std::string_view guid, std::uint32_t& error);
+PLATFORM_API std::unique_ptr<DataBlock> open_block(std::string_view guid, std::uint32_t& error);
 
 }  // namespace platform::wmi

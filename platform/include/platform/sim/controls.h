@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::sim {
 
 enum class Reading { Dts, Frequency, ThermalMonitor, Duty };
-std::optional<Reading> parse_reading(const std::string& name);  // dts, freq, tm, duty
+PLATFORM_API std::optional<Reading> parse_reading(const std::string& name);  // dts, freq, tm, duty
 
-bool force_reading(std::uint32_t processor, Reading reading, std::int32_t value);
-void clear_forced_readings();
+PLATFORM_API bool force_reading(std::uint32_t processor, Reading reading, std::int32_t value);
+PLATFORM_API void clear_forced_readings();
 
 enum class AcPower { On, Off, Fail };
-bool set_ac_power(AcPower power);
+PLATFORM_API bool set_ac_power(AcPower power);
 
 struct ProcessorReadings {
     std::uint32_t index;
@@ -31,13 +33,13 @@ struct ProcessorReadings {
     std::vector<std::string> forced;  // names of the pinned readings
     std::vector<std::string> workloads;  // "pid (level N)" of the workload programs pinned here
 };
-std::vector<ProcessorReadings> processor_readings();
+PLATFORM_API std::vector<ProcessorReadings> processor_readings();
 
 struct ZoneReadings {
     std::uint32_t index;
     std::string name;
     double temperature_c;
 };
-std::vector<ZoneReadings> zone_readings();
+PLATFORM_API std::vector<ZoneReadings> zone_readings();
 
 }  // namespace platform::sim

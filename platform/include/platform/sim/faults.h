@@ -7,18 +7,20 @@
 #include <optional>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::sim {
 
 // `code` fails its next `count` requests (-1: until cleared). False when the machine is off or
 // holds as many faults as it can.
-bool inject_ioctl_fault(std::uint32_t code, std::int32_t count = -1);
-void clear_faults();
+PLATFORM_API bool inject_ioctl_fault(std::uint32_t code, std::int32_t count = -1);
+PLATFORM_API void clear_faults();
 
 struct IoctlFault {
     std::uint32_t code;
     std::int32_t remaining;
 };
-std::vector<IoctlFault> ioctl_faults();
+PLATFORM_API std::vector<IoctlFault> ioctl_faults();
 
 // Calls of a kind that can be made to fail, each counted on its own: the programs' thread
 // starts, WMI block opens, and the power-information calls (every well-formed one, of any level:
@@ -27,17 +29,17 @@ enum class Call { ThreadStart, WmiOpen, PowerPolicy };
 
 // After the next `after` calls of the kind succeed, `count` fail (-1: until cleared). False when
 // the machine is off.
-bool inject_call_fault(Call call, std::int32_t count = -1, std::int32_t after = 0);
+PLATFORM_API bool inject_call_fault(Call call, std::int32_t count = -1, std::int32_t after = 0);
 
 struct CallFault {
     std::int32_t after;
     std::int32_t remaining;
     std::optional<std::uint32_t> level;  // the power fault's one level; none: every level
 };
-std::optional<CallFault> call_fault(Call call);
+PLATFORM_API std::optional<CallFault> call_fault(Call call);
 
 // Whether the call being made now fails; uses up one call of the fault.
-bool take_call_fault(Call call);
+PLATFORM_API bool take_call_fault(Call call);
 
 // The thread starts' fault, by its older names.
 using ThreadFault = CallFault;
@@ -59,6 +61,7 @@ inline bool inject_power_fault(std::int32_t count = -1, std::int32_t after = 0) 
 // The power fault counting only the well-formed calls of one power-information level (any level
 // the power manager answers: 0, 1, 4, 5, 8, 9, 11, 12, 18, 19, 22); it replaces the fault of every
 // level, as there is one power fault. False for another level.
-bool inject_power_level_fault(std::uint32_t level, std::int32_t count = -1, std::int32_t after = 0);
+PLATFORM_API bool inject_power_level_fault(std::uint32_t level, std::int32_t count = -1,
+                                           std::int32_t after = 0);
 
 }  // namespace platform::sim

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::sim {
 
 struct LptByte {
@@ -18,16 +20,16 @@ struct LptByte {
     std::uint8_t value = 0;
 };
 
-std::filesystem::path lpt_capture_file(const std::filesystem::path& machine);
+PLATFORM_API std::filesystem::path lpt_capture_file(const std::filesystem::path& machine);
 
 // The bytes captured on the machine this process runs on, oldest first; a line that is not a
 // capture record is skipped.
-std::vector<LptByte> lpt_capture();
+PLATFORM_API std::vector<LptByte> lpt_capture();
 
-std::optional<LptByte> parse_lpt_line(std::string_view line);  // without its newline
-std::string lpt_line(const LptByte& b);                        // with its newline
+PLATFORM_API std::optional<LptByte> parse_lpt_line(std::string_view line);  // without its newline
+PLATFORM_API std::string lpt_line(const LptByte& b);                        // with its newline
 
 // Appends one byte, stamped now, in one write: lines never tear or interleave.
-void capture_lpt_byte(std::uint32_t port, std::uint8_t value);
+PLATFORM_API void capture_lpt_byte(std::uint32_t port, std::uint8_t value);
 
 }  // namespace platform::sim

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/machine_dirs.h"
 #include "platform/sim/profile.h"
 
@@ -17,7 +18,7 @@ using base::default_machine_dir;
 using base::machine_dir;
 // Selects the machine for this process only; the simulator then answers the platform's calls
 // on it (a thread start it makes fail, say).
-void select_machine(const std::filesystem::path& dir);
+PLATFORM_API void select_machine(const std::filesystem::path& dir);
 
 // Where the parts of the machine live inside its directory.
 using base::debug_dir;
@@ -34,16 +35,16 @@ struct Result {
 
 // Creates the machine, or resets it: fresh hives, drive and hardware from the profile as given,
 // powered on. A later power-on builds the hardware from the profile's text kept with the machine.
-Result boot(const std::filesystem::path& machine, const Profile& profile);
+PLATFORM_API Result boot(const std::filesystem::path& machine, const Profile& profile);
 
 // Powers on a machine that is off, keeping its hives and files; boots a machine that was never
 // booted from the default profile. A machine already on is left as it is.
-Result power_on(const std::filesystem::path& machine);
+PLATFORM_API Result power_on(const std::filesystem::path& machine);
 
 // Powers the machine off: its hardware state and its named objects are gone.
-Result power_off(const std::filesystem::path& machine);
+PLATFORM_API Result power_off(const std::filesystem::path& machine);
 
-bool is_booted(const std::filesystem::path& machine);
-bool is_powered(const std::filesystem::path& machine);
+PLATFORM_API bool is_booted(const std::filesystem::path& machine);
+PLATFORM_API bool is_powered(const std::filesystem::path& machine);
 
 }  // namespace platform::sim

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::sim {
 
 struct ProcessorProfile {
@@ -175,21 +177,23 @@ struct Profile {
 };
 
 // A table file of the profile, resolved against the profile's folder.
-std::filesystem::path profile_file_path(const Profile& profile, const std::string& file);
+PLATFORM_API std::filesystem::path profile_file_path(const Profile& profile,
+                                                     const std::string& file);
 
 struct LoadedProfile {
     std::optional<Profile> profile;
     std::string error;  // when no profile: what is wrong, with the file and key
 };
 
-LoadedProfile parse_profile(const std::string& toml_text, const std::string& name);
-LoadedProfile load_profile_file(const std::filesystem::path& file);
+PLATFORM_API LoadedProfile parse_profile(const std::string& toml_text, const std::string& name);
+PLATFORM_API LoadedProfile load_profile_file(const std::filesystem::path& file);
 
 // A NAME is looked up in the shipped profiles folders; anything with a slash or ending in
 // ".toml" is a file.
-LoadedProfile load_profile(const std::string& name_or_file);
+PLATFORM_API LoadedProfile load_profile(const std::string& name_or_file);
 
-std::vector<std::filesystem::path> profile_dirs();  // shipped profile folders, searched in order
+// The shipped profile folders, searched in order.
+PLATFORM_API std::vector<std::filesystem::path> profile_dirs();
 inline constexpr const char* kDefaultProfile = "default";
 
 }  // namespace platform::sim

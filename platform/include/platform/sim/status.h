@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/sim/profile.h"
 
 namespace platform::sim {
@@ -54,6 +55,6 @@ struct MachineStatus {
     std::vector<PortStatus> ports;        // when powered
 };
 
-MachineStatus read_status(const std::filesystem::path& machine);
+PLATFORM_API MachineStatus read_status(const std::filesystem::path& machine);
 
 }  // namespace platform::sim

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::ui {
 
 struct ChartColour {
@@ -76,7 +78,7 @@ struct ChartFrame {
 
 // What the dialog model keeps for a chart control: who builds its frames, and a revision that
 // the program moves when there is something new to draw. Thread-safe.
-class ChartModel {
+class PLATFORM_API ChartModel {
 public:
     using Builder = std::function<ChartFrame(int width_px)>;
     void set_builder(Builder builder);

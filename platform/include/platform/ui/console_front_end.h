@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/ui/headless.h"
 
 namespace platform::ui {
 
-class ConsoleFrontEnd : public HeadlessFrontEnd {
+class PLATFORM_API ConsoleFrontEnd : public HeadlessFrontEnd {
 public:
     explicit ConsoleFrontEnd(std::string program_name);
 
@@ -38,6 +39,6 @@ private:
 
 // A box as one line of system text: "CAPTION: TEXT [BUTTONS] -> ANSWER", the text's lines
 // joined by " / ".
-std::string box_line(const MessageBoxRequest& request, Answer answer);
+PLATFORM_API std::string box_line(const MessageBoxRequest& request, Answer answer);
 
 }  // namespace platform::ui

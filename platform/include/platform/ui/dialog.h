@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/templates.h"
@@ -93,7 +94,7 @@ struct ControlState {
     int horizontal_extent = 0;
 };
 
-class Dialog {
+class PLATFORM_API Dialog {
 public:
     explicit Dialog(const DialogTemplate& templ, Dialog* parent = nullptr);
     virtual ~Dialog();
@@ -218,9 +219,9 @@ struct Resources {
     std::function<std::string(int id)> string;
     std::function<const Picture*(int id)> picture;  // icons and bitmaps
 };
-void set_resources(Resources resources);
-const MenuTemplate* find_menu(int id);
-std::string load_string(int id);  // "" when there is none
-const Picture* find_picture(int id);
+PLATFORM_API void set_resources(Resources resources);
+PLATFORM_API const MenuTemplate* find_menu(int id);
+PLATFORM_API std::string load_string(int id);  // "" when there is none
+PLATFORM_API const Picture* find_picture(int id);
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 
@@ -20,7 +21,7 @@ struct FileRequest {
     std::string initial; // the file or folder it starts at
 };
 
-class FrontEnd {
+class PLATFORM_API FrontEnd {
 public:
     virtual ~FrontEnd() = default;
 
@@ -62,10 +63,10 @@ public:
 };
 
 // The front-end in use; message boxes go to it once it is installed.
-void set_front_end(FrontEnd* front_end);
-FrontEnd* front_end();
+PLATFORM_API void set_front_end(FrontEnd* front_end);
+PLATFORM_API FrontEnd* front_end();
 // Posts to the front-end in use from any thread (a signal's, say), never to one that is going
 // away: false when there is none.
-bool post_to_front_end(std::function<void()> task);
+PLATFORM_API bool post_to_front_end(std::function<void()> task);
 
 }  // namespace platform::ui

@@ -9,11 +9,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/ui/front_end.h"
 
 namespace platform::ui {
 
-class HeadlessFrontEnd : public FrontEnd {
+class PLATFORM_API HeadlessFrontEnd : public FrontEnd {
 public:
     using Script = std::function<void(Dialog&)>;
 

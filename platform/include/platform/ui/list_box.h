@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::ui {
 
-class ListBoxModel {
+class PLATFORM_API ListBoxModel {
 public:
     std::size_t add(std::string_view line);            // at the end; returns its index
     std::size_t insert_sorted(std::string_view line);  // in order, ignoring case

@@ -5,6 +5,8 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform::ui {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
@@ -24,15 +26,15 @@ using MessageBoxHandler = std::function<Answer(const MessageBoxRequest&)>;
 // Installs a handler that answers every box instead of the front-end (a test's script);
 // returns the one it replaces. With neither a handler nor a front-end a box is written to
 // standard error and answered with its most cautious button (No, Cancel, OK).
-MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
+PLATFORM_API MessageBoxHandler set_message_box_handler(MessageBoxHandler handler);
 
-Answer message_box(const MessageBoxRequest& request);
+PLATFORM_API Answer message_box(const MessageBoxRequest& request);
 
 // A worker thread's boxes belong to the run it works for. While a BoxOwner lives on a thread,
 // a box that thread asks for once `stop` is requested is not shown, and one still open when it is
 // requested is closed: both answer their most cautious button at once, so whoever stops the run
 // never waits for a box nobody will answer.
-class BoxOwner {
+class PLATFORM_API BoxOwner {
 public:
     explicit BoxOwner(std::stop_token stop);
     ~BoxOwner();
@@ -42,16 +44,16 @@ public:
 private:
     std::stop_token previous_;
 };
-std::stop_token box_owner_stop();  // the calling thread's, empty without a BoxOwner
+PLATFORM_API std::stop_token box_owner_stop();  // the calling thread's, empty without a BoxOwner
 
 // The answer nobody's click gives: the most cautious button of the box (No, Cancel, Abort, OK).
-Answer cautious_answer(Buttons buttons);
+PLATFORM_API Answer cautious_answer(Buttons buttons);
 
 // A box raised by the dialog framework itself: owned by the main window, captioned with the
 // application's name.
-Answer framework_message_box(const std::string& text, Buttons buttons, Icon icon);
+PLATFORM_API Answer framework_message_box(const std::string& text, Buttons buttons, Icon icon);
 
-void set_application_name(std::string name);
-std::string application_name();
+PLATFORM_API void set_application_name(std::string name);
+PLATFORM_API std::string application_name();
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/ui/message_box.h"
 
 namespace platform::ui {
@@ -17,15 +18,17 @@ struct OpenBox {
 };
 
 // `answer` is called on any thread; it must close the box with that answer without waiting.
-std::uint64_t register_open_box(const MessageBoxRequest& request, std::function<void(Answer)> answer);
-void unregister_open_box(std::uint64_t id);
+PLATFORM_API std::uint64_t register_open_box(const MessageBoxRequest& request,
+                                             std::function<void(Answer)> answer);
+PLATFORM_API void unregister_open_box(std::uint64_t id);
 
-std::vector<OpenBox> open_boxes();  // oldest first
-bool answer_open_box(std::uint64_t id, Answer answer);
+PLATFORM_API std::vector<OpenBox> open_boxes();  // oldest first
+PLATFORM_API bool answer_open_box(std::uint64_t id, Answer answer);
 
 // The buttons a box of this kind shows, in order ("OK", "Cancel", "Yes", "No", ...).
-std::vector<Answer> answers_of(Buttons buttons);
-const char* answer_name(Answer answer);  // "OK", "Cancel", "Yes", "No", "Retry", "Abort", "Ignore"
-std::optional<Answer> parse_answer(const std::string& name);  // any case
+PLATFORM_API std::vector<Answer> answers_of(Buttons buttons);
+// "OK", "Cancel", "Yes", "No", "Retry", "Abort", "Ignore".
+PLATFORM_API const char* answer_name(Answer answer);
+PLATFORM_API std::optional<Answer> parse_answer(const std::string& name);  // any case
 
 }  // namespace platform::ui

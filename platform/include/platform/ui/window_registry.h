@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::ui {
 
 class Dialog;
@@ -22,23 +24,23 @@ struct WindowInfo {
 
 // A shown dialog is published; a hidden or destroyed one is withdrawn. The dialog model calls
 // these itself when it is shown, hidden, retitled, minimised or restored.
-void publish_window(const Dialog& dialog);
-void withdraw_window(const Dialog& dialog);
+PLATFORM_API void publish_window(const Dialog& dialog);
+PLATFORM_API void withdraw_window(const Dialog& dialog);
 
 // Shown windows of live processes of the machine, oldest first (the order of a top-level
 // window walk).
-std::vector<WindowInfo> list_windows();
+PLATFORM_API std::vector<WindowInfo> list_windows();
 
 // The dialogs of this process that are shown, for this process's ui server.
-Dialog* find_local_dialog(std::uint64_t serial);
+PLATFORM_API Dialog* find_local_dialog(std::uint64_t serial);
 
 // Asks the process owning `window` to restore it, bring it to the foreground and give it
 // `title`. False when that process does not answer.
-bool restore_and_retitle(const WindowInfo& window, const std::string& title);
+PLATFORM_API bool restore_and_retitle(const WindowInfo& window, const std::string& title);
 
 // Serves requests of other processes for this process's windows (`kelvo-sim ui`), on a thread
 // of its own, until stop_ui_server() or the end of the process.
-bool start_ui_server();
-void stop_ui_server();
+PLATFORM_API bool start_ui_server();
+PLATFORM_API void stop_ui_server();
 
 }  // namespace platform::ui
