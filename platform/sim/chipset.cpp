@@ -1,19 +1,25 @@
 #include "sim/chipset.h"
 
+#include "sim/registers.h"
+
 namespace platform::sim {
 
 std::uint32_t config_address(std::uint32_t bus, std::uint32_t device, std::uint32_t function,
-                             std::uint32_t reg) {
-    return 0x80000000u | (bus & 0xFF) << 16 | (device & 0x1F) << 11 | (function & 7) << 8 |
-           (reg & 0xFC);
+                             std::uint32_t reg_number) {
+    return static_cast<std::uint32_t>(
+        reg::kConfigEnable.mask() | reg::kConfigBus.of(bus) | reg::kConfigDevice.of(device) |
+        reg::kConfigFunction.of(function) | (reg_number & reg::kConfigRegister.mask()));
 }
 
 std::uint32_t read_config(const ChipsetState& chipset, std::uint32_t address) {
-    std::uint32_t reg = address & 0xFC;
-    if (config_address(0, chipset.pci_device, chipset.pci_function, reg) != address)
+    auto number = static_cast<std::uint32_t>(address & reg::kConfigRegister.mask());
+    if (config_address(0, chipset.pci_device, chipset.pci_function, number) != address)
         return 0xFFFFFFFF;
-    if (reg == 0x00) return chipset.vendor_id | chipset.device_id << 16;
-    if (reg == kPmBaseRegister) return chipset.pm_base | 1;
+    if (number == 0x00)
+        return static_cast<std::uint32_t>(reg::kConfigVendorId.of(chipset.vendor_id) |
+                                          reg::kConfigDeviceId.of(chipset.device_id));
+    if (number == kPmBaseRegister)
+        return chipset.pm_base | static_cast<std::uint32_t>(reg::kPmBaseIoSpace.mask());
     return 0;
 }
 

@@ -13,7 +13,7 @@ inline constexpr std::uint32_t kProcessorBlockOffset = 0x10;  // P_CNT, from the
 inline constexpr std::uint32_t kPmBaseRegister = 0x40;  // the ACPI I/O base, bit 0 set: I/O space
 
 std::uint32_t config_address(std::uint32_t bus, std::uint32_t device, std::uint32_t function,
-                             std::uint32_t reg);
+                             std::uint32_t reg_number);
 
 // A configuration read: the function's ids at register 0, its ACPI I/O base at 0x40, zero for
 // the registers not modelled; all ones for a function that is not there.

@@ -15,6 +15,7 @@
 #include "platform/sim/machine.h"
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
+#include "sim/registers.h"
 #include "sim/system_policy.h"
 #include "sim/thermal_zones.h"
 
@@ -73,16 +74,15 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
         p.logical_per_package = cpu.logical_per_package;
         p.cores_per_package = cpu.cores_per_package;
         p.cpuid_available = cpu.cpuid_available ? 1 : 0;
-        p.msr_platform_id = cpu.tjmax_85 ? 1ull << 62 : 0;  // bit 30 of the upper half
-        p.msr_misc_enable = 1u << 3;  // Thermal Monitor enabled
-        p.msr_thermal_flags = profile.thermal.out_of_range ? 0x10 : 0;
+        p.msr_platform_id = cpu.tjmax_85 ? reg::kPlatformIdTjMax85.mask() : 0;
+        p.msr_misc_enable = cpu.thermal_monitor ? reg::kMiscThermalMonitor.mask() : 0;
+        p.msr_thermal_flags = profile.thermal.out_of_range ? reg::kStatusOutOfRange.mask() : 0;
         p.msr_thermal_interrupt = cpu.thermal_interrupt;
         p.tjmax_c = cpu.tjmax_85 ? 85 : 100;
         p.temperature_c = profile.thermal.idle_c;
         p.max_mhz = cpu.max_mhz;
         p.idle_state = profile.thermal.idle_cstate;
         p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
-        if (!cpu.thermal_monitor) p.msr_misc_enable &= ~std::uint64_t{1u << 3};
     }
     const ThermalProfile& th = profile.thermal;
     fresh.thermal = {th.ambient_c, th.r_c_per_w, th.c_j_per_c, th.idle_w, th.dynamic_w, th.acceleration,

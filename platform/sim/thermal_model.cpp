@@ -12,6 +12,7 @@
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "sim/processor_policy.h"
+#include "sim/registers.h"
 #include "sim/system_policy.h"
 #include "sim/thermal_zones.h"
 
@@ -29,10 +30,11 @@ std::uint64_t now_us() {
         .count();
 }
 
-double share_of(std::uint32_t value, std::uint32_t offset, std::uint32_t width) {
-    if (!(value & 0x10) || width == 0) return 1.0;
-    std::uint32_t duty = (value >> offset) & ((1u << width) - 1);
-    return duty == 0 ? 1.0 : static_cast<double>(duty) / (1u << width);
+// The share of the clock a modulation register lets run: its duty in parts of 2^width.
+double share_of(std::uint64_t value, reg::Field enable, reg::Field duty) {
+    if (!enable.set_in(value) || duty.width == 0) return 1.0;
+    std::uint64_t parts = duty.get(value);
+    return parts == 0 ? 1.0 : static_cast<double>(parts) / (1u << duty.width);
 }
 
 // A workload program: its level from its command line ("name level processor").
@@ -138,8 +140,10 @@ std::vector<WorkloadProcess> workload_processes() {
 }
 
 double running_share(const HardwareState& hw, const ProcessorState& p) {
-    return share_of(static_cast<std::uint32_t>(p.msr_clock_modulation), 1, 3) *
-           share_of(hw.chipset.processor_control, hw.chipset.duty_offset, hw.chipset.duty_width);
+    return share_of(static_cast<std::uint32_t>(p.msr_clock_modulation), reg::kModulationEnable,
+                    reg::kModulationDuty) *
+           share_of(hw.chipset.processor_control, reg::kControlThrottleEnable,
+                    {hw.chipset.duty_offset, hw.chipset.duty_width});
 }
 
 bool thermal_monitor_active(const ProcessorState& p) { return p.forced_tm >= 0 ? p.forced_tm != 0 : p.tm_active != 0; }
@@ -177,7 +181,7 @@ void advance_model(HardwareState& hw) {
             double power = th.idle_w + th.dynamic_w * p.load * speed;
             double settled = th.ambient_c + power * th.r_c_per_w;
             p.temperature_c = settled + (p.temperature_c - settled) * std::exp(-dt / tau);
-            bool enabled = (p.msr_misc_enable >> 3) & 1;
+            bool enabled = reg::kMiscThermalMonitor.set_in(p.msr_misc_enable);
             if (enabled && p.temperature_c >= p.tjmax_c) p.tm_active = 1;
             else if (p.tm_active && (!enabled || p.temperature_c < p.tjmax_c - th.tm_hysteresis_c)) p.tm_active = 0;
         }

@@ -7,6 +7,7 @@
 #include "sim/drivers/stand_in.h"
 #include "sim/le_words.h"
 #include "sim/port_hardware.h"
+#include "sim/registers.h"
 #include "sim/thermal_model.h"
 
 namespace platform::sim {
@@ -14,25 +15,25 @@ namespace {
 
 constexpr std::uint32_t kVersion = 0x00020005;  // 2.5
 
-std::uint32_t readout(const ProcessorState& p) {
-    if (p.forced_dts >= 0) return static_cast<std::uint32_t>(p.forced_dts & 0x7F) << 16;
+std::uint64_t readout(const ProcessorState& p) {
+    if (p.forced_dts >= 0) return reg::kStatusReadout.of(static_cast<std::uint32_t>(p.forced_dts));
     double below = p.tjmax_c - p.temperature_c;
     int degrees = below < 0 ? 0 : below > 127 ? 127 : static_cast<int>(below);
-    return static_cast<std::uint32_t>(degrees) << 16;
+    return reg::kStatusReadout.of(static_cast<std::uint32_t>(degrees));
 }
 
-// Thermal status: the readout in bits 22:16, valid in bit 31, flags as the machine has them.
+// Thermal status: the readout and its valid bit, with the flags as the machine has them.
 std::uint32_t thermal_status(const ProcessorState& p) {
-    return readout(p) | 0x80000000u | static_cast<std::uint32_t>(p.msr_thermal_flags);
+    return static_cast<std::uint32_t>(readout(p) | reg::kStatusValid.mask() | p.msr_thermal_flags);
 }
 
 std::uint64_t read_msr(const ProcessorState& p, std::uint32_t msr) {
     switch (msr) {
-        case 0x19A: return p.msr_clock_modulation;
-        case 0x19B: return p.msr_thermal_interrupt;
-        case 0x19C: return thermal_status(p);
-        case 0xEE: return p.msr_platform_id;
-        case 0x1A0: return p.msr_misc_enable;
+        case reg::kClockModulation: return p.msr_clock_modulation;
+        case reg::kThermalInterrupt: return p.msr_thermal_interrupt;
+        case reg::kThermalStatus: return thermal_status(p);
+        case reg::kPlatformId: return p.msr_platform_id;
+        case reg::kMiscEnable: return p.msr_misc_enable;
         default: return 0;  // unmapped registers read as zero
     }
 }
@@ -42,8 +43,11 @@ constexpr std::size_t kRecord = 68, kProcessorSub = 12, kChipsetSub = 36, kEnabl
 // Offsets inside a 24-byte throttle sub-record.
 constexpr std::size_t kBlock = 0, kRegister = 4, kValue = 8, kDutyOffset = 12, kDutyWidth = 16, kMask = 20;
 
+// The bits a write keeps: all but the duty field and the throttling enable. The two masks are
+// added, so a duty field that reaches the enable carries into the bit above it.
 std::uint32_t mask_of(std::uint32_t offset, std::uint32_t width) {
-    return ~((((1u << width) - 1) << offset) + 0x10);
+    std::uint64_t cleared = reg::Field{offset, width}.mask() + reg::kControlThrottleEnable.mask();
+    return ~static_cast<std::uint32_t>(cleared);
 }
 
 // The throttle sub-record of the chipset's processor block, as its configuration names it.
@@ -92,7 +96,9 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
         case 0x22201C: {  // the processor block from the ACPI I/O base at a configuration address
             if (in.size() != 4 || out.size() != 24) return false;
             std::uint32_t address = get32(in, 0);
-            if (!is_pm_base_register(hw.chipset, address) || !(read_config(hw.chipset, address) & 1)) return false;
+            if (!is_pm_base_register(hw.chipset, address) ||
+                !reg::kPmBaseIoSpace.set_in(read_config(hw.chipset, address)))
+                return false;
             fill_block(hw.chipset, out);
             returned = 24;
             return true;
@@ -109,10 +115,10 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
             std::uint32_t port = get32(r, kChipsetSub + kBlock);
             put32(r, kChipsetSub + kRegister, port);
             put32(r, kChipsetSub + kValue, read_port(hw.chipset, port));
-            put32(r, kProcessorSub + kRegister, 0x19A);
+            put32(r, kProcessorSub + kRegister, reg::kClockModulation);
             if (code == 0x222020) {
-                put32(r, kProcessorSub + kDutyOffset, 1);
-                put32(r, kProcessorSub + kDutyWidth, 3);
+                put32(r, kProcessorSub + kDutyOffset, reg::kModulationDuty.shift);
+                put32(r, kProcessorSub + kDutyWidth, reg::kModulationDuty.width);
             }
             if (get32(r, kEnabled) == 1)
                 put32(r, kProcessorSub + kValue, p->forced_duty >= 0 ? static_cast<std::uint32_t>(p->forced_duty)

@@ -5,6 +5,7 @@
 
 #include "sim/drivers/stand_in.h"
 #include "sim/le_words.h"
+#include "sim/registers.h"
 #include "sim/thermal_model.h"
 
 namespace platform::sim {
@@ -19,7 +20,7 @@ bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::spa
     advance_model(hw);
     if (code == 0x80312018) {  // the chipset's ACPI I/O base register (bit 0: I/O space)
         if (!in.empty() || out.size() != 4) return false;
-        put32(out, 0, hw.chipset.pm_base | 1);
+        put32(out, 0, hw.chipset.pm_base | static_cast<std::uint32_t>(reg::kPmBaseIoSpace.mask()));
         returned = 4;
         return true;
     }
@@ -31,9 +32,9 @@ bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::spa
         case 0x80312004:  // set up: the counters this driver measures with
             if (out.size() != kRecord) return false;
             std::memcpy(out.data(), in.data(), kRecord);
-            put32(out, kCounterMsr, 0xE7);
-            put32(out, kMsr1, 0x198);
-            put32(out, kMsr2, 0x199);
+            put32(out, kCounterMsr, reg::kCycleCounter);
+            put32(out, kMsr1, reg::kOperatingPointStatus);
+            put32(out, kMsr2, reg::kOperatingPointControl);
             p.zelka_set_up = 1;
             returned = kRecord;
             return true;
@@ -48,13 +49,14 @@ bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::spa
             return true;
         case 0x80312010:  // the Thermal Monitor is enabled
             if (out.size() != 4) return false;
-            put32(out, 0, (p.msr_misc_enable >> 3) & 1);
+            put32(out, 0,
+                  static_cast<std::uint32_t>(reg::kMiscThermalMonitor.get(p.msr_misc_enable)));
             returned = 4;
             return true;
         case 0x80312014: {  // status: enabled, active now, then the thermal status word
             if (out.size() != 16) return false;
             std::memset(out.data(), 0, 16);
-            out[0] = static_cast<std::uint8_t>((p.msr_misc_enable >> 3) & 1);
+            out[0] = static_cast<std::uint8_t>(reg::kMiscThermalMonitor.get(p.msr_misc_enable));
             out[1] = thermal_monitor_active(p) ? 1 : 0;
             put32(out, 4, static_cast<std::uint32_t>(p.msr_thermal_flags));
             returned = 16;
