@@ -1,0 +1,20 @@
+# The names a shared library exports (its defined dynamic symbols) must be EXPECTED ("|"-joined).
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} cannot read ${LIBRARY}: ${err}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(exported)
+foreach(line IN LISTS lines)
+  # "address type name"
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  list(APPEND exported "${name}")
+endforeach()
+list(SORT exported)
+string(REPLACE "|" ";" expected "${EXPECTED}")
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+  list(JOIN exported "\n  " shown)
+  message(FATAL_ERROR "${LIBRARY} exports:\n  ${shown}\nexpected: ${expected}")
+endif()
