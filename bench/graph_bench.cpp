@@ -47,7 +47,8 @@ void BM_FrameOfAnHour(benchmark::State& state) {
     GraphView view{60 * 60000.0, std::nullopt};
     std::size_t points = 0;
     for (auto _ : state) {
-        auto frame = rec->Read([&](const GraphData& d) { return BuildGraphFrame(d, view, kWidth); });
+        auto frame =
+            rec->Read([&](const GraphData& d) { return BuildGraphFrame(d, view, kWidth); });
         points = 0;
         for (const auto& c : frame.curves)
             for (const auto& p : c.pieces) points += p.size();
@@ -68,7 +69,9 @@ void BM_RedrawAnHour(benchmark::State& state) {
     auto rec = HourRecorded();
     auto model = std::make_shared<platform::ui::ChartModel>();
     GraphView view{60 * 60000.0, std::nullopt};
-    model->set_builder([&](int w) { return rec->Read([&](const GraphData& d) { return BuildGraphFrame(d, view, w); }); });
+    model->set_builder([&](int w) {
+        return rec->Read([&](const GraphData& d) { return BuildGraphFrame(d, view, w); });
+    });
     platform::ui::qt::ChartView chart(model, nullptr);
     chart.resize(kWidth + 80, 400);
     chart.show();

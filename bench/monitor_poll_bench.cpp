@@ -51,7 +51,8 @@ void BM_MonitorPoll(benchmark::State& state) {
         poller.Poll();
         if (dialog.ResultsList()->count() > 10000) dialog.ResultsList()->reset();
     }
-    state.counters["cpu_us/poll"] = benchmark::Counter((CpuSeconds() - cpu) * 1e6 / state.iterations());
+    state.counters["cpu_us/poll"] =
+        benchmark::Counter((CpuSeconds() - cpu) * 1e6 / state.iterations());
     ResetSharedState();
     unsetenv("KELVO_MACHINE");
     std::filesystem::remove_all(dir);

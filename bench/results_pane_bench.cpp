@@ -45,8 +45,8 @@ void BM_AppendResult(benchmark::State& state) {
         g_MainDlg = nullptr;
         state.ResumeTiming();
     }
-    state.counters["appends/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+    state.counters["appends/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AppendResult)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
@@ -70,7 +70,8 @@ void BM_OutputResults(benchmark::State& state) {
         for (int64_t i = 0; i < state.range(0); ++i) dialog.ResultsList()->add(kLine);
         state.ResumeTiming();
     }
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
     g_MainDlg = nullptr;
 }
 BENCHMARK(BM_OutputResults)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -19,7 +19,9 @@ void CopyName(char (&field)[64], const char* name) {
 
 // The image's folder for the "current directory" location: the running executable's own, so
 // that an image planted wherever the user started the program is never installed.
-std::string ProgramDirectory() { return platform::os::executable_dir().string(); }
+std::string ProgramDirectory() {
+    return platform::os::executable_dir().string();
+}
 
 }  // namespace
 
@@ -52,8 +54,9 @@ std::uint32_t DynamicDriver::Install(int location) {
     m_ScmOpen = false;
     if (std::uint32_t error = svc::open_manager(); error != 0) return error;
     m_ScmOpen = true;
-    std::uint32_t error = svc::create_service(
-        {m_ServiceName, m_ServiceName, svc::kKernelDriver, svc::kDemandStart, svc::kErrorNormal, image, "Extended Base"});
+    std::uint32_t error =
+        svc::create_service({m_ServiceName, m_ServiceName, svc::kKernelDriver, svc::kDemandStart,
+                             svc::kErrorNormal, image, "Extended Base"});
     return error == svc::kErrorServiceExists ? 0 : error;
 }
 
@@ -63,8 +66,9 @@ bool DynamicDriver::Start() {
     if (error == 0 || error == svc::kErrorServiceAlreadyRunning) return true;
     char line[128];
     std::snprintf(line, sizeof line,
-                  m_Flavour == DriverFlavour::Kelvo ? "DynamicDriver: Error: StartService returned : %d"
-                                                    : "ZELKA: Error: StartService returned : %d",
+                  m_Flavour == DriverFlavour::Kelvo
+                      ? "DynamicDriver: Error: StartService returned : %d"
+                      : "ZELKA: Error: StartService returned : %d",
                   static_cast<int>(error));
     platform::debug::output(line);
     return false;
@@ -76,15 +80,17 @@ bool DynamicDriver::Open() {
     return m_Device != nullptr;
 }
 
-int DynamicDriver::IoControl(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                             std::uint32_t* returned) {
+int DynamicDriver::IoControl(std::uint32_t code, std::span<const std::uint8_t> in,
+                             std::span<std::uint8_t> out, std::uint32_t* returned) {
     std::uint32_t count = 0;
     bool ok = m_Device && m_Device->io_control(code, in, out, count);
     if (returned) *returned = count;
     return ok ? 1 : 0;
 }
 
-bool DynamicDriver::IsOpen() const { return m_Device != nullptr; }
+bool DynamicDriver::IsOpen() const {
+    return m_Device != nullptr;
+}
 
 bool DynamicDriver::Close() {
     bool was_open = m_Device != nullptr;

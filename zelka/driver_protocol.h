@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t ZelkaCode(std::uint32_t function) { return 0x8031u << 16 | function << 2; }
+constexpr std::uint32_t ZelkaCode(std::uint32_t function) {
+    return 0x8031u << 16 | function << 2;
+}
 inline constexpr std::uint32_t IOCTL_ZELKA_INIT_PROCESSOR = ZelkaCode(0x801);
 inline constexpr std::uint32_t IOCTL_ZELKA_RELEASE_PROCESSOR = ZelkaCode(0x802);
 inline constexpr std::uint32_t IOCTL_ZELKA_GET_FREQUENCY = ZelkaCode(0x803);

@@ -60,7 +60,9 @@ int Attach() {
     LifecycleLock lock;
     if (!lock.held()) return Fail(ZELKA_ERROR_GENERAL);
     g_Library.Version = platform::os::version();
-    if (!g_Library.Driver) g_Library.Driver = new DynamicDriver("Zelka", "Zelka.sys", "\\\\.\\ZELKA", DriverFlavour::Zelka);
+    if (!g_Library.Driver)
+        g_Library.Driver =
+            new DynamicDriver("Zelka", "Zelka.sys", "\\\\.\\ZELKA", DriverFlavour::Zelka);
     bool administrator = platform::services::open_manager() == 0;
     if (g_Library.Version.platform_id == 2 && administrator)
         if (std::uint32_t error = InstallAndStart(); error != ZELKA_OK) return Fail(error);

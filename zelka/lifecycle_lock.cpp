@@ -1,6 +1,7 @@
 #include "lifecycle_lock.h"
 
-LifecycleLock::LifecycleLock() : mutex_(platform::create_mutex(ZelkaLifecycleMutexName, false).mutex) {
+LifecycleLock::LifecycleLock()
+    : mutex_(platform::create_mutex(ZelkaLifecycleMutexName, false).mutex) {
     if (!mutex_) return;
     // A process that ended in the middle of its attach or detach took its handles with it:
     // the next one starts from what is left and goes on.

@@ -45,7 +45,9 @@ bool Send(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::u
 
 }  // namespace
 
-bool IsSupportedVendor() { return VendorIsSupported(cpu::cpuid(0)); }
+bool IsSupportedVendor() {
+    return VendorIsSupported(cpu::cpuid(0));
+}
 
 PackageCount DetectPackages() {
     PackageCount count{0, 0, 0};
@@ -57,13 +59,15 @@ PackageCount DetectPackages() {
     count.Logical = count.Physical = static_cast<std::uint8_t>(processors);
     auto leaf0 = cpu::cpuid(0), leaf1 = cpu::cpuid(1);
     std::uint32_t family = (leaf1.eax >> 8) & 0xF;
-    bool capable = VendorIsSupported(leaf0) && (family == 15 || family == 6 || ((leaf1.eax >> 20) & 0xF)) &&
+    bool capable = VendorIsSupported(leaf0) &&
+                   (family == 15 || family == 6 || ((leaf1.eax >> 20) & 0xF)) &&
                    (leaf1.edx & 0x10000000);
     if (!capable) return count;
     std::uint32_t logical = (leaf1.ebx >> 16) & 0xFF;
     if (logical == 0) return count;
     std::uint8_t mask = 0xFF;
-    for (std::uint32_t shift = 1; shift < logical; shift *= 2) mask = static_cast<std::uint8_t>(mask << 1);
+    for (std::uint32_t shift = 1; shift < logical; shift *= 2)
+        mask = static_cast<std::uint8_t>(mask << 1);
     std::uint64_t process = cpu::process_affinity_mask();
     if (process != cpu::system_affinity_mask()) {
         count.Physical = 255;
@@ -103,15 +107,19 @@ std::uint32_t ClassifyProcessor(std::uint32_t* stepping_class) {
 
 bool IsMultiprocessorKernel() {
     std::string windows = platform::os::windows_directory().substr(0, 255);
-    auto block = platform::version::read_version_info(platform::files::host_path(windows + "\\System32\\NTOSKRNL.exe"));
+    auto block = platform::version::read_version_info(
+        platform::files::host_path(windows + "\\System32\\NTOSKRNL.exe"));
     if (!block) return false;
     auto translations = platform::version::query_value(*block, "\\VarFileInfo\\Translation");
     if (!translations) return false;
     for (std::size_t at = 0; at + 4 <= translations->size(); at += 4) {
-        unsigned lang = static_cast<unsigned char>((*translations)[at]) | static_cast<unsigned char>((*translations)[at + 1]) << 8;
-        unsigned page = static_cast<unsigned char>((*translations)[at + 2]) | static_cast<unsigned char>((*translations)[at + 3]) << 8;
+        unsigned lang = static_cast<unsigned char>((*translations)[at]) |
+                        static_cast<unsigned char>((*translations)[at + 1]) << 8;
+        unsigned page = static_cast<unsigned char>((*translations)[at + 2]) |
+                        static_cast<unsigned char>((*translations)[at + 3]) << 8;
         char query[64];
-        std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\OriginalFilename", lang, page);
+        std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\OriginalFilename", lang,
+                      page);
         auto name = platform::version::query_value(*block, query);
         if (!name || name->empty()) continue;
         std::string lower;
@@ -161,10 +169,12 @@ bool InitProcessorRecords() {
         if (count > 1) r.APICID = ReadProcessorApicId(i);
         bool ok = Pinned(i, [&] {
             const auto& v = g_Library.Version;
-            bool chipset = (v.platform_id == 2 && (v.major == 4 || (v.major == 5 && v.minor == 2))) ||
-                           r.PMTimerAddress == 0;
+            bool chipset =
+                (v.platform_id == 2 && (v.major == 4 || (v.major == 5 && v.minor == 2))) ||
+                r.PMTimerAddress == 0;
             if (chipset && (cpu::cpuid(1).edx & (1u << 9))) {
-                platform::debug::output("ZELKA:***DONE*** Apic is enabled for NT...using PMTimer...\n");
+                platform::debug::output(
+                    "ZELKA:***DONE*** Apic is enabled for NT...using PMTimer...\n");
                 std::uint8_t base[4] = {};
                 if (!Send(IOCTL_ZELKA_GET_PM_BASE, {}, base)) return false;
                 r.PMTimerAddress = (LeWord(base, 0) & 0xFF80) + 8;
@@ -176,10 +186,11 @@ bool InitProcessorRecords() {
             if (set_up) r = DecodeRecord(out.data());
             shared.SetRecord(i, r);
             char line[256];
-            std::snprintf(line, sizeof line,
-                          "CPUCount: %d; PMTimerAddress: %X; APICID: %X; ProcType: %d\nMSR1: %X; MSR2: %X; Counter MSR: %X\n",
-                          static_cast<int>(r.CPUCount), r.PMTimerAddress, r.APICID, static_cast<int>(r.ProcType), r.MSR1,
-                          r.MSR2, r.CounterMSR);
+            std::snprintf(
+                line, sizeof line,
+                "CPUCount: %d; PMTimerAddress: %X; APICID: %X; ProcType: %d\nMSR1: %X; MSR2: %X; Counter MSR: %X\n",
+                static_cast<int>(r.CPUCount), r.PMTimerAddress, r.APICID,
+                static_cast<int>(r.ProcType), r.MSR1, r.MSR2, r.CounterMSR);
             platform::debug::output(line);
             return set_up;
         });

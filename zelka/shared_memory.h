@@ -13,7 +13,8 @@ inline constexpr const char* ZelkaMutexName = "ZelkaFrequencyMutex";
 inline constexpr std::size_t ZelkaHeaderSize = 12;
 inline constexpr std::size_t ZelkaRecordSize = 44;
 inline constexpr std::uint32_t ZelkaMaxProcessors = 32;
-inline constexpr std::size_t ZelkaSectionSize = ZelkaHeaderSize + ZelkaMaxProcessors * ZelkaRecordSize;
+inline constexpr std::size_t ZelkaSectionSize =
+    ZelkaHeaderSize + ZelkaMaxProcessors * ZelkaRecordSize;
 static_assert(ZelkaSectionSize == 1420);
 
 struct ZelkaProcessorRecord {
@@ -47,7 +48,8 @@ public:
 
 private:
     std::atomic_ref<std::uint32_t> word(std::size_t offset) {
-        return std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(section_.data() + offset));
+        return std::atomic_ref<std::uint32_t>(
+            *reinterpret_cast<std::uint32_t*>(section_.data() + offset));
     }
     std::span<std::uint8_t> section_;
 };

@@ -9,7 +9,8 @@
 #include "shared/text_format.h"
 
 CAboutDlg::CAboutDlg() : Dialog(AboutDialogTemplate()) {
-    route(platform::ui::MessageKind::InitDialog, -1, [this](const platform::ui::Message&) { OnInitDialog(); });
+    route(platform::ui::MessageKind::InitDialog, -1,
+          [this](const platform::ui::Message&) { OnInitDialog(); });
 }
 
 void CAboutDlg::OnInitDialog() {
@@ -33,6 +34,7 @@ void CAboutDlg::OnInitDialog() {
 
 std::optional<std::string> FormatFileVersion(const std::string& file_version) {
     int a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(file_version.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d) != 4) return std::nullopt;
+    if (std::sscanf(file_version.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d) != 4)
+        return std::nullopt;
     return FormatText("%d.%02d.%04d.%04d", a, b, c, d);
 }

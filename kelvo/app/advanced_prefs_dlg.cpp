@@ -23,7 +23,9 @@ using namespace platform::ui;
 constexpr std::uint32_t OptionBits = 0xFFF;  // the bits the dialog decides anew on OK
 constexpr std::uint32_t MaxDurationUnits = 1000;
 
-void Box(const std::string& text) { message_box({true, ToolCaption, text, Buttons::Ok, Icon::None}); }
+void Box(const std::string& text) {
+    message_box({true, ToolCaption, text, Buttons::Ok, Icon::None});
+}
 
 }  // namespace
 
@@ -48,7 +50,9 @@ void CAdvancedPrefsDlg::OnInitDialog() {
     FillThermalZones();
     set_text(IDC_POLL_PERIOD, std::to_string(ReadFlags(g_Settings.PollPeriod)));
     bool tc = g_ProcessorInfo.TC != 0;
-    set_check(tc && (flags & ProcessorClockModulation) ? IDC_PROCESSOR_MODULATION : IDC_CHIPSET_MODULATION, 1);
+    set_check(tc && (flags & ProcessorClockModulation) ? IDC_PROCESSOR_MODULATION
+                                                       : IDC_CHIPSET_MODULATION,
+              1);
     if (!tc) {
         enable(IDC_CHIPSET_MODULATION, false);
         enable(IDC_PROCESSOR_MODULATION, false);
@@ -58,7 +62,8 @@ void CAdvancedPrefsDlg::OnInitDialog() {
 void CAdvancedPrefsDlg::SelectZoneEntry(int index) {
     set_selection(IDC_THERMAL_ZONE, index);
     // The combo box's edit field shows the entry selected, as the system's combo boxes do.
-    set_text(IDC_THERMAL_ZONE, item_text(IDC_THERMAL_ZONE, selection(IDC_THERMAL_ZONE)).value_or(""));
+    set_text(IDC_THERMAL_ZONE,
+             item_text(IDC_THERMAL_ZONE, selection(IDC_THERMAL_ZONE)).value_or(""));
 }
 
 void CAdvancedPrefsDlg::FillThermalZones() {
@@ -104,9 +109,10 @@ void CAdvancedPrefsDlg::OnOK() {
         flags = (flags & ((1u << TestDurationShift) - 1)) | seconds << TestDurationShift;
     } else {
         // Unsigned, so that a large number shows as it was typed.
-        Box(FormatText("A test duration %u is out-of-range\r\n\r\nPlease enter a duration in the range of 1 to 1000 "
-                       "minutes",
-                       duration));
+        Box(FormatText(
+            "A test duration %u is out-of-range\r\n\r\nPlease enter a duration in the range of 1 to 1000 "
+            "minutes",
+            duration));
         valid = false;
     }
     WriteFlags(g_Settings.TestFlags, flags);

@@ -10,24 +10,37 @@ namespace {
 
 using nlohmann::json;
 
-json Object(const char* type) { return {{"v", CliJsonVersion}, {"type", type}}; }
+json Object(const char* type) {
+    return {{"v", CliJsonVersion}, {"type", type}};
+}
 
-std::string Text(std::string_view system_text) { return platform::cp1252_to_utf8(system_text); }
+std::string Text(std::string_view system_text) {
+    return platform::cp1252_to_utf8(system_text);
+}
 
 // The processors a level loads: one, or both (-1).
-json Processors(int processor) { return processor < 0 ? json::array({0, 1}) : json::array({processor}); }
+json Processors(int processor) {
+    return processor < 0 ? json::array({0, 1}) : json::array({processor});
+}
 
 }  // namespace
 
 const char* EventName(FeedEventKind kind) {
     switch (kind) {
-        case FeedEventKind::MonitorStarted: return "monitor_started";
-        case FeedEventKind::MonitorStopped: return "monitor_stopped";
-        case FeedEventKind::TestStarted: return "test_started";
-        case FeedEventKind::TestStopped: return "test_stopped";
-        case FeedEventKind::LevelStarted: return "level_started";
-        case FeedEventKind::LevelStopped: return "level_stopped";
-        case FeedEventKind::ThrottleFound: return "throttle_found";
+        case FeedEventKind::MonitorStarted:
+            return "monitor_started";
+        case FeedEventKind::MonitorStopped:
+            return "monitor_stopped";
+        case FeedEventKind::TestStarted:
+            return "test_started";
+        case FeedEventKind::TestStopped:
+            return "test_stopped";
+        case FeedEventKind::LevelStarted:
+            return "level_started";
+        case FeedEventKind::LevelStopped:
+            return "level_stopped";
+        case FeedEventKind::ThrottleFound:
+            return "throttle_found";
     }
     return "unknown";
 }
@@ -51,7 +64,10 @@ std::string SampleJson(const Readings& r) {
     sample["processors"] = std::move(processors);
     json zones = json::array();
     for (const ZoneReading& z : r.zones)
-        zones.push_back({{"name", Text(z.name)}, {"temp_c", z.temp_c}, {"passive_c", z.passive_c}, {"critical_c", z.critical_c}});
+        zones.push_back({{"name", Text(z.name)},
+                         {"temp_c", z.temp_c},
+                         {"passive_c", z.passive_c},
+                         {"critical_c", z.critical_c}});
     sample["zones"] = std::move(zones);
     sample["selected_zone"] = r.selected_zone >= 0 ? json(r.selected_zone) : json(nullptr);
     return sample.dump();
@@ -61,7 +77,8 @@ std::string EventJson(const FeedEvent& e) {
     json event = Object("event");
     event["t_ms"] = e.tick_ms;
     event["event"] = EventName(e.kind);
-    bool about_a_level = e.kind == FeedEventKind::LevelStarted || e.kind == FeedEventKind::LevelStopped ||
+    bool about_a_level = e.kind == FeedEventKind::LevelStarted ||
+                         e.kind == FeedEventKind::LevelStopped ||
                          e.kind == FeedEventKind::ThrottleFound;
     if (about_a_level) {
         event["level"] = Text(e.label);

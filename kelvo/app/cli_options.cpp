@@ -29,8 +29,10 @@ void AddCommon(CLI::App& sub, CliOptions& o) {
 
 void AddRunOptions(CLI::App& sub, CliOptions& o) {
     AddCommon(sub, o);
-    sub.add_option("--poll", o.poll_ms, "poll period in milliseconds")->check(CLI::Range(1u, 3600000u));
-    sub.add_option("--log", o.log_file, "write the CSV log to FILE")->check(!CLI::ExistingDirectory);
+    sub.add_option("--poll", o.poll_ms, "poll period in milliseconds")
+        ->check(CLI::Range(1u, 3600000u));
+    sub.add_option("--log", o.log_file, "write the CSV log to FILE")
+        ->check(!CLI::ExistingDirectory);
 }
 
 }  // namespace
@@ -43,24 +45,32 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
 
     auto* monitor = app.add_subcommand("monitor", "run the monitor, printing each results line");
     AddRunOptions(*monitor, o);
-    monitor->add_option("--duration", o.monitor_seconds, "stop after S seconds (default: at Ctrl-C)")
+    monitor
+        ->add_option("--duration", o.monitor_seconds, "stop after S seconds (default: at Ctrl-C)")
         ->check(CLI::PositiveNumber);
 
-    auto* test = app.add_subcommand("test", "run the workload test; exit status 3 when a level throttles");
+    auto* test =
+        app.add_subcommand("test", "run the workload test; exit status 3 when a level throttles");
     AddRunOptions(*test, o);
     std::vector<std::string> cores;
     std::string order = "per-core";
-    test->add_option("--levels", o.levels, "level names (TDP%,50%,...) or all (default)")->delimiter(',');
+    test->add_option("--levels", o.levels, "level names (TDP%,50%,...) or all (default)")
+        ->delimiter(',');
     test->add_option("--cores", cores, "columns to run: 0, 1, dual (default: every one offered)")
         ->delimiter(',')
         ->check(CLI::IsMember({"0", "1", "dual"}));
-    test->add_option("--order", order, "per-core: each column top to bottom; per-level: each level across")
+    test->add_option("--order", order,
+                     "per-core: each column top to bottom; per-level: each level across")
         ->check(CLI::IsMember({"per-core", "per-level"}));
-    test->add_option("--duration", o.level_seconds, "hold each level S seconds")->check(CLI::Range(1u, 60000u));
+    test->add_option("--duration", o.level_seconds, "hold each level S seconds")
+        ->check(CLI::Range(1u, 60000u));
     bool poll = false, no_poll = false;
-    auto* poll_flag = test->add_flag("--poll-for-changes", poll, "end a level at a change the poll sees (default: as stored)");
-    test->add_flag("--no-poll-for-changes", no_poll, "hold each level its whole interval")->excludes(poll_flag);
-    test->add_flag("--idle-between", o.idle_between, "an idle interval before each level but the first");
+    auto* poll_flag = test->add_flag("--poll-for-changes", poll,
+                                     "end a level at a change the poll sees (default: as stored)");
+    test->add_flag("--no-poll-for-changes", no_poll, "hold each level its whole interval")
+        ->excludes(poll_flag);
+    test->add_flag("--idle-between", o.idle_between,
+                   "an idle interval before each level but the first");
     test->add_flag("--cycle", o.cycle, "repeat the sequence until stopped");
 
     auto* info = app.add_subcommand("info", "print the start-up report and all OSPM settings");

@@ -21,9 +21,9 @@ struct CliOptions {
     std::optional<double> monitor_seconds;       // monitor: how long it runs; none: until stopped
     std::optional<std::uint32_t> level_seconds;  // test: how long each level is held
 
-    std::vector<std::string> levels;  // level names as given; empty: every level
-    std::vector<int> columns;         // 0, 1, 2 (dual); empty: every column the machine offers
-    std::uint32_t order = 1;          // 1: per core in order, 2: in order per core
+    std::vector<std::string> levels;       // level names as given; empty: every level
+    std::vector<int> columns;              // 0, 1, 2 (dual); empty: every column the machine offers
+    std::uint32_t order = 1;               // 1: per core in order, 2: in order per core
     std::optional<bool> poll_for_changes;  // none: as stored
     bool idle_between = false;
     bool cycle = false;

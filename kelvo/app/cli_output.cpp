@@ -17,10 +17,12 @@ std::string ConsoleLine(std::string_view line) {
 
 }  // namespace
 
-CliOutput::CliOutput(bool json, std::function<void()> broken) : json_(json), broken_(std::move(broken)) {}
+CliOutput::CliOutput(bool json, std::function<void()> broken)
+    : json_(json), broken_(std::move(broken)) {}
 
 void CliOutput::ResultLine(std::string_view system_text) {
-    Write(json_ ? LineJson(system_text) : platform::console::terminal_text(ConsoleLine(system_text)));
+    Write(json_ ? LineJson(system_text)
+                : platform::console::terminal_text(ConsoleLine(system_text)));
 }
 
 void CliOutput::JsonLine(const std::string& line) {

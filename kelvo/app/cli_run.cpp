@@ -54,7 +54,8 @@ struct StopRequest {
     // Waits `seconds` or until the run is over or interrupted; true when the time ran out.
     bool WaitFor(double seconds) {
         std::unique_lock hold(lock);
-        return !changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return interrupted || run_over; });
+        return !changed.wait_for(hold, std::chrono::duration<double>(seconds),
+                                 [&] { return interrupted || run_over; });
     }
     void EndRun() {
         {
@@ -78,10 +79,17 @@ public:
         out_.JsonLine(EventJson(event));
         std::lock_guard hold(lock_);
         switch (event.kind) {
-            case FeedEventKind::LevelStopped: ++levels_done_; break;
-            case FeedEventKind::ThrottleFound: throttled_.push_back(event.label); break;
-            case FeedEventKind::TestStopped: RequestMainWindowClose(); break;  // the console's test is over
-            default: break;
+            case FeedEventKind::LevelStopped:
+                ++levels_done_;
+                break;
+            case FeedEventKind::ThrottleFound:
+                throttled_.push_back(event.label);
+                break;
+            case FeedEventKind::TestStopped:
+                RequestMainWindowClose();
+                break;  // the console's test is over
+            default:
+                break;
         }
     }
     std::size_t LevelsDone() {
@@ -111,7 +119,9 @@ std::optional<std::string> LogPath(const std::string& file) {
     return text;
 }
 
-void Close(Dialog& main) { main.send({MessageKind::SysCommand, 0, kScClose}); }
+void Close(Dialog& main) {
+    main.send({MessageKind::SysCommand, 0, kScClose});
+}
 
 // What happened in the window, for the exit status.
 struct RunOutcome {
@@ -154,13 +164,15 @@ void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOut
     if (g_Stop.Interrupted()) Close(main);  // before the window was up
 }
 
-int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome, RunFollower& follower) {
+int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome,
+               RunFollower& follower) {
     if (app_status != 0) return CliExitRefused;
     if (!outcome.selection.error.empty()) return CliExitBadArguments;
     if (outcome.log_refused) return CliExitRefused;
     if (o.command != CliCommand::Test) return CliExitOk;
     if (!follower.Throttled().empty()) return CliExitThrottled;
-    if (outcome.selection.cells > 0 && follower.LevelsDone() >= outcome.selection.cells) return CliExitOk;
+    if (outcome.selection.cells > 0 && follower.LevelsDone() >= outcome.selection.cells)
+        return CliExitOk;
     return g_Stop.Interrupted() ? CliExitInterrupted : CliExitRefused;
 }
 
@@ -169,9 +181,11 @@ int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome, R
 void ApplyCliSettings(const CliOptions& o, const std::string& log_path, ToolSettings& s) {
     std::uint32_t flags = s.TestFlags;
     flags = o.command == CliCommand::Monitor ? flags | MonitorMode : flags & ~MonitorMode;
-    if (o.poll_for_changes) flags = *o.poll_for_changes ? flags | PollForChanges : flags & ~PollForChanges;
+    if (o.poll_for_changes)
+        flags = *o.poll_for_changes ? flags | PollForChanges : flags & ~PollForChanges;
     if (o.level_seconds)
-        flags = (flags & ((1u << TestDurationShift) - 1)) | DurationInSeconds | *o.level_seconds << TestDurationShift;
+        flags = (flags & ((1u << TestDurationShift) - 1)) | DurationInSeconds |
+                *o.level_seconds << TestDurationShift;
     s.TestFlags = flags;
     if (o.poll_ms) s.PollPeriod = *o.poll_ms;
     if (!log_path.empty()) std::memcpy(s.LogFile, log_path.c_str(), log_path.size() + 1);
@@ -193,9 +207,8 @@ int RunCli(const CliOptions& o) {
     InstallResources();
     CliOutput out(o.json, [] { g_Stop.Interrupt(); });
     ConsoleFrontEnd front_end("kelvo-cli");
-    front_end.follow_list(IDD_MAIN, IDC_RESULTS, [&out](std::string_view line) {
-        out.ResultLine(line);
-    });
+    front_end.follow_list(IDD_MAIN, IDC_RESULTS,
+                          [&out](std::string_view line) { out.ResultLine(line); });
     set_front_end(&front_end);
     start_ui_server();
     auto follower = std::make_shared<RunFollower>(out);

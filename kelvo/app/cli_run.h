@@ -13,4 +13,5 @@ int RunCli(const CliOptions& options);
 
 // What the command changes of the loaded settings for its run: the mode, the poll period,
 // the level interval, the poll option and the log (`log_path`, system text; empty: kept).
-void ApplyCliSettings(const CliOptions& options, const std::string& log_path, ToolSettings& settings);
+void ApplyCliSettings(const CliOptions& options, const std::string& log_path,
+                      ToolSettings& settings);

@@ -13,7 +13,9 @@ using namespace platform::ui;
 constexpr int Rows = 12;
 constexpr const char* ColumnNames[CoreColumns] = {"0", "1", "dual"};
 
-int Box(int row, int column) { return IDC_LEVEL_FIRST + 3 * row + column; }
+int Box(int row, int column) {
+    return IDC_LEVEL_FIRST + 3 * row + column;
+}
 
 // "tdp", "TDP%" and "TDP %" name the same level.
 std::string LevelKey(std::string name) {
@@ -41,9 +43,11 @@ TestSelection SelectTestLevels(Dialog& prefs, const CliOptions& o) {
     };
     std::vector<int> rows = o.levels.empty() ? offered_rows : std::vector<int>{};
     for (const auto& name : o.levels) {
-        auto row = std::find_if(offered_rows.begin(), offered_rows.end(),
-                                [&](int r) { return LevelKey(prefs.text(Box(r, 0))) == LevelKey(name); });
-        if (row == offered_rows.end()) return refuse("--levels: no level " + name + " here (offered: " + offered_names + ")");
+        auto row = std::find_if(offered_rows.begin(), offered_rows.end(), [&](int r) {
+            return LevelKey(prefs.text(Box(r, 0))) == LevelKey(name);
+        });
+        if (row == offered_rows.end())
+            return refuse("--levels: no level " + name + " here (offered: " + offered_names + ")");
         if (std::find(rows.begin(), rows.end(), *row) == rows.end()) rows.push_back(*row);
     }
     std::vector<int> columns = o.columns;
@@ -52,7 +56,8 @@ TestSelection SelectTestLevels(Dialog& prefs, const CliOptions& o) {
             if (prefs.enabled(Box(0, c))) columns.push_back(c);
     }
     for (int c : columns)
-        if (!prefs.enabled(Box(0, c))) return refuse(std::string("--cores: ") + ColumnNames[c] + " is not offered here");
+        if (!prefs.enabled(Box(0, c)))
+            return refuse(std::string("--cores: ") + ColumnNames[c] + " is not offered here");
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
 

@@ -9,8 +9,8 @@
 #include "platform/ui/dialog.h"
 
 struct TestSelection {
-    std::string error;       // a level or core the machine does not offer; the dialog was cancelled
-    std::size_t cells = 0;   // the levels of one pass
+    std::string error;      // a level or core the machine does not offer; the dialog was cancelled
+    std::size_t cells = 0;  // the levels of one pass
 };
 
 // Ticks the boxes for `options` and presses OK, or Cancel when it asks for what is not offered.

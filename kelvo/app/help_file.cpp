@@ -12,6 +12,12 @@ std::filesystem::path g_HelpFilePath = DefaultHelpFilePath();
 
 }  // namespace
 
-std::filesystem::path HelpFilePath() { return g_HelpFilePath; }
-void SetHelpFilePath(std::filesystem::path path) { g_HelpFilePath = std::move(path); }
-void ResetHelpFilePath() { g_HelpFilePath = DefaultHelpFilePath(); }
+std::filesystem::path HelpFilePath() {
+    return g_HelpFilePath;
+}
+void SetHelpFilePath(std::filesystem::path path) {
+    g_HelpFilePath = std::move(path);
+}
+void ResetHelpFilePath() {
+    g_HelpFilePath = DefaultHelpFilePath();
+}

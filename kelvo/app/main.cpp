@@ -9,7 +9,6 @@
 #include "platform/ui/window_registry.h"
 #include "res/resources.h"
 
-
 int main(int argc, char** argv) {
     // Log-out, Ctrl-C and a closed terminal close the window the way its close box does.
     platform::os::on_terminate_request([] { RequestMainWindowClose(); });

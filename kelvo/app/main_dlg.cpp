@@ -64,8 +64,10 @@ CMainDlg::CMainDlg() : CMainWindow(MainDialogTemplate()) {
 
 void CMainDlg::OnSysCommand(const Message& message) {
     set_title(ToolCaption);  // the monitor writes readings into the title while minimised
-    if ((message.param & 0xFFF0) == IDM_ABOUTBOX) OnAbout();
-    else default_handling(message);
+    if ((message.param & 0xFFF0) == IDM_ABOUTBOX)
+        OnAbout();
+    else
+        default_handling(message);
 }
 
 IconPosition MinimisedIconPosition(int client_width, int client_height, int icon_width,
@@ -116,7 +118,9 @@ void CMainDlg::OnAdvancedPreferences() {
 void CMainDlg::OnThermalZoneInfo() {
     for (const auto& window : list_windows()) {
         if (window.title != ThermalZoneInfoTitle) continue;
-        Dialog* existing = window.pid == platform::os::current_process_id() ? find_local_dialog(window.serial) : nullptr;
+        Dialog* existing = window.pid == platform::os::current_process_id()
+                               ? find_local_dialog(window.serial)
+                               : nullptr;
         if (existing) {
             existing->show_window(ShowCommand::Restore);
             existing->set_foreground();
@@ -135,7 +139,8 @@ void CMainDlg::OnCtlColor(const Message& message) {
     switch (message.id) {
         case IDC_CPU0_TM:
             opaque(m_ThermalMonitorActive[0] ? Red : Green);
-            set_text(IDC_CPU0_TM, m_ThermalMonitorActive[0] ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+            set_text(IDC_CPU0_TM,
+                     m_ThermalMonitorActive[0] ? "Thermal Monitor Active" : "Thermal Monitor Idle");
             break;
         case IDC_CPU1_TM:
             if (dual) opaque(m_ThermalMonitorActive[1] ? Red : Green);
@@ -144,7 +149,8 @@ void CMainDlg::OnCtlColor(const Message& message) {
             colour = g_DutyValue[0] ? ControlColour{Cyan, false} : ControlColour{White, true};
             break;
         case IDC_CPU1_FREQ:
-            if (dual) colour = g_DutyValue[1] ? ControlColour{Cyan, false} : ControlColour{White, true};
+            if (dual)
+                colour = g_DutyValue[1] ? ControlColour{Cyan, false} : ControlColour{White, true};
             break;
         case IDC_MONITOR_SECTION:
         case IDC_CONTROL_SECTION:

@@ -26,7 +26,8 @@ void BringFirstInstanceForward() {
 
 void RequestMainWindowClose() {
     platform::ui::post_to_front_end([] {
-        if (g_MainDlg) g_MainDlg->send({platform::ui::MessageKind::SysCommand, 0, platform::ui::kScClose});
+        if (g_MainDlg)
+            g_MainDlg->send({platform::ui::MessageKind::SysCommand, 0, platform::ui::kScClose});
     });
 }
 

@@ -57,7 +57,8 @@ PartEntries DefaultPartEntries() {
     };
     p.BuildWorkloadLevelTable = [] { BuildWorkloadLevelTable(); };
     p.SavrinModel = [] {
-        return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel) : std::nullopt;
+        return g_ProcessorInfo.IsSavrinM ? std::optional<std::uint32_t>(g_ProcessorInfo.CPUModel)
+                                         : std::nullopt;
     };
     p.OpenLogPort = [] { OpenLogPort(); };
     p.ReportToolVersion = [] { ReportToolVersion(); };
@@ -114,6 +115,10 @@ PartEntries DefaultPartEntries() {
     return p;
 }
 
-PartEntries& Parts() { return g_Parts; }
+PartEntries& Parts() {
+    return g_Parts;
+}
 
-void ResetPartEntries() { g_Parts = DefaultPartEntries(); }
+void ResetPartEntries() {
+    g_Parts = DefaultPartEntries();
+}

@@ -13,28 +13,28 @@ class CMainWindow;
 struct PartEntries {
     // Start-up, in the order the main dialog calls them.
     std::function<bool()> IsUserAnAdmin;
-    std::function<int()> SetupSupportDriver;                      // 1: the driver is running
+    std::function<int()> SetupSupportDriver;                        // 1: the driver is running
     std::function<int(std::uint32_t* version)> QueryDriverVersion;  // 1: read
     std::function<void()> LoadSettings;  // g_Settings from the registry, over the defaults
-    std::function<std::uint32_t()> PerformProcessorCheck;          // 0: a supported processor
+    std::function<std::uint32_t()> PerformProcessorCheck;  // 0: a supported processor
     std::function<void()> SelectWorkloadProgram;
     std::function<bool()> ProcessorApiLoaded;
-    std::function<int()> InitPollexPointers;                       // 1: library and exports bound
+    std::function<int()> InitPollexPointers;  // 1: library and exports bound
     std::function<std::uint32_t(std::uint32_t* count)> GetProcessorCount;  // 0: counted
     std::function<bool()> ProcessorIsMobile;
     std::function<std::uint32_t(std::uint32_t* context)> BurnixInit;  // 0: ready
     std::function<void()> BuildWorkloadLevelTable;
-    std::function<std::optional<std::uint32_t>()> SavrinModel;      // the CPUID model of a Savrin M
+    std::function<std::optional<std::uint32_t>()> SavrinModel;  // the CPUID model of a Savrin M
     std::function<void()> OpenLogPort;
     std::function<void()> ReportToolVersion;
     std::function<void()> ReportProcessorName;
-    std::function<std::uint32_t()> ReportOsVersion;                 // the OS classification
-    std::function<int()> EnumerateClockModulation;                  // 1: found
+    std::function<std::uint32_t()> ReportOsVersion;  // the OS classification
+    std::function<int()> EnumerateClockModulation;   // 1: found
     std::function<void(std::uint32_t version)> ReportDriverVersion;
     std::function<void()> ReportPowerSource;
     std::function<void()> CaptureOspmConfigurations;
-    std::function<std::uint32_t()> DefaultMaxFrequency;             // MHz, for control 1022
-    std::function<int()> DetermineTjMax;                            // 1: g_TjMax settled
+    std::function<std::uint32_t()> DefaultMaxFrequency;  // MHz, for control 1022
+    std::function<int()> DetermineTjMax;                 // 1: g_TjMax settled
     std::function<void()> ShowInitialReadings;
     std::function<void()> UpdateStartButtonLabel;
     std::function<void()> ThrottleDialogProc;
@@ -64,11 +64,12 @@ struct PartEntries {
     std::function<void()> RunAdvancedPreferences;
     std::function<void()> OnDtsInfo;
     std::function<void(CMainWindow&)> CreateThermalZoneDlg;
-    std::function<void(CMainWindow&)> OnTemperatureGraph;  // opens the graph window or brings it forward
-    std::function<void()> StartGraphRecording;           // the graph keeps the readings from here on
-    std::function<bool()> DualCore;  // the second core's fields are in use
+    std::function<void(CMainWindow&)>
+        OnTemperatureGraph;                     // opens the graph window or brings it forward
+    std::function<void()> StartGraphRecording;  // the graph keeps the readings from here on
+    std::function<bool()> DualCore;             // the second core's fields are in use
 };
 
 PartEntries DefaultPartEntries();
-PartEntries& Parts();          // the entries in use
-void ResetPartEntries();       // back to the defaults
+PartEntries& Parts();     // the entries in use
+void ResetPartEntries();  // back to the defaults

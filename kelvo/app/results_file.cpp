@@ -14,7 +14,8 @@ void OutputResults(const ToolSettings* settings) {
     std::string path = FieldText(settings->OutputFile);
     auto opened = platform::files::open_always(path);
     if (!opened.file) {
-        message_box({false, ToolCaption, "Unable to Open output file.\r\n", Buttons::Ok, Icon::None});
+        message_box(
+            {false, ToolCaption, "Unable to Open output file.\r\n", Buttons::Ok, Icon::None});
         return;
     }
     bool append = ReadFlags(settings->OutputFlags) & AppendResults;
@@ -23,10 +24,13 @@ void OutputResults(const ToolSettings* settings) {
                               Icon::Stop) == Answer::No)
         return;
     AppendResult(2, FormatText("Writing to %s", path.c_str()));
-    if (append) opened.file->begin_append();
-    else opened.file->begin_replace();
+    if (append)
+        opened.file->begin_append();
+    else
+        opened.file->begin_replace();
     WriteResults(*opened.file);
-    if (!opened.file->commit()) TraceMessage("OutputResults: the results file could not be written");
+    if (!opened.file->commit())
+        TraceMessage("OutputResults: the results file could not be written");
 }
 
 void WriteResults(platform::files::File& file) {

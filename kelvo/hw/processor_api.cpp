@@ -13,7 +13,9 @@ constexpr std::uint32_t ZelkaErrorGeneral = 0xA0000000;
 constexpr std::uint32_t ZelkaErrorTmNotEnabled = 0xA0000204;
 
 // The value that tells this process to the library: fixed, non-zero, its own.
-std::uint32_t Token() { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&g_ProcessorApi)); }
+std::uint32_t Token() {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&g_ProcessorApi));
+}
 
 template <class T>
 T Bind(const char* name) {
@@ -31,7 +33,8 @@ int InitPollexPointers() {
     auto& api = g_ProcessorApi;
     api.GetProcessorCount = Bind<ZelkaGetProcessorCount>("Zelka_GetProcessorCount");
     api.GetProcessorFrequency = Bind<ZelkaGetProcessorFrequency>("Zelka_GetProcessorFrequency");
-    api.GetThermalMonitorStatus = Bind<ZelkaGetThermalMonitorStatus>("Zelka_GetThermalMonitorStatus");
+    api.GetThermalMonitorStatus =
+        Bind<ZelkaGetThermalMonitorStatus>("Zelka_GetThermalMonitorStatus");
     api.AcquireThermalAPI = Bind<ZelkaThermalApi>("Zelka_AcquireThermalAPI");
     api.ReleaseThermalAPI = Bind<ZelkaThermalApi>("Zelka_ReleaseThermalAPI");
     return api.GetProcessorCount && api.GetProcessorFrequency && api.GetThermalMonitorStatus &&
@@ -41,14 +44,16 @@ int InitPollexPointers() {
 }
 
 std::uint32_t CallGetProcessorCount(std::uint32_t* count) {
-    return g_ProcessorApi.GetProcessorCount ? g_ProcessorApi.GetProcessorCount(count) : ZelkaErrorGeneral;
+    return g_ProcessorApi.GetProcessorCount ? g_ProcessorApi.GetProcessorCount(count)
+                                            : ZelkaErrorGeneral;
 }
 
 std::uint32_t GetProcessorFreq(std::uint32_t cpu) {
     TraceMessage("GetProcessorFreq - Pollex");
     std::uint32_t mhz = 0;
-    std::uint32_t status = g_ProcessorApi.GetProcessorFrequency ? g_ProcessorApi.GetProcessorFrequency(cpu, &mhz)
-                                                                : ZelkaErrorGeneral;
+    std::uint32_t status = g_ProcessorApi.GetProcessorFrequency
+                               ? g_ProcessorApi.GetProcessorFrequency(cpu, &mhz)
+                               : ZelkaErrorGeneral;
     if (status == 0) return mhz;
     TraceMessage(FormatText("Error 0x%08x reading frequency, returning zero", status));
     return 0;
@@ -64,7 +69,8 @@ int GetAutoThrottle(int* active, std::uint32_t cpu) {
         return 0;
     }
     if (!api.TokenHeld) {
-        std::uint32_t status = api.AcquireThermalAPI ? api.AcquireThermalAPI(Token()) : ZelkaErrorGeneral;
+        std::uint32_t status =
+            api.AcquireThermalAPI ? api.AcquireThermalAPI(Token()) : ZelkaErrorGeneral;
         if (status != 0) {
             TraceMessage("Unable to gain the Throttle API token.");
             return 0;
@@ -73,8 +79,9 @@ int GetAutoThrottle(int* active, std::uint32_t cpu) {
         api.TokenHeld = true;
     }
     std::uint8_t block[16] = {};
-    std::uint32_t status = api.GetThermalMonitorStatus ? api.GetThermalMonitorStatus(Token(), cpu, block)
-                                                       : ZelkaErrorGeneral;
+    std::uint32_t status = api.GetThermalMonitorStatus
+                               ? api.GetThermalMonitorStatus(Token(), cpu, block)
+                               : ZelkaErrorGeneral;
     if (status == 0) {
         if (block[1]) *active = 1;
         return 1;

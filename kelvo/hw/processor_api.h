@@ -6,7 +6,8 @@
 
 using ZelkaGetProcessorCount = std::uint32_t (*)(std::uint32_t* count);
 using ZelkaGetProcessorFrequency = std::uint32_t (*)(std::uint32_t cpu, std::uint32_t* mhz);
-using ZelkaGetThermalMonitorStatus = std::uint32_t (*)(std::uint32_t token, std::uint32_t cpu, std::uint8_t* status);
+using ZelkaGetThermalMonitorStatus = std::uint32_t (*)(std::uint32_t token, std::uint32_t cpu,
+                                                       std::uint8_t* status);
 using ZelkaThermalApi = std::uint32_t (*)(std::uint32_t token);
 
 struct ProcessorApiBinding {
@@ -22,10 +23,11 @@ struct ProcessorApiBinding {
 
 extern ProcessorApiBinding g_ProcessorApi;
 
-int InitPollexPointers();  // 1: loaded and all five exports found
-std::uint32_t GetProcessorFreq(std::uint32_t cpu);  // MHz, 0 on any failure
+int InitPollexPointers();                             // 1: loaded and all five exports found
+std::uint32_t GetProcessorFreq(std::uint32_t cpu);    // MHz, 0 on any failure
 int GetAutoThrottle(int* active, std::uint32_t cpu);  // 1: read into *active; 0: unknown
-std::uint32_t CallGetProcessorCount(std::uint32_t* count);  // an unbound entry answers the general error
+std::uint32_t CallGetProcessorCount(
+    std::uint32_t* count);  // an unbound entry answers the general error
 void ReleaseProcessorApi();
 
 void ResetProcessorApiState();

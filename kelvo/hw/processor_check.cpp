@@ -75,8 +75,8 @@ std::uint32_t PerformProcessorCheck(ProcessorInfo* info) {
     info->CPUSignature = id.Family << 8 | id.Model << 4 | id.Stepping;
     info->CPUModel = id.Model;
     info->CPUStepping = id.Stepping;
-    TraceMessage(FormatText("KELVO: CPU Info: Family: 0x%x; Model: 0x%x; Stepping: 0x%x", id.Family, id.Model,
-                            id.Stepping));
+    TraceMessage(FormatText("KELVO: CPU Info: Family: 0x%x; Model: 0x%x; Stepping: 0x%x", id.Family,
+                            id.Model, id.Stepping));
     if (id.Family != 6) return ProcessorNotSupported;
     info->IsSavrinM = 1;
     info->Mobile = 1;
@@ -92,15 +92,18 @@ std::uint32_t PerformProcessorCheck(ProcessorInfo* info) {
         info->MultiThreading = 1;
     }
     if (IsDualCore() == 1) info->DualCore = 1;
-    TraceMessage(FormatText("PerformProcessorCheck: IsSavrinM: 0x%x, CPUModel: %d, Mobile: 0x%x, TC: 0x%x, "
-                            "TM: 0x%x, MultiThreading: 0x%x",
-                            info->IsSavrinM, static_cast<int>(info->CPUModel), info->Mobile, info->TC, info->TM,
-                            info->MultiThreading));
-    return id.Family == 6 && (id.Model == 14 || id.Model == 15) ? ProcessorSupported : ProcessorNotSupported;
+    TraceMessage(
+        FormatText("PerformProcessorCheck: IsSavrinM: 0x%x, CPUModel: %d, Mobile: 0x%x, TC: 0x%x, "
+                   "TM: 0x%x, MultiThreading: 0x%x",
+                   info->IsSavrinM, static_cast<int>(info->CPUModel), info->Mobile, info->TC,
+                   info->TM, info->MultiThreading));
+    return id.Family == 6 && (id.Model == 14 || id.Model == 15) ? ProcessorSupported
+                                                                : ProcessorNotSupported;
 }
 
 std::uint32_t MultiThreadingSupported() {
-    // The simulated processors raise no exception here; the guard of the OS build has nothing to catch.
+    // The simulated processors raise no exception here; the guard of the OS build has nothing to
+    // catch.
     auto leaf0 = cpu::cpuid(0);
     auto leaf1 = cpu::cpuid(1);
     bool family = ((leaf1.eax >> 8) & 0xF) == 0xF || ((leaf1.eax >> 20) & 0xF) != 0;
@@ -155,8 +158,8 @@ int IsDualCore() {
     auto leaf4 = cpu::cpuid(4, leaf1.ecx);
     std::uint32_t logical = (leaf1.ebx >> 16) & 0xFF, cores = leaf4.eax >> 26;
     char line[128];
-    std::snprintf(line, sizeof line, "FeatureInfo1 = %x,FeatureInfo2 = %x, FeatureInfo3 = %x\n", leaf1.edx, logical,
-                  cores);
+    std::snprintf(line, sizeof line, "FeatureInfo1 = %x,FeatureInfo2 = %x, FeatureInfo3 = %x\n",
+                  leaf1.edx, logical, cores);
     platform::debug::output(line);
     if (!(leaf1.edx & 0x10000000)) return 0;
     return logical / (cores + 1) > 1 ? 1 : 0;

@@ -17,7 +17,8 @@ int Fail(const char* trace) {
 
 int SetupSupportDriver() {
     g_SupportDriver = new DynamicDriver("kelvo", "kelvo.sys", "\\\\.\\kelvo");
-    if (g_SupportDriver->Install(CurrentDirectory) != 0) return Fail("KELVO: Error Installing Support Driver\r\n");
+    if (g_SupportDriver->Install(CurrentDirectory) != 0)
+        return Fail("KELVO: Error Installing Support Driver\r\n");
     if (!g_SupportDriver->Start()) {
         // The image beside the program did not start: try the system drivers folder.
         g_SupportDriver->Remove();

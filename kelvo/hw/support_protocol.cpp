@@ -31,7 +31,8 @@ int SendWordRequest(std::uint32_t code, std::uint32_t processor, std::uint32_t* 
 // Sends g_ClockModulation and reads it back from the same buffer.
 int SendRecord(std::uint32_t code, bool answers) {
     ClockModulationBytes bytes = Encode(g_ClockModulation), back = bytes;
-    std::span<std::uint8_t> out = answers ? std::span<std::uint8_t>(back) : std::span<std::uint8_t>();
+    std::span<std::uint8_t> out =
+        answers ? std::span<std::uint8_t>(back) : std::span<std::uint8_t>();
     if (!Send(code, bytes, out)) return 0;
     if (answers) g_ClockModulation = DecodeClockModulation(back);
     return 1;
@@ -41,7 +42,8 @@ int SendRecord(std::uint32_t code, bool answers) {
 
 ThrottleBytes Encode(const ThrottleControl& t) {
     ThrottleBytes b{};
-    const std::uint32_t fields[] = {t.BlockAddress, t.Register, t.Value, t.DutyOffset, t.DutyWidth, t.Mask};
+    const std::uint32_t fields[] = {t.BlockAddress, t.Register,  t.Value,
+                                    t.DutyOffset,   t.DutyWidth, t.Mask};
     for (std::size_t i = 0; i < 6; ++i) PutLeWord(b, 4 * i, fields[i]);
     return b;
 }
@@ -65,8 +67,8 @@ ClockModulationBytes Encode(const ClockModulationRecord& r) {
 }
 
 ClockModulationRecord DecodeClockModulation(const ClockModulationBytes& b) {
-    return {LeWord(b, 0),  LeWord(b, 4),  LeWord(b, 8), DecodeThrottle(&b[12]), DecodeThrottle(&b[36]),
-            LeWord(b, 60), LeWord(b, 64)};
+    return {LeWord(b, 0),           LeWord(b, 4),  LeWord(b, 8), DecodeThrottle(&b[12]),
+            DecodeThrottle(&b[36]), LeWord(b, 60), LeWord(b, 64)};
 }
 
 MsrBytes Encode(const MsrRecord& r) {
@@ -77,7 +79,9 @@ MsrBytes Encode(const MsrRecord& r) {
     return b;
 }
 
-MsrRecord DecodeMsr(const MsrBytes& b) { return {LeWord(b, 0), LeWord(b, 4), LeWord(b, 8)}; }
+MsrRecord DecodeMsr(const MsrBytes& b) {
+    return {LeWord(b, 0), LeWord(b, 4), LeWord(b, 8)};
+}
 
 PortWriteBytes Encode(const PortWriteRecord& r) {
     PortWriteBytes b{};  // bytes 1 to 3 carry no meaning
@@ -87,15 +91,23 @@ PortWriteBytes Encode(const PortWriteRecord& r) {
     return b;
 }
 
-std::uint32_t FieldMask(std::uint32_t width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
-std::uint32_t ShiftLeft(std::uint32_t value, std::uint32_t count) { return count >= 32 ? 0 : value << count; }
-std::uint32_t ShiftRight(std::uint32_t value, std::uint32_t count) { return count >= 32 ? 0 : value >> count; }
+std::uint32_t FieldMask(std::uint32_t width) {
+    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+}
+std::uint32_t ShiftLeft(std::uint32_t value, std::uint32_t count) {
+    return count >= 32 ? 0 : value << count;
+}
+std::uint32_t ShiftRight(std::uint32_t value, std::uint32_t count) {
+    return count >= 32 ? 0 : value >> count;
+}
 
 std::uint32_t DutyOf(std::uint32_t value, const ThrottleControl& t) {
     return ShiftRight(value, t.DutyOffset) & FieldMask(t.DutyWidth);
 }
 
-bool ModulationEnabled(std::uint32_t value) { return (value & 0x10) != 0; }
+bool ModulationEnabled(std::uint32_t value) {
+    return (value & 0x10) != 0;
+}
 
 std::uint32_t DutyMask(std::uint32_t duty_offset, std::uint32_t duty_width) {
     return ~(ShiftLeft(FieldMask(duty_width), duty_offset) + 0x10);
@@ -135,7 +147,8 @@ int WriteToLptPort(std::uint32_t port, std::uint32_t data) {
 
 int SendGetThrottle(std::uint32_t processor) {
     TraceMessage("GetThrottle()");
-    TraceMessage(FormatText("IOCTL_TU_GETTHROTTLING for processor %d", static_cast<int>(processor)));
+    TraceMessage(
+        FormatText("IOCTL_TU_GETTHROTTLING for processor %d", static_cast<int>(processor)));
     g_ClockModulation.ProcessorNumber = processor;
     if (!SendRecord(IOCTL_TU_GETTHROTTLING, true)) {
         TraceMessage("GetThrottle: DeviceIoControl failed.");
@@ -178,6 +191,10 @@ int SendGetDefaultThrottle(std::uint32_t processor) {
     return SendRecord(IOCTL_TU_GETDEFAULTTHROTTLING, true);
 }
 
-int SendSetThrottle() { return SendRecord(IOCTL_TU_SETTHROTTLING, false); }
+int SendSetThrottle() {
+    return SendRecord(IOCTL_TU_SETTHROTTLING, false);
+}
 
-void ResetSupportProtocolState() { g_ClockModulation = {}; }
+void ResetSupportProtocolState() {
+    g_ClockModulation = {};
+}

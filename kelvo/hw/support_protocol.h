@@ -7,7 +7,9 @@
 #include <mutex>
 
 // Device type 0x22, functions 0x801 and up, buffered, any access.
-constexpr std::uint32_t SupportCode(std::uint32_t function) { return 0x22u << 16 | function << 2; }
+constexpr std::uint32_t SupportCode(std::uint32_t function) {
+    return 0x22u << 16 | function << 2;
+}
 inline constexpr std::uint32_t IOCTL_TU_GETVERSION = SupportCode(0x801);
 inline constexpr std::uint32_t IOCTL_TU_GETDTSINFO = SupportCode(0x804);
 inline constexpr std::uint32_t IOCTL_TU_GETCHIPSETINFO = SupportCode(0x806);

@@ -34,12 +34,14 @@ bool Query(std::uint32_t level, std::span<std::uint8_t> out) {
 template <std::size_t N, class Change>
 bool Rewrite(std::uint32_t level, const char* what, Change change) {
     std::uint8_t policy[N];
-    if (std::uint32_t s = power::call_power_information(level, {}, policy); s != power::STATUS_SUCCESS) {
+    if (std::uint32_t s = power::call_power_information(level, {}, policy);
+        s != power::STATUS_SUCCESS) {
         TraceMessage(FormatText("%s query failed (0x%x)", what, s));
         return false;
     }
     change(policy);
-    if (std::uint32_t s = power::call_power_information(level, policy, policy); s != power::STATUS_SUCCESS) {
+    if (std::uint32_t s = power::call_power_information(level, policy, policy);
+        s != power::STATUS_SUCCESS) {
         TraceMessage(FormatText("%s set failed (0x%x)", what, s));
         return false;
     }
@@ -88,21 +90,26 @@ int ApplyOspmSettings(OspmSettings* r) {
     auto status = platform::power::get_system_power_status();
     bool battery = status && status->ACLineStatus == 0;
     std::uint32_t system_level = battery ? power::SystemPowerPolicyDc : power::SystemPowerPolicyAc;
-    std::uint32_t processor_level = battery ? power::ProcessorPowerPolicyDc : power::ProcessorPowerPolicyAc;
-    bool written = Rewrite<power::SystemPowerPolicySize>(system_level, "SystemPowerPolicyAc", [&](std::uint8_t* p) {
-        p[power::SppFanThrottleTolerance] = r->FanThrottleTolerance;
-        p[power::SppForcedThrottle] = r->ForcedThrottle;
-    });
+    std::uint32_t processor_level =
+        battery ? power::ProcessorPowerPolicyDc : power::ProcessorPowerPolicyAc;
+    bool written = Rewrite<power::SystemPowerPolicySize>(
+        system_level, "SystemPowerPolicyAc", [&](std::uint8_t* p) {
+            p[power::SppFanThrottleTolerance] = r->FanThrottleTolerance;
+            p[power::SppForcedThrottle] = r->ForcedThrottle;
+        });
     if (!written) return 0;
     if (g_OsCode == WindowsXp &&
-        !Rewrite<power::ProcessorPowerPolicySize>(processor_level, "ProcessorPowerPolicyAc",
-                                                  [&](std::uint8_t* p) { p[power::PppDynamicThrottle] = r->DynamicThrottle; }))
+        !Rewrite<power::ProcessorPowerPolicySize>(
+            processor_level, "ProcessorPowerPolicyAc",
+            [&](std::uint8_t* p) { p[power::PppDynamicThrottle] = r->DynamicThrottle; }))
         return 0;
     ReadOspmSettings(r);
     return 1;
 }
 
-int ApplyDefaultOspmSettings() { return ApplyOspmSettings(&DefaultOspmSettings); }
+int ApplyDefaultOspmSettings() {
+    return ApplyOspmSettings(&DefaultOspmSettings);
+}
 
 void CaptureOspmConfigurations() {
     ReadOspmSettings(&DefaultOspmSettings);
@@ -114,7 +121,9 @@ void CaptureOspmConfigurations() {
 
 void ReportOspmSettings(const OspmSettings& r) {
     auto line = [](const std::string& text) { AppendResult(1, text); };
-    auto number = [&](const char* format, std::uint32_t v) { line(FormatText(format, static_cast<int>(v))); };
+    auto number = [&](const char* format, std::uint32_t v) {
+        line(FormatText(format, static_cast<int>(v)));
+    };
     line("=== OSPM Settings:");
     number("ThermalControl: %d", r.ThermalControl);
     number("ProcessorThrottle: %d", r.ProcessorThrottle);

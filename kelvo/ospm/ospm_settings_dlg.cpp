@@ -20,14 +20,21 @@ constexpr std::uint32_t MaxPercent = 100;
 
 const char* const DynamicThrottleNames[] = {"None", "Constant", "Degrade", "Adaptive"};
 
-bool Changeable() { return g_OsCode == ChangeableOsCode; }
+bool Changeable() {
+    return g_OsCode == ChangeableOsCode;
+}
 
-const char* Flag(std::uint32_t value) { return value ? "TRUE" : "FALSE"; }
+const char* Flag(std::uint32_t value) {
+    return value ? "TRUE" : "FALSE";
+}
 
-void Box(const std::string& text) { message_box({true, ToolCaption, text, Buttons::Ok, Icon::None}); }
+void Box(const std::string& text) {
+    message_box({true, ToolCaption, text, Buttons::Ok, Icon::None});
+}
 
 // A percentage typed into an edit; a box tells when it is unreadable or above 100.
-std::optional<std::uint8_t> ReadPercent(const Dialog& d, int id, const char* unreadable, const char* invalid) {
+std::optional<std::uint8_t> ReadPercent(const Dialog& d, int id, const char* unreadable,
+                                        const char* invalid) {
     std::optional<std::uint32_t> value = ReadUnsigned(d.text(id));
     if (!value) {
         Box(unreadable);
@@ -44,8 +51,10 @@ std::optional<std::uint8_t> ReadPercent(const Dialog& d, int id, const char* unr
 
 COspmSettingsDlg::COspmSettingsDlg() : Dialog(OspmSettingsDialogTemplate()) {
     route(MessageKind::InitDialog, -1, [this](const Message&) { OnInitDialog(); });
-    route(MessageKind::Command, IDC_SELECT_DEFAULT_CONFIG, [this](const Message&) { Fill(DefaultOspmSettings); });
-    route(MessageKind::Command, IDC_SELECT_MAX_CONFIG, [this](const Message&) { Fill(MaxOspmSettings); });
+    route(MessageKind::Command, IDC_SELECT_DEFAULT_CONFIG,
+          [this](const Message&) { Fill(DefaultOspmSettings); });
+    route(MessageKind::Command, IDC_SELECT_MAX_CONFIG,
+          [this](const Message&) { Fill(MaxOspmSettings); });
     route(MessageKind::Command, IDC_APPLY, [this](const Message&) { OnApply(); });
     route(MessageKind::Command, kIdOk, [this](const Message&) { OnOK(); });
 }
@@ -76,22 +85,23 @@ void COspmSettingsDlg::Fill(const OspmSettings& record) {
     set_text(IDC_MAX_IDLE_STATE, FormatText("C%d", static_cast<int>(record.MaxIdleState)));
     // Other systems take none of the three settings, nor a configuration to choose.
     bool changeable = Changeable();
-    for (int id : {IDC_DYNAMIC_THROTTLE, IDC_FAN_THROTTLE_TOLERANCE, IDC_FORCED_THROTTLE, IDC_SELECT_DEFAULT_CONFIG,
-                   IDC_SELECT_MAX_CONFIG})
+    for (int id : {IDC_DYNAMIC_THROTTLE, IDC_FAN_THROTTLE_TOLERANCE, IDC_FORCED_THROTTLE,
+                   IDC_SELECT_DEFAULT_CONFIG, IDC_SELECT_MAX_CONFIG})
         enable(id, changeable);
 }
 
 void COspmSettingsDlg::OnApply() {
     // The facts around the three settings are the OS's now, not those shown.
     ReadOspmSettings(&working_);
-    auto fan = ReadPercent(*this, IDC_FAN_THROTTLE_TOLERANCE,
-                           "Unable to read Fan Throttle Toleranace input\r\n\r\nPlease try again.",
-                           "Fan Throttle Toleranace input invalid\r\nValid range: 0 - 100\r\nPlease try again.");
+    auto fan = ReadPercent(
+        *this, IDC_FAN_THROTTLE_TOLERANCE,
+        "Unable to read Fan Throttle Toleranace input\r\n\r\nPlease try again.",
+        "Fan Throttle Toleranace input invalid\r\nValid range: 0 - 100\r\nPlease try again.");
     if (!fan) return;
     working_.FanThrottleTolerance = *fan;
-    auto forced = ReadPercent(*this, IDC_FORCED_THROTTLE,
-                              "Unable to read Forced Throttle input\r\n\r\nPlease try again.",
-                              "Forced Throttle input invalid\r\nValid range: 0 - 100\r\nPlease try again.");
+    auto forced = ReadPercent(
+        *this, IDC_FORCED_THROTTLE, "Unable to read Forced Throttle input\r\n\r\nPlease try again.",
+        "Forced Throttle input invalid\r\nValid range: 0 - 100\r\nPlease try again.");
     if (!forced) return;
     working_.ForcedThrottle = *forced;
     if (Changeable()) {

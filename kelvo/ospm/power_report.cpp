@@ -22,12 +22,21 @@ constexpr std::uint32_t WindowsXp = 16;
 constexpr std::uint32_t ProcessorSlots = 32;  // the processor section's buffer
 constexpr std::uint32_t MaxPolicies = 3;      // the processor policy holds three
 
-void Line(const std::string& text) { AppendResult(1, text); }
-void Number(const char* format, std::uint32_t v) { Line(FormatText(format, static_cast<int>(v))); }
-void Flag(const char* format, std::uint8_t v) { Line(FormatText(format, v ? "TRUE" : "FALSE")); }
-void State(const char* format, std::uint32_t v) { Line(FormatText(format, SystemPowerStateName(v))); }
+void Line(const std::string& text) {
+    AppendResult(1, text);
+}
+void Number(const char* format, std::uint32_t v) {
+    Line(FormatText(format, static_cast<int>(v)));
+}
+void Flag(const char* format, std::uint8_t v) {
+    Line(FormatText(format, v ? "TRUE" : "FALSE"));
+}
+void State(const char* format, std::uint32_t v) {
+    Line(FormatText(format, SystemPowerStateName(v)));
+}
 void Action(const char* label, Bytes b, std::size_t at) {
-    ReportActionPolicy(label, {LeWord(b, at + power::ApAction), LeWord(b, at + power::ApFlags), LeWord(b, at + power::ApEventCode)});
+    ReportActionPolicy(label, {LeWord(b, at + power::ApAction), LeWord(b, at + power::ApFlags),
+                               LeWord(b, at + power::ApEventCode)});
 }
 
 // A section's query: its report, or its failure line.
@@ -61,8 +70,10 @@ void Capabilities(Bytes b) {
     Flag("SystemBatteriesPresent: %s", b[power::SpcSystemBatteriesPresent]);
     Flag("BatteriesAreShortTerm: %s", b[power::SpcBatteriesAreShortTerm]);
     int scale[6];
-    for (int i = 0; i < 6; ++i) scale[i] = static_cast<int>(LeWord(b, power::SpcBatteryScale + 4 * i));
-    Line(FormatText("BatteryScale: [0]%d:%d [1]%d:%d [2]%d:%d ", scale[0], scale[1], scale[2], scale[3], scale[4], scale[5]));
+    for (int i = 0; i < 6; ++i)
+        scale[i] = static_cast<int>(LeWord(b, power::SpcBatteryScale + 4 * i));
+    Line(FormatText("BatteryScale: [0]%d:%d [1]%d:%d [2]%d:%d ", scale[0], scale[1], scale[2],
+                    scale[3], scale[4], scale[5]));
     State("AcOnLineWake: %s", LeWord(b, power::SpcAcOnLineWake));
     State("SoftLidWake: %s", LeWord(b, power::SpcSoftLidWake));
     State("RtcWake: %s", LeWord(b, power::SpcRtcWake));
@@ -88,7 +99,7 @@ void SystemPolicy(Bytes b) {
     Number("BroadcastCapacityResolution: %d", LeWord(b, power::SppBroadcastCapacityResolution));
     for (std::size_t i = 0; i < power::DischargePolicyCount; ++i) {
         std::size_t at = power::SppDischargePolicy + i * power::SystemPowerLevelSize;
-        Line(i == 0 ? std::string("DischargePolicy[CRITICAL]")
+        Line(i == 0   ? std::string("DischargePolicy[CRITICAL]")
              : i == 1 ? std::string("DischargePolicy[LOW]")
                       : FormatText("DischargePolicy[%d]", static_cast<int>(i)));
         Flag("    Enable: %s", b[at + power::SplEnable]);
@@ -172,13 +183,15 @@ void ProcessorPolicy(Bytes b) {
 }  // namespace
 
 const char* PowerActionName(std::uint32_t action) {
-    static constexpr const char* Names[] = {"[None]", "[Reserved]", "[Sleep]", "[Hibernate]",
-                                            "[Shutdown]", "[Shutdown Reset]", "[Shutdown Off]"};
+    static constexpr const char* Names[] = {"[None]",        "[Reserved]", "[Sleep]",
+                                            "[Hibernate]",   "[Shutdown]", "[Shutdown Reset]",
+                                            "[Shutdown Off]"};
     return action < std::size(Names) ? Names[action] : "[Invalid Action]";
 }
 
 const char* SystemPowerStateName(std::uint32_t state) {
-    static constexpr const char* Names[] = {"[Unspecified]", "[S0]", "[S1]", "[S2]", "[S3]", "[S4]", "[S5]", "[Maximum]"};
+    static constexpr const char* Names[] = {"[Unspecified]", "[S0]", "[S1]", "[S2]",
+                                            "[S3]",          "[S4]", "[S5]", "[Maximum]"};
     return state < std::size(Names) ? Names[state] : "[Invalid Power State]";
 }
 
@@ -195,13 +208,14 @@ std::string ActionPolicyLine(const std::string& label, const PowerActionPolicy& 
     if (p.EventCode & 0x2) events += "[Notify Sound] ";
     std::string flags;
     static constexpr std::pair<std::uint32_t, const char*> FlagNames[] = {
-        {0x1, "[Query Allowed] "}, {0x2, "[UI Allowed] "},     {0x4, "[Override Apps] "},
-        {0x20000000, "[Lock Console] "}, {0x40000000, "[Disable Wakes] "}, {0x80000000, "[Critical] "}};
+        {0x1, "[Query Allowed] "},        {0x2, "[UI Allowed] "},
+        {0x4, "[Override Apps] "},        {0x20000000, "[Lock Console] "},
+        {0x40000000, "[Disable Wakes] "}, {0x80000000, "[Critical] "}};
     if (p.Flags == 0) flags = "[None]";
     for (auto [bit, name] : FlagNames)
         if (p.Flags & bit) flags += name;
-    return FormatText("%s: %s EventsCodes:%s Flags:%s", label.c_str(), PowerActionName(p.Action), events.c_str(),
-                      flags.c_str());
+    return FormatText("%s: %s EventsCodes:%s Flags:%s", label.c_str(), PowerActionName(p.Action),
+                      events.c_str(), flags.c_str());
 }
 
 void ReportActionPolicy(const std::string& label, const PowerActionPolicy& policy) {
@@ -212,8 +226,12 @@ void ShowAllOspmSettings() {
     Section<power::SystemPowerCapabilitiesSize>(power::SystemPowerCapabilities, Capabilities);
     Section<power::SystemPowerPolicySize>(power::SystemPowerPolicyCurrent, SystemPolicy);
     Section<power::SystemBatteryStateSize>(power::SystemBatteryState, BatteryState);
-    Section<ProcessorSlots * power::ProcessorPowerInformationSize>(power::ProcessorInformation, ProcessorInfo);
+    Section<ProcessorSlots * power::ProcessorPowerInformationSize>(power::ProcessorInformation,
+                                                                   ProcessorInfo);
     Section<power::SystemPowerInformationSize>(power::SystemPowerInformation, PowerInformation);
-    Section<power::AdministratorPowerPolicySize>(power::AdministratorPowerPolicy, AdministratorPolicy);
-    if (g_OsCode == WindowsXp) Section<power::ProcessorPowerPolicySize>(power::ProcessorPowerPolicyCurrent, ProcessorPolicy);
+    Section<power::AdministratorPowerPolicySize>(power::AdministratorPowerPolicy,
+                                                 AdministratorPolicy);
+    if (g_OsCode == WindowsXp)
+        Section<power::ProcessorPowerPolicySize>(power::ProcessorPowerPolicyCurrent,
+                                                 ProcessorPolicy);
 }

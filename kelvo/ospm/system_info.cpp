@@ -15,7 +15,8 @@ namespace {
 
 std::uint8_t g_LastAcLineStatus = 255;  // none reported yet
 
-constexpr std::uint32_t SuitePersonal = 0x200, SuiteDatacenter = 0x80, SuiteEnterprise = 0x2, SuiteBlade = 0x400;
+constexpr std::uint32_t SuitePersonal = 0x200, SuiteDatacenter = 0x80, SuiteEnterprise = 0x2,
+                        SuiteBlade = 0x400;
 constexpr std::uint8_t Workstation = 1, Server = 3;
 
 bool SameText(std::string a, std::string b) {
@@ -30,7 +31,8 @@ bool SameText(std::string a, std::string b) {
 // The edition an OS without the extended version record names in its product options.
 std::string EditionFromProductOptions() {
     namespace reg = platform::registry;
-    auto key = reg::open_key(reg::Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions");
+    auto key = reg::open_key(reg::Root::LocalMachine,
+                             "SYSTEM\\CurrentControlSet\\Control\\ProductOptions");
     if (!key) return {};
     auto value = reg::query_value(*key, "ProductType");
     if (!value) return {};
@@ -43,15 +45,22 @@ std::string EditionFromProductOptions() {
 
 }  // namespace
 
-void ReportToolVersion() { AppendResult(1, FormatText("%s: %s", ToolCaption, "v 2.05.2006.0420")); }
+void ReportToolVersion() {
+    AppendResult(1, FormatText("%s: %s", ToolCaption, "v 2.05.2006.0420"));
+}
 
 void ReportProcessorName() {
     const char* line = "Processor: Savrin® M Processor (Unknown)";
-    if (!g_ProcessorInfo.IsSavrinM) line = "Processor: Orvan® Savrin® III Processor (Debug only)";
-    else if (g_ProcessorInfo.CPUModel == 9) line = "Processor: Savrin® M Processor (69Xh)";
-    else if (g_ProcessorInfo.CPUModel == 13) line = "Processor: Savrin® M Processor (6DXh)";
-    else if (g_ProcessorInfo.CPUModel == 14) line = "Processor: Savrin® M Processor (6EXh)";
-    else if (g_ProcessorInfo.CPUModel == 15) line = "Processor: Savrin® M Processor (6FXh)";
+    if (!g_ProcessorInfo.IsSavrinM)
+        line = "Processor: Orvan® Savrin® III Processor (Debug only)";
+    else if (g_ProcessorInfo.CPUModel == 9)
+        line = "Processor: Savrin® M Processor (69Xh)";
+    else if (g_ProcessorInfo.CPUModel == 13)
+        line = "Processor: Savrin® M Processor (6DXh)";
+    else if (g_ProcessorInfo.CPUModel == 14)
+        line = "Processor: Savrin® M Processor (6EXh)";
+    else if (g_ProcessorInfo.CPUModel == 15)
+        line = "Processor: Savrin® M Processor (6FXh)";
     AppendResult(1, line);
 }
 
@@ -82,14 +91,19 @@ std::uint32_t ReportOsVersion() {
         text += ex->suite_mask & SuitePersonal ? "Home Edition " : "Professional ";
         if (ex->service_pack_major != 0)
             text += ex->service_pack_minor != 0
-                        ? FormatText("Service Pack %d.%d ", ex->service_pack_major, ex->service_pack_minor)
+                        ? FormatText("Service Pack %d.%d ", ex->service_pack_major,
+                                     ex->service_pack_minor)
                         : FormatText("Service Pack %d ", ex->service_pack_major);
     } else if (ex && ex->product_type == Server) {
         if (os->major == 5 && os->minor == 1) text = "Microsoft Windows .NET ";
-        if (ex->suite_mask & SuiteDatacenter) text += "DataCenter Server ";
-        else if (ex->suite_mask & SuiteEnterprise) text += os->major == 4 ? "Advanced Server " : "Enterprise Server ";
-        else if (ex->suite_mask == SuiteBlade) text += "Web Server ";
-        else text += "Server ";
+        if (ex->suite_mask & SuiteDatacenter)
+            text += "DataCenter Server ";
+        else if (ex->suite_mask & SuiteEnterprise)
+            text += os->major == 4 ? "Advanced Server " : "Enterprise Server ";
+        else if (ex->suite_mask == SuiteBlade)
+            text += "Web Server ";
+        else
+            text += "Server ";
     } else if (!ex) {
         text += EditionFromProductOptions();
     }
@@ -109,7 +123,11 @@ void ReportPowerSource() {
     std::uint8_t line = status ? status->ACLineStatus : 255;
     if (line == g_LastAcLineStatus) return;
     g_LastAcLineStatus = line;
-    AppendResult(1, FormatText("Power Source: %s", line == 255 ? "Unknown" : line == 0 ? "Battery" : "AC"));
+    AppendResult(1, FormatText("Power Source: %s", line == 255 ? "Unknown"
+                                                   : line == 0 ? "Battery"
+                                                               : "AC"));
 }
 
-void ResetSystemInfoState() { g_LastAcLineStatus = 255; }
+void ResetSystemInfoState() {
+    g_LastAcLineStatus = 255;
+}

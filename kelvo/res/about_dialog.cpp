@@ -19,8 +19,8 @@ DialogTemplate Build() {
         {-1, ControlKind::Static, "Orvan® Kelvo   v", style::kNone, 44, 14, 64, 8},
         {IDC_VERSION, ControlKind::Static, "Version", style::kNone, 108, 14, 100, 8},
         {-1, ControlKind::Static,
-         "Please contact your Orvan Field Representative for technical support", style::kNone,
-         44, 30, 180, 18},
+         "Please contact your Orvan Field Representative for technical support", style::kNone, 44,
+         30, 180, 18},
         {1, ControlKind::DefPushButton, "OK", style::kNone, 178, 60, 50, 14},
     };
     return t;

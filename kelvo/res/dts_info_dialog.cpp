@@ -15,7 +15,8 @@ DialogTemplate Build() {
     t.style = dialog_style::kSystemMenu | dialog_style::kModalFrame;
     t.icon = IDI_MAINICON;
     t.controls = {
-        {IDC_DTS_LIST, ControlKind::ListBox, "", style::kNoSelection | style::kVScroll | style::kHScroll, 7, 7, 246, 160},
+        {IDC_DTS_LIST, ControlKind::ListBox, "",
+         style::kNoSelection | style::kVScroll | style::kHScroll, 7, 7, 246, 160},
         {1, ControlKind::DefPushButton, "Close", style::kNone, 203, 174, 50, 14},
     };
     return t;

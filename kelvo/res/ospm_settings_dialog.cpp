@@ -16,7 +16,9 @@ constexpr int LeftLabel = 15, LeftField = 100;
 constexpr int RightLabel = 170, RightField = 243;
 constexpr int FieldWidth = 56;
 
-int Row(int index) { return RowTop + index * RowStep; }
+int Row(int index) {
+    return RowTop + index * RowStep;
+}
 
 // A label reaches to just before its field.
 ControlTemplate Label(const char* text, int x, int row) {
@@ -41,11 +43,14 @@ DialogTemplate Build() {
         {-1, K::GroupBox, "OSPM Settings", style::kNone, 7, 7, 296, Row(6) + 4 - 7},
 
         Label("Fan Throttle Tolerance:", LeftLabel, 0),
-        {IDC_FAN_THROTTLE_TOLERANCE, K::Edit, "", style::kGroup | style::kNumber, LeftField, Row(0), FieldWidth, 14},
+        {IDC_FAN_THROTTLE_TOLERANCE, K::Edit, "", style::kGroup | style::kNumber, LeftField, Row(0),
+         FieldWidth, 14},
         Label("Forced Throttle:", LeftLabel, 1),
-        {IDC_FORCED_THROTTLE, K::Edit, "", style::kGroup | style::kNumber, LeftField, Row(1), FieldWidth, 14},
+        {IDC_FORCED_THROTTLE, K::Edit, "", style::kGroup | style::kNumber, LeftField, Row(1),
+         FieldWidth, 14},
         Label("Dynamic Throttle:", LeftLabel, 2),
-        {IDC_DYNAMIC_THROTTLE, K::DropDownList, "", style::kGroup | style::kVScroll, LeftField, Row(2), FieldWidth, 70},
+        {IDC_DYNAMIC_THROTTLE, K::DropDownList, "", style::kGroup | style::kVScroll, LeftField,
+         Row(2), FieldWidth, 70},
         Label("Optimize for Power:", LeftLabel, 3),
         Shown(IDC_OPTIMIZE_FOR_POWER, LeftField, 3),
         Label("Cooling Mode:", LeftLabel, 4),
@@ -66,10 +71,10 @@ DialogTemplate Build() {
         Label("Max Idle:", RightLabel, 5),
         Shown(IDC_MAX_IDLE_STATE, RightField, 5),
 
-        {IDC_SELECT_DEFAULT_CONFIG, K::PushButton, "Select Default Thermal Configuration", style::kGroup, 7, 140,
-         145, 14},
-        {IDC_SELECT_MAX_CONFIG, K::PushButton, "Select Max Thermal Configuration", style::kNone, 158, 140, 145,
-         14},
+        {IDC_SELECT_DEFAULT_CONFIG, K::PushButton, "Select Default Thermal Configuration",
+         style::kGroup, 7, 140, 145, 14},
+        {IDC_SELECT_MAX_CONFIG, K::PushButton, "Select Max Thermal Configuration", style::kNone,
+         158, 140, 145, 14},
 
         {1, K::DefPushButton, "OK", style::kGroup, 143, 161, 50, 14},
         {IDC_APPLY, K::PushButton, "Apply", style::kNone, 198, 161, 50, 14},

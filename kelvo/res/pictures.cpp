@@ -14,8 +14,8 @@ constexpr Rgb8 kWhite{255, 255, 255};
 constexpr Rgb8 kRed{214, 32, 32};
 constexpr Rgb8 kDark{24, 32, 48};
 
-Shape Box(Kind kind, int x, int y, int w, int h, std::optional<Rgb8> fill, std::optional<Rgb8> pen = {},
-          int pen_width = 1) {
+Shape Box(Kind kind, int x, int y, int w, int h, std::optional<Rgb8> fill,
+          std::optional<Rgb8> pen = {}, int pen_width = 1) {
     Shape s;
     s.kind = kind;
     s.x = x;
@@ -50,7 +50,8 @@ void Thermometer(std::vector<Shape>& out, int x, int y, int w, int h, double lev
                       bulb - inset * 4, kRed));
     for (int i = 1; i <= 4; ++i) {
         int tick_y = y + tube_w / 2 + tube_h * i / 5;
-        out.push_back(Box(Kind::Line, tube_x + tube_w + 1, tick_y, tube_w / 2 + 1, 0, {}, kDark, 1));
+        out.push_back(
+            Box(Kind::Line, tube_x + tube_w + 1, tick_y, tube_w / 2 + 1, 0, {}, kDark, 1));
     }
 }
 

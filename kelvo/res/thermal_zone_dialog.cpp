@@ -15,7 +15,8 @@ DialogTemplate Build() {
     t.style = dialog_style::kSystemMenu | dialog_style::kModalFrame | dialog_style::kMinimizeBox;
     t.icon = IDI_MAINICON;
     t.controls = {
-        {IDC_ZONE_LIST, ControlKind::ListBox, "", style::kNoSelection | style::kVScroll | style::kHScroll, 7, 7, 206, 160},
+        {IDC_ZONE_LIST, ControlKind::ListBox, "",
+         style::kNoSelection | style::kVScroll | style::kHScroll, 7, 7, 206, 160},
         {1, ControlKind::DefPushButton, "Close", style::kNone, 163, 174, 50, 14},
     };
     return t;

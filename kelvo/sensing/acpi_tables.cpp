@@ -31,13 +31,16 @@ std::optional<reg::Value> ReadTable(const reg::Key& top) {
 std::size_t Find(std::span<const std::uint8_t> table, std::string_view pattern, std::size_t from,
                  std::size_t fields) {
     for (std::size_t i = from; i + pattern.size() + fields <= table.size(); ++i)
-        if (std::equal(pattern.begin(), pattern.end(), table.begin() + static_cast<std::ptrdiff_t>(i),
+        if (std::equal(pattern.begin(), pattern.end(),
+                       table.begin() + static_cast<std::ptrdiff_t>(i),
                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
             return i;
     return std::string_view::npos;
 }
 
-std::uint32_t Word16(std::span<const std::uint8_t> t, std::size_t at) { return t[at] | t[at + 1] << 8; }
+std::uint32_t Word16(std::span<const std::uint8_t> t, std::size_t at) {
+    return t[at] | t[at + 1] << 8;
+}
 std::uint32_t Word32(std::span<const std::uint8_t> t, std::size_t at) {
     return Word16(t, at) | Word16(t, at + 2) << 16;
 }
@@ -57,10 +60,12 @@ int GetFADTInfo(ThrottleControl* chipset) {
     }
     chipset->DutyOffset = table->data[104];
     chipset->DutyWidth = table->data[105];
-    TraceMessage(FormatText("GetFADTInfo: DTY_OFF: %d DTY_WDT: %d", static_cast<int>(chipset->DutyOffset),
+    TraceMessage(FormatText("GetFADTInfo: DTY_OFF: %d DTY_WDT: %d",
+                            static_cast<int>(chipset->DutyOffset),
                             static_cast<int>(chipset->DutyWidth)));
     if (chipset->DutyWidth == 0) {
-        TraceMessage("ACPI Table indicates no chipset On Demand Clock Modulation support - setting to default");
+        TraceMessage(
+            "ACPI Table indicates no chipset On Demand Clock Modulation support - setting to default");
         chipset->DutyWidth = 3;
         chipset->DutyOffset = 1;
     }
@@ -86,8 +91,9 @@ PblkScan ScanDsdt(std::span<const std::uint8_t> table) {
     TraceMessage("GetACPIPBLKInfo: Found _PTC Object!");
     std::uint32_t asi = table[k + 6], rbw = table[k + 7], rbo = table[k + 8];
     std::uint32_t reg_low = Word32(table, k + 10);
-    TraceMessage(FormatText("GetACPIPBLKInfo: ASI: %d RBW: %d RBO: %d RegLow: 0x%x", static_cast<int>(asi),
-                            static_cast<int>(rbw), static_cast<int>(rbo), reg_low));
+    TraceMessage(FormatText("GetACPIPBLKInfo: ASI: %d RBW: %d RBO: %d RegLow: 0x%x",
+                            static_cast<int>(asi), static_cast<int>(rbw), static_cast<int>(rbo),
+                            reg_low));
     std::uint32_t mask = rbw >= 32 ? 0xFFFFFFFFu : (1u << rbw) - 1;
     return {1, (reg_low >> (rbo % 32)) & mask};
 }

@@ -14,10 +14,8 @@
 // Our chipsets: the power-management function at bus 0, device 7, function 3 for rows 0 and 3,
 // at bus 0, device 31, function 0 for the others.
 const ChipsetRow ChipsetTable[ChipsetRows] = {
-    {0x80003B40, 0x1A2B | 0x2731u << 16},
-    {0x8000F840, 0x1A2B | 0x2741u << 16},
-    {0x8000F840, 0x1A2B | 0x27A9u << 16},
-    {0x80003B40, 0x1A2B | 0x2735u << 16},
+    {0x80003B40, 0x1A2B | 0x2731u << 16}, {0x8000F840, 0x1A2B | 0x2741u << 16},
+    {0x8000F840, 0x1A2B | 0x27A9u << 16}, {0x80003B40, 0x1A2B | 0x2735u << 16},
     {0x8000F840, 0x1A2B | 0x27B9u << 16},
 };
 
@@ -25,8 +23,10 @@ namespace {
 
 int Fail(const char* trace) {
     TraceMessage(trace);
-    platform::ui::message_box({true, ToolCaption, "Error enumerating On Demand Clock Modulation support.\r\n\r\nTerminating Tool.",
-                               platform::ui::Buttons::Ok, platform::ui::Icon::Stop});
+    platform::ui::message_box(
+        {true, ToolCaption,
+         "Error enumerating On Demand Clock Modulation support.\r\n\r\nTerminating Tool.",
+         platform::ui::Buttons::Ok, platform::ui::Icon::Stop});
     return 0;
 }
 
@@ -69,7 +69,8 @@ int GetChipsetInfo() {
 int GetPBLKAddress() {
     std::lock_guard lock(g_ClockModulationLock);
     if (!SendGetPblkAddress(g_ClockModulation.ChipsetConfigAddress)) return 0;
-    TraceMessage(FormatText("GetPBLKAddress: PBLKAddress: 0x%x", g_ClockModulation.Chipset.BlockAddress));
+    TraceMessage(
+        FormatText("GetPBLKAddress: PBLKAddress: 0x%x", g_ClockModulation.Chipset.BlockAddress));
     return 1;
 }
 
@@ -89,7 +90,8 @@ int GetDefaultThrottle(std::uint32_t processor) {
 
 int EnumerateClockModulation(const ProcessorInfo& info) {
     if (BlockFromTables(info) == 0) {
-        TraceMessage("No PBLK found in ACPI Table: Checking for chipset On Demand Clock Modulation support.");
+        TraceMessage(
+            "No PBLK found in ACPI Table: Checking for chipset On Demand Clock Modulation support.");
         if (!GetChipsetInfo()) return Fail("GetChipsetInfo() failed.");
         if (!GetPBLKAddress()) return Fail("GetPBLKAddress() failed.");
     }
@@ -103,7 +105,8 @@ int EnumerateClockModulation(const ProcessorInfo& info) {
     return 1;
 }
 
-int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results, std::uint32_t* width) {
+int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results,
+                std::uint32_t* width) {
     *duty = 255;
     std::string line;
     std::uint32_t result = 0, result_width = 0;
@@ -113,8 +116,8 @@ int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results, s
         const ThrottleControl& chipset = g_ClockModulation.Chipset;
         bool chipset_on = ModulationEnabled(chipset.Value);
         std::uint32_t chipset_duty = DutyOf(chipset.Value, chipset);
-        line = FormatText("On Demand Clock Modulation [Processor %d] : Chipset: %x-%x  ", static_cast<int>(processor),
-                          chipset_on ? 1u : 0u, chipset_duty);
+        line = FormatText("On Demand Clock Modulation [Processor %d] : Chipset: %x-%x  ",
+                          static_cast<int>(processor), chipset_on ? 1u : 0u, chipset_duty);
         const ThrottleControl& own = g_ClockModulation.Processor;
         bool own_on = false;
         std::uint32_t own_duty = 0;
@@ -128,8 +131,10 @@ int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results, s
         if (chipset_on || own_on) result = own_wins ? own_duty : chipset_duty;
         result_width = own_wins ? own.DutyWidth : chipset.DutyWidth;
     }
-    if (to_results) AppendResult(2, line);
-    else TraceMessage(line);
+    if (to_results)
+        AppendResult(2, line);
+    else
+        TraceMessage(line);
     *duty = result;
     if (width) *width = result_width;
     return 1;
@@ -142,11 +147,14 @@ int SetThrottle(std::uint32_t level, std::uint32_t processor) {
     ThrottleControl& target = Target();
     std::uint32_t field = FieldMask(target.DutyWidth);
     // The clock runs (2^width - level) of 2^width; kept inside the field for any level.
-    target.Value = level == 0 ? 0 : ShiftLeft((field + 1 - level) & field, target.DutyOffset) | 0x10;
+    target.Value =
+        level == 0 ? 0 : ShiftLeft((field + 1 - level) & field, target.DutyOffset) | 0x10;
     std::uint32_t enabled = g_ClockModulation.ProcessorControlEnabled;
-    if (!own) g_ClockModulation.ProcessorControlEnabled = 0;  // the driver applies the chipset's value
+    if (!own)
+        g_ClockModulation.ProcessorControlEnabled = 0;  // the driver applies the chipset's value
     g_ClockModulation.ProcessorNumber = processor;
-    TraceMessage(FormatText("Set throttle %d for processor %d", static_cast<int>(level), static_cast<int>(processor)));
+    TraceMessage(FormatText("Set throttle %d for processor %d", static_cast<int>(level),
+                            static_cast<int>(processor)));
     int sent = SendSetThrottle();
     g_ClockModulation.ProcessorControlEnabled = enabled;
     return sent;

@@ -26,12 +26,16 @@ std::atomic<bool> g_Logging{false};
 
 }  // namespace
 
-bool LoggingOn() { return g_Logging; }
+bool LoggingOn() {
+    return g_Logging;
+}
 
 std::string LogHeaderLine() {
-    std::string line = "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),";
+    std::string line =
+        "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),";
     std::lock_guard lock(g_ThermalZonesLock);
-    for (std::uint32_t k = 0; k < ZonesPresent(); ++k) line += "TZ Num,   Temp °C,    TC1,    TC2,   PSV °C,   CRT: °C,";
+    for (std::uint32_t k = 0; k < ZonesPresent(); ++k)
+        line += "TZ Num,   Temp °C,    TC1,    TC2,   PSV °C,   CRT: °C,";
     return line + "\r\n";
 }
 
@@ -45,7 +49,8 @@ int OpenLogFile() {
     }
     bool append = ReadFlags(g_Settings.OutputFlags) & AppendLog;
     if (opened.already_existed && !append &&
-        framework_message_box("Log file already exists.\n\nOverwrite?\n", Buttons::YesNo, Icon::Stop) == Answer::No)
+        framework_message_box("Log file already exists.\n\nOverwrite?\n", Buttons::YesNo,
+                              Icon::Stop) == Answer::No)
         return 0;  // the file closes untouched
     if (!append) {
         opened.file->begin_replace();  // cut to nothing, in one step

@@ -10,4 +10,5 @@ void CloseLogFile();
 bool LoggingOn();
 
 std::string LogHeaderLine();
-void ResetDataLogState();  // logging off, the file closed  // the column names, one group per zone present
+void ResetDataLogState();  // logging off, the file closed  // the column names, one group per zone
+                           // present

@@ -15,8 +15,8 @@ int UpdateDigitalReadOut(std::uint32_t processor, std::uint32_t* readout) {
     std::uint32_t word = 0;
     if (!SendReadDts(processor, &word)) return 0;  // traced by the request
     char line[128];
-    std::snprintf(line, sizeof line, "UpdateDigitalReadOut(): MsrValue Returned = 0x%x, temp = %d", word,
-                  static_cast<int>((word >> 16) & 0x7F));
+    std::snprintf(line, sizeof line, "UpdateDigitalReadOut(): MsrValue Returned = 0x%x, temp = %d",
+                  word, static_cast<int>((word >> 16) & 0x7F));
     platform::debug::output(line);
     if (word & 0x10) return 0;  // outside the sensor's range
     *readout = (word >> 16) & 0x7F;
@@ -34,13 +34,15 @@ std::string TemperatureText(std::optional<int> celsius) {
 }
 
 std::string TemperatureText(bool valid, std::uint32_t readout) {
-    return TemperatureText(valid ? std::optional<int>(g_TjMax - static_cast<int>(readout)) : std::nullopt);
+    return TemperatureText(valid ? std::optional<int>(g_TjMax - static_cast<int>(readout))
+                                 : std::nullopt);
 }
 
 int DetermineTjMax() {
     g_TjMax = 100;
     const CpuIdInfo& id = g_CpuIdInfo;
-    bool has_register = id.Family == 6 && (id.Model == 14 || id.Model == 6 || (id.Model == 15 && id.Stepping >= 4));
+    bool has_register =
+        id.Family == 6 && (id.Model == 14 || id.Model == 6 || (id.Model == 15 && id.Stepping >= 4));
     if (!has_register) return 1;
     MsrRecord record{0xEE, 0, 0};
     if (!ReadMSR(&record)) {

@@ -17,17 +17,23 @@ struct EnableLine {
     const char* disabled;
 };
 constexpr EnableLine kEnables[] = {
-    {0, "High Temperature Interrupt Enable : Enabled ", "High Temperature Interrupt Enable : Disabled "},
-    {1, "Low Temperature Interrupt Enable  : Enabled ", "Low Temperature Interrupt Enable  : Disabled "},
-    {2, "THERMTRIP# Interrupt Enable      : Enabled ", "THERMTRIP# Interrupt Enable      : Disabled "},
-    {3, "FORCPR# Interrupt Enable             : Enabled ", "FORCPR# Interrupt Enable             : Disabled "},
-    {4, "Overheat Interrupt Enable               : Enabled ", "Overheat Interrupt Enable               : Disabled "},
+    {0, "High Temperature Interrupt Enable : Enabled ",
+     "High Temperature Interrupt Enable : Disabled "},
+    {1, "Low Temperature Interrupt Enable  : Enabled ",
+     "Low Temperature Interrupt Enable  : Disabled "},
+    {2, "THERMTRIP# Interrupt Enable      : Enabled ",
+     "THERMTRIP# Interrupt Enable      : Disabled "},
+    {3, "FORCPR# Interrupt Enable             : Enabled ",
+     "FORCPR# Interrupt Enable             : Disabled "},
+    {4, "Overheat Interrupt Enable               : Enabled ",
+     "Overheat Interrupt Enable               : Disabled "},
 };
 
 }  // namespace
 
 CDtsInfoDlg::CDtsInfoDlg() : Dialog(DtsInfoDialogTemplate()) {
-    route(platform::ui::MessageKind::InitDialog, -1, [this](const platform::ui::Message&) { OnInitDialog(); });
+    route(platform::ui::MessageKind::InitDialog, -1,
+          [this](const platform::ui::Message&) { OnInitDialog(); });
 }
 
 void CDtsInfoDlg::Add(const std::string& line, bool to_results) {
@@ -36,7 +42,8 @@ void CDtsInfoDlg::Add(const std::string& line, bool to_results) {
 }
 
 void CDtsInfoDlg::set_top_index_after(int index) {
-    if (auto* l = list(IDC_DTS_LIST); l && index >= 0) l->set_top_index(static_cast<std::size_t>(index));
+    if (auto* l = list(IDC_DTS_LIST); l && index >= 0)
+        l->set_top_index(static_cast<std::size_t>(index));
 }
 
 void CDtsInfoDlg::OnInitDialog() {
@@ -45,10 +52,12 @@ void CDtsInfoDlg::OnInitDialog() {
         Add(FormatText("==Processor %d details== :", static_cast<int>(n)), true);
         std::uint32_t w = 0;
         if (!SendGetDtsInfo(n, &w)) return;  // traced; later processors are not shown
-        Add((w >> 15) & 1 ? FormatText("Threshold#1 : Enabled,  %d °C ", g_TjMax - static_cast<int>((w >> 8) & 0x7F))
+        Add((w >> 15) & 1 ? FormatText("Threshold#1 : Enabled,  %d °C ",
+                                       g_TjMax - static_cast<int>((w >> 8) & 0x7F))
                           : std::string("Threshold#1 : Disabled "),
             true);
-        Add((w >> 23) & 1 ? FormatText("Threshold#2 : Enabled,  %d °C", g_TjMax - static_cast<int>((w >> 16) & 0x7F))
+        Add((w >> 23) & 1 ? FormatText("Threshold#2 : Enabled,  %d °C",
+                                       g_TjMax - static_cast<int>((w >> 16) & 0x7F))
                           : std::string("Threshold#2 : Disabled "),
             true);
         for (const auto& e : kEnables) Add((w >> e.bit) & 1 ? e.enabled : e.disabled, true);

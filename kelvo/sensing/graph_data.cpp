@@ -12,7 +12,8 @@ void AddPoint(GraphCurve& curve, double x, double y) {
 }
 
 void ForgetCurveBefore(GraphCurve& curve, double x) {
-    auto cut = static_cast<std::size_t>(std::lower_bound(curve.x.begin(), curve.x.end(), x) - curve.x.begin());
+    auto cut = static_cast<std::size_t>(std::lower_bound(curve.x.begin(), curve.x.end(), x) -
+                                        curve.x.begin());
     if (cut == 0) return;
     curve.x.erase(curve.x.begin(), curve.x.begin() + static_cast<std::ptrdiff_t>(cut));
     curve.y.erase(curve.y.begin(), curve.y.begin() + static_cast<std::ptrdiff_t>(cut));

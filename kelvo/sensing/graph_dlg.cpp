@@ -30,13 +30,15 @@ void Box(const std::string& text) {
 bool EndsWith(const std::string& s, std::string_view tail) {
     if (s.size() < tail.size()) return false;
     for (std::size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
+            return false;
     return true;
 }
 
 }  // namespace
 
-CGraphDlg::CGraphDlg(platform::ui::Dialog* parent) : Dialog(GraphDialogTemplate(), parent), session_(SessionGraph()) {
+CGraphDlg::CGraphDlg(platform::ui::Dialog* parent)
+    : Dialog(GraphDialogTemplate(), parent), session_(SessionGraph()) {
     route(MessageKind::InitDialog, -1, [this](const Message&) { OnInitDialog(); });
     route(MessageKind::Timer, IDT_GRAPH_REDRAW, [this](const Message&) { OnTimer(); });
     route(MessageKind::Command, IDC_GRAPH_PAUSE, [this](const Message&) { OnPause(); });
@@ -47,7 +49,8 @@ CGraphDlg::CGraphDlg(platform::ui::Dialog* parent) : Dialog(GraphDialogTemplate(
     route(MessageKind::Command, IDC_GRAPH_OPEN, [this](const Message&) { OnOpen(); });
     route(MessageKind::Command, IDC_GRAPH_EXPORT, [this](const Message&) { OnExport(); });
     route(MessageKind::Command, platform::ui::kIdCancel, [this](const Message&) { OnClose(); });
-    if (auto* c = chart(IDC_GRAPH_CHART)) c->set_builder([this](int width) { return Frame(width); });
+    if (auto* c = chart(IDC_GRAPH_CHART))
+        c->set_builder([this](int width) { return Frame(width); });
 }
 
 CGraphDlg::~CGraphDlg() {
@@ -99,8 +102,10 @@ void CGraphDlg::Redraw() {
 void CGraphDlg::ShowStatus() {
     std::string text;
     if (log_) {
-        text = FormatText("%s: %d run(s), %d rows", log_name_.c_str(), log_->runs, static_cast<int>(log_->rows));
-        if (log_->skipped) text += FormatText(", %d lines skipped", static_cast<int>(log_->skipped));
+        text = FormatText("%s: %d run(s), %d rows", log_name_.c_str(), log_->runs,
+                          static_cast<int>(log_->rows));
+        if (log_->skipped)
+            text += FormatText(", %d lines skipped", static_cast<int>(log_->skipped));
     } else {
         std::size_t samples = WithData([](const GraphData& d) { return d.samples; });
         text = FormatText("Live: %d readings", static_cast<int>(samples));
@@ -165,7 +170,8 @@ void CGraphDlg::OnOpen() {
 
 void CGraphDlg::OnBrowse() {
     auto* fe = platform::ui::front_end();
-    auto path = fe ? fe->choose_file({false, "Open a Log", "CSV logs (*.csv);;All files (*)", text(IDC_GRAPH_FILE)})
+    auto path = fe ? fe->choose_file({false, "Open a Log", "CSV logs (*.csv);;All files (*)",
+                                      text(IDC_GRAPH_FILE)})
                    : std::nullopt;
     if (!path) return;
     set_text(IDC_GRAPH_FILE, *path);
@@ -175,10 +181,12 @@ void CGraphDlg::OnBrowse() {
 void CGraphDlg::OnExport() {
     auto* fe = platform::ui::front_end();
     if (!fe) return;
-    auto path = fe->choose_file({true, "Export the Graph", "PNG pictures (*.png)", "KelvoGraph.png"});
+    auto path =
+        fe->choose_file({true, "Export the Graph", "PNG pictures (*.png)", "KelvoGraph.png"});
     if (!path) return;
     if (!EndsWith(*path, ".png")) *path += ".png";
-    if (!fe->save_control_picture(*this, IDC_GRAPH_CHART, *path)) Box("Unable to write the picture.\r\n" + *path);
+    if (!fe->save_control_picture(*this, IDC_GRAPH_CHART, *path))
+        Box("Unable to write the picture.\r\n" + *path);
 }
 
 void CGraphDlg::OnClose() {
@@ -205,4 +213,6 @@ void CloseGraphDlg() {
     g_GraphDlg.reset();
 }
 
-CGraphDlg* GraphDlg() { return g_GraphDlg.get(); }
+CGraphDlg* GraphDlg() {
+    return g_GraphDlg.get();
+}

@@ -52,5 +52,5 @@ private:
 };
 
 void OpenGraphDlg(platform::ui::Dialog* owner);  // the menu command: opens, or brings forward
-void CloseGraphDlg();                           // the window goes with its owner
+void CloseGraphDlg();                            // the window goes with its owner
 CGraphDlg* GraphDlg();

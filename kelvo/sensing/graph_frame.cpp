@@ -27,8 +27,8 @@ ChartColour Cycled(const ChartColour* colours, std::size_t count, std::size_t in
     return colours[index % count];
 }
 
-void AddCurve(ChartFrame& frame, const GraphCurve& curve, std::string name, ChartColour colour, ChartAxis axis,
-              bool dashed, double x0, double x1, int columns) {
+void AddCurve(ChartFrame& frame, const GraphCurve& curve, std::string name, ChartColour colour,
+              ChartAxis axis, bool dashed, double x0, double x1, int columns) {
     ChartCurve out{std::move(name), colour, axis, dashed, {}};
     for (std::size_t i = 0; i < curve.starts.size(); ++i) {
         std::size_t begin = curve.starts[i];
@@ -41,15 +41,23 @@ void AddCurve(ChartFrame& frame, const GraphCurve& curve, std::string name, Char
 
 // The extremes of a curve over all its points: the axes stay put while scrolling.
 double HighestOf(const GraphCurve& c, double high) {
-    return c.y.empty() ? high : std::max(high, static_cast<double>(*std::max_element(c.y.begin(), c.y.end())));
+    return c.y.empty()
+               ? high
+               : std::max(high, static_cast<double>(*std::max_element(c.y.begin(), c.y.end())));
 }
 
 double LowestOf(const GraphCurve& c, double low) {
-    return c.y.empty() ? low : std::min(low, static_cast<double>(*std::min_element(c.y.begin(), c.y.end())));
+    return c.y.empty()
+               ? low
+               : std::min(low, static_cast<double>(*std::min_element(c.y.begin(), c.y.end())));
 }
 
-double RoundUp(double v, double step) { return std::ceil(v / step) * step; }
-double RoundDown(double v, double step) { return std::floor(v / step) * step; }
+double RoundUp(double v, double step) {
+    return std::ceil(v / step) * step;
+}
+double RoundDown(double v, double step) {
+    return std::floor(v / step) * step;
+}
 
 std::string SpanLabel(SpanKind kind, int processor) {
     const char* name = kind == SpanKind::ThermalMonitor ? "TM" : "Mod";
@@ -58,13 +66,15 @@ std::string SpanLabel(SpanKind kind, int processor) {
 
 }  // namespace
 
-std::vector<ChartPoint> ThinPiece(const std::vector<double>& x, const std::vector<float>& y, std::size_t begin,
-                                  std::size_t end, double x0, double x1, int columns) {
+std::vector<ChartPoint> ThinPiece(const std::vector<double>& x, const std::vector<float>& y,
+                                  std::size_t begin, std::size_t end, double x0, double x1,
+                                  int columns) {
     std::vector<ChartPoint> out;
     auto first = std::lower_bound(x.begin() + static_cast<std::ptrdiff_t>(begin),
                                   x.begin() + static_cast<std::ptrdiff_t>(end), x0);
     auto last = std::upper_bound(first, x.begin() + static_cast<std::ptrdiff_t>(end), x1);
-    std::size_t lo = static_cast<std::size_t>(first - x.begin()), hi = static_cast<std::size_t>(last - x.begin());
+    std::size_t lo = static_cast<std::size_t>(first - x.begin()),
+                hi = static_cast<std::size_t>(last - x.begin());
     // The points either side enter the plot from its edges; with none inside, only a line
     // crossing the whole stretch shows.
     bool before = lo > begin, after = hi < end;
@@ -106,28 +116,34 @@ ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int wid
     frame.x_min = frame.x_max - view.window_ms;
     const double x0 = frame.x_min, x1 = frame.x_max;
     for (std::size_t p = 0; p < data.dts.size(); ++p)
-        AddCurve(frame, data.dts[p], FormatText("DTS %d", static_cast<int>(p)), Cycled(kDtsColour, 2, p),
-                 ChartAxis::Left, false, x0, x1, width_px);
-    const GraphZone* zone = data.selected_zone >= 0 && static_cast<std::size_t>(data.selected_zone) < data.zones.size()
-                                ? &data.zones[static_cast<std::size_t>(data.selected_zone)]
-                                : nullptr;
-    if (zone) AddCurve(frame, zone->temp, zone->name, kZoneColour, ChartAxis::Left, false, x0, x1, width_px);
+        AddCurve(frame, data.dts[p], FormatText("DTS %d", static_cast<int>(p)),
+                 Cycled(kDtsColour, 2, p), ChartAxis::Left, false, x0, x1, width_px);
+    const GraphZone* zone =
+        data.selected_zone >= 0 && static_cast<std::size_t>(data.selected_zone) < data.zones.size()
+            ? &data.zones[static_cast<std::size_t>(data.selected_zone)]
+            : nullptr;
+    if (zone)
+        AddCurve(frame, zone->temp, zone->name, kZoneColour, ChartAxis::Left, false, x0, x1,
+                 width_px);
     for (std::size_t p = 0; p < data.mhz.size(); ++p)
-        AddCurve(frame, data.mhz[p], FormatText("MHz %d", static_cast<int>(p)), Cycled(kMhzColour, 2, p),
-                 ChartAxis::Right, true, x0, x1, width_px);
+        AddCurve(frame, data.mhz[p], FormatText("MHz %d", static_cast<int>(p)),
+                 Cycled(kMhzColour, 2, p), ChartAxis::Right, true, x0, x1, width_px);
 
     double high = 0, low = 20, mhz = 0;
     for (const GraphCurve& c : data.dts) high = HighestOf(c, high), low = LowestOf(c, low);
     if (zone) high = HighestOf(zone->temp, high), low = LowestOf(zone->temp, low);
     for (const GraphCurve& c : data.mhz) mhz = HighestOf(c, mhz);
     if (data.tjmax_c > 0) {
-        frame.levels.push_back({FormatText("TjMax %d°C", data.tjmax_c), static_cast<double>(data.tjmax_c), kTjMaxColour});
+        frame.levels.push_back({FormatText("TjMax %d°C", data.tjmax_c),
+                                static_cast<double>(data.tjmax_c), kTjMaxColour});
         high = std::max(high, static_cast<double>(data.tjmax_c));
     }
     if (zone && zone->passive_c > 0)
-        frame.levels.push_back({FormatText("PSV %d°C", static_cast<int>(zone->passive_c)), zone->passive_c, kPassiveColour});
+        frame.levels.push_back({FormatText("PSV %d°C", static_cast<int>(zone->passive_c)),
+                                zone->passive_c, kPassiveColour});
     if (zone && zone->critical_c > 0) {
-        frame.levels.push_back({FormatText("CRT %d°C", static_cast<int>(zone->critical_c)), zone->critical_c, kCriticalColour});
+        frame.levels.push_back({FormatText("CRT %d°C", static_cast<int>(zone->critical_c)),
+                                zone->critical_c, kCriticalColour});
         high = std::max(high, zone->critical_c);
     }
     // Levels at one temperature share a line (TjMax is often the critical trip point too).
@@ -151,12 +167,16 @@ ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int wid
     frame.lanes = static_cast<int>(lanes.size());
     for (const GraphSpan& s : data.spans) {
         if (s.x1 < x0 || s.x0 > x1) continue;
-        int lane = static_cast<int>(std::find(lanes.begin(), lanes.end(), std::pair{s.kind, s.processor}) - lanes.begin());
-        frame.spans.push_back({s.x0, s.x1, s.kind == SpanKind::ThermalMonitor ? kThermalMonitorColour : kModulationColour,
-                               lane, SpanLabel(s.kind, s.processor)});
+        int lane = static_cast<int>(
+            std::find(lanes.begin(), lanes.end(), std::pair{s.kind, s.processor}) - lanes.begin());
+        frame.spans.push_back(
+            {s.x0, s.x1,
+             s.kind == SpanKind::ThermalMonitor ? kThermalMonitorColour : kModulationColour, lane,
+             SpanLabel(s.kind, s.processor)});
     }
     for (const GraphMarker& m : data.markers)
-        if (m.x >= x0 && m.x <= x1) frame.markers.push_back({m.x, m.label, kMarkColour[static_cast<int>(m.kind)]});
+        if (m.x >= x0 && m.x <= x1)
+            frame.markers.push_back({m.x, m.label, kMarkColour[static_cast<int>(m.kind)]});
 
     if (data.samples == 0)
         frame.note = "No readings yet: start the monitor or a workload test, or open a CSV log.";

@@ -13,13 +13,14 @@ struct GraphView {
     std::optional<double> end_x;  // the right edge; none: the newest reading (follows them)
 };
 
-platform::ui::ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int width_px);
+platform::ui::ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view,
+                                         int width_px);
 
 // The right edge the view shows now.
 double ViewEnd(const GraphData& data, const GraphView& view);
 
 // The points of x/y in [x0, x1] (and one either side, so the line enters the plot), at most two
 // per column of `columns` over that stretch.
-std::vector<platform::ui::ChartPoint> ThinPiece(const std::vector<double>& x, const std::vector<float>& y,
-                                                std::size_t begin, std::size_t end, double x0, double x1,
-                                                int columns);
+std::vector<platform::ui::ChartPoint> ThinPiece(const std::vector<double>& x,
+                                                const std::vector<float>& y, std::size_t begin,
+                                                std::size_t end, double x0, double x1, int columns);

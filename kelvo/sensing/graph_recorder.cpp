@@ -13,7 +13,8 @@ std::string ProcessorText(int processor) {
 
 }  // namespace
 
-GraphRecorder::GraphRecorder(std::uint64_t tick_ms, double clock_ms) : base_tick_(tick_ms), base_clock_(clock_ms) {}
+GraphRecorder::GraphRecorder(std::uint64_t tick_ms, double clock_ms)
+    : base_tick_(tick_ms), base_clock_(clock_ms) {}
 
 double GraphRecorder::X(std::uint64_t tick_ms) const {
     return base_clock_ + (static_cast<double>(tick_ms) - static_cast<double>(base_tick_));
@@ -23,7 +24,8 @@ void GraphRecorder::OnReadings(const Readings& readings) {
     std::lock_guard lock(mutex_);
     double x = X(readings.tick_ms);
     AddReadings(data_, x, readings);
-    if (x - data_.first_x > GraphKeepMs * 1.05) ForgetBefore(data_, x - GraphKeepMs);  // now and then
+    if (x - data_.first_x > GraphKeepMs * 1.05)
+        ForgetBefore(data_, x - GraphKeepMs);  // now and then
     ++revision_;
 }
 
@@ -38,7 +40,9 @@ void GraphRecorder::OnEvent(const FeedEvent& event) {
             BreakCurves(data_);
             break;
         case FeedEventKind::LevelStarted:
-            AddMarker(data_, x, MarkKind::LevelStarted, FormatText("%s %s", event.label.c_str(), ProcessorText(event.processor).c_str()));
+            AddMarker(
+                data_, x, MarkKind::LevelStarted,
+                FormatText("%s %s", event.label.c_str(), ProcessorText(event.processor).c_str()));
             break;
         case FeedEventKind::LevelStopped:
             AddMarker(data_, x, MarkKind::LevelStopped, "Stop " + ProcessorText(event.processor));
@@ -55,7 +59,9 @@ std::uint64_t GraphRecorder::revision() const {
     return revision_;
 }
 
-std::shared_ptr<GraphRecorder> SessionGraph() { return g_SessionGraph; }
+std::shared_ptr<GraphRecorder> SessionGraph() {
+    return g_SessionGraph;
+}
 
 void StartSessionGraph() {
     auto t = platform::time::local_time();

@@ -25,16 +25,20 @@ struct Lpt {
 };
 constexpr Lpt Ports[] = {{"LPT1", 0x378}, {"LPT2", 0x278}, {"LPT3", 0x3BC}};
 
-bool IsParallelPortAddress(std::uint64_t base) { return base == 0x378 || base == 0x278 || base == 0x3BC; }
+bool IsParallelPortAddress(std::uint64_t base) {
+    return base == 0x378 || base == 0x278 || base == 0x3BC;
+}
 
 int Box(const char* text) {
-    platform::ui::message_box({false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
+    platform::ui::message_box(
+        {false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
     return 0;
 }
 
 // The first readable, non-empty name of the device, as the device manager shows it.
 std::string DisplayName(const pd::DeviceList& list, std::size_t device) {
-    for (auto which : {pd::Property::FriendlyName, pd::Property::DeviceDesc, pd::Property::Class, pd::Property::ClassGuid}) {
+    for (auto which : {pd::Property::FriendlyName, pd::Property::DeviceDesc, pd::Property::Class,
+                       pd::Property::ClassGuid}) {
         pd::PropertyRead read = list.property(device, which);
         if (read.error == 0 && !read.text.empty()) return read.text;
         if (read.error != 0 && read.error != pd::ERROR_INVALID_DATA)
@@ -59,7 +63,8 @@ int ReadPortResource(const pd::DeviceList& list, std::size_t device, std::uint32
         return 1;
     }
     for (const auto& range : config->io)
-        if (range.readable && IsParallelPortAddress(range.base)) *address = static_cast<std::uint32_t>(range.base);
+        if (range.readable && IsParallelPortAddress(range.base))
+            *address = static_cast<std::uint32_t>(range.base);
     return 1;
 }
 
@@ -76,7 +81,8 @@ int FindParallelPortAddress(std::uint32_t* address, const std::string& port) {
             TraceMessage("CM_Get_DevNode_Status failed");
             continue;
         }
-        if ((node->status & pd::DN_NO_SHOW_IN_DM) || !(node->status & pd::DN_DISABLEABLE) || list->class_has_no_display(i))
+        if ((node->status & pd::DN_NO_SHOW_IN_DM) || !(node->status & pd::DN_DISABLEABLE) ||
+            list->class_has_no_display(i))
             continue;
         std::string name = DisplayName(*list, i);
         if (name.find(port) != std::string::npos) ReadPortResource(*list, i, address);
@@ -93,8 +99,10 @@ int OpenLogPort() {
             return 1;
         }
     }
-    if (!platform::registry::create_key(platform::registry::Root::LocalMachine, "Hardware\\DeviceMap\\Parallel Ports"))
-        return Box("No parallel port enabled (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.");
+    if (!platform::registry::create_key(platform::registry::Root::LocalMachine,
+                                        "Hardware\\DeviceMap\\Parallel Ports"))
+        return Box(
+            "No parallel port enabled (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.");
     std::unique_ptr<platform::devices::Device> handle;
     const Lpt* opened = nullptr;
     for (const Lpt& lpt : Ports) {
@@ -105,7 +113,9 @@ int OpenLogPort() {
             break;
         }
     }
-    if (!opened) return Box("Unable to open a parallel port (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.");
+    if (!opened)
+        return Box(
+            "Unable to open a parallel port (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.");
     TraceMessage(FormatText("OpenLogPort: Success opening handle to %s", opened->name));
     {
         std::lock_guard lock(g_LptLock);
@@ -116,7 +126,8 @@ int OpenLogPort() {
     if (!FindParallelPortAddress(&address, opened->name)) return 0;  // the usual address stays
     {
         std::lock_guard lock(g_LptLock);
-        g_LptPort = address;  // 0 when the port's device has no parallel port range: nothing is written
+        g_LptPort =
+            address;  // 0 when the port's device has no parallel port range: nothing is written
     }
     TraceMessage(FormatText("OpenLogPort: CurrentPort set to 0x%x", address));
     return 1;

@@ -14,7 +14,8 @@ constexpr std::size_t kZoneFields = 6;  // TZ Num, Temp, TC1, TC2, PSV, CRT
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -22,7 +23,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> out;
     for (std::size_t at = 0;;) {
         std::size_t comma = line.find(',', at);
-        out.push_back(Trim(line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at)));
+        out.push_back(Trim(line.substr(
+            at, comma == std::string_view::npos ? std::string_view::npos : comma - at)));
         if (comma == std::string_view::npos) break;
         at = comma + 1;
     }
@@ -40,8 +42,9 @@ bool Number(std::string_view s, T& value) {
 bool ClockMs(std::string_view s, double& ms) {
     int h = 0, m = 0, sec = 0;
     std::size_t a = s.find(':'), b = a == std::string_view::npos ? a : s.find(':', a + 1);
-    if (b == std::string_view::npos || !Number(s.substr(0, a), h) || !Number(s.substr(a + 1, b - a - 1), m) ||
-        !Number(s.substr(b + 1), sec) || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+    if (b == std::string_view::npos || !Number(s.substr(0, a), h) ||
+        !Number(s.substr(a + 1, b - a - 1), m) || !Number(s.substr(b + 1), sec) || h < 0 ||
+        h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
         return false;
     ms = ((h * 60.0 + m) * 60.0 + sec) * 1000.0;
     return true;
@@ -74,7 +77,8 @@ std::optional<Row> ParseRow(std::string_view line) {
         if (!Number(f[at], index) || !Number(f[at + 1], temp) || !Number(f[at + 4], passive) ||
             !Number(f[at + 5], critical))
             return std::nullopt;
-        row.readings.zones.push_back({FormatText("Zone %d", index), static_cast<double>(temp), passive, critical});
+        row.readings.zones.push_back(
+            {FormatText("Zone %d", index), static_cast<double>(temp), passive, critical});
         at += kZoneFields;
         if (at < f.size() && f[at] == kModulationText) row.modulated = true, ++at;
     }
@@ -90,7 +94,8 @@ LoadedLog ReadLogText(std::string_view text) {
     bool new_run = false;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
-        std::string_view line = Trim(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        std::string_view line = Trim(
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
         at = end == std::string_view::npos ? text.size() : end + 1;
         if (line.empty()) continue;
         if (line.starts_with("Time:")) {

@@ -60,8 +60,7 @@ void AddZoneReadings(Readings& readings) {
     readings.zones.clear();
     for (std::uint32_t k = 0; k < present; ++k) {
         const ThermalZoneRecord& z = g_ThermalZones[k];
-        readings.zones.push_back({FieldText(z.ZoneName),
-                                  ZoneTenthsC(z.CurrentTemperature) / 10.0,
+        readings.zones.push_back({FieldText(z.ZoneName), ZoneTenthsC(z.CurrentTemperature) / 10.0,
                                   PassiveTenthsC(z.PassiveTripPoint) / 10.0,
                                   ZoneTenthsC(z.CriticalTripPoint) / 10.0});
     }

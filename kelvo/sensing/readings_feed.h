@@ -28,7 +28,7 @@ struct ZoneReading {
 };
 
 struct Readings {
-    std::uint64_t tick_ms = 0;  // the machine's monotonic clock
+    std::uint64_t tick_ms = 0;             // the machine's monotonic clock
     int hour = 0, minute = 0, second = 0;  // local time, as the log rows stamp it
     int tjmax_c = 0;
     std::vector<FeedProcessor> processors;
@@ -41,7 +41,7 @@ enum class FeedEventKind {
     MonitorStopped,
     TestStarted,
     TestStopped,
-    LevelStarted,   // a workload level started on `processor` (-1: both)
+    LevelStarted,  // a workload level started on `processor` (-1: both)
     LevelStopped,
     ThrottleFound,  // the test found throttling at level `label`
 };

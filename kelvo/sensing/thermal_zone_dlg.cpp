@@ -34,13 +34,15 @@ void AddZone(std::vector<ZoneInfoLine>& out, const ThermalZoneRecord& z) {
     out.push_back({psl});
     out.push_back({FormatText("TSP : %0d.%0d Sec", static_cast<int>(z.SamplingPeriod / 10),
                               static_cast<int>(z.SamplingPeriod % 10))});
-    out.push_back({"PSV : " + Degrees(PassiveTenthsC(z.PassiveTripPoint)) + "    CRT : " +
-                   Degrees(ZoneTenthsC(z.CriticalTripPoint))});
+    out.push_back({"PSV : " + Degrees(PassiveTenthsC(z.PassiveTripPoint)) +
+                   "    CRT : " + Degrees(ZoneTenthsC(z.CriticalTripPoint))});
     out.push_back({"TMP : " + Degrees(ZoneTenthsC(z.CurrentTemperature))});
     // The count is the firmware's: no more than the record holds.
-    std::size_t active = std::min<std::size_t>(z.ActiveTripPointCount & 0xFF, std::size(z.ActiveTripPoint));
+    std::size_t active =
+        std::min<std::size_t>(z.ActiveTripPointCount & 0xFF, std::size(z.ActiveTripPoint));
     for (std::size_t a = 0; a < active; ++a)
-        out.push_back({FormatText("AC%d  : ", static_cast<int>(a)) + Degrees(ZoneTenthsC(z.ActiveTripPoint[a]))});
+        out.push_back({FormatText("AC%d  : ", static_cast<int>(a)) +
+                       Degrees(ZoneTenthsC(z.ActiveTripPoint[a]))});
     out.push_back({" ", true});
 }
 
@@ -53,7 +55,8 @@ std::vector<ZoneInfoLine> ThermalZoneInfoLines() {
     return out;
 }
 
-CThermalZoneDlg::CThermalZoneDlg(platform::ui::Dialog* parent) : Dialog(ThermalZoneDialogTemplate(), parent) {
+CThermalZoneDlg::CThermalZoneDlg(platform::ui::Dialog* parent)
+    : Dialog(ThermalZoneDialogTemplate(), parent) {
     route(MessageKind::InitDialog, -1, [this](const Message&) { OnInitDialog(); });
     route(MessageKind::Timer, IDT_ZONE_REFRESH, [this](const Message&) { OnTimer(); });
     route(MessageKind::Command, 1, [this](const Message&) { OnClose(); });
@@ -63,7 +66,8 @@ CThermalZoneDlg::CThermalZoneDlg(platform::ui::Dialog* parent) : Dialog(ThermalZ
 void CThermalZoneDlg::ShowThermalZoneInfo(bool to_results) {
     for (const auto& line : ThermalZoneInfoLines()) {
         int index = add_string(IDC_ZONE_LIST, line.text);
-        if (auto* l = list(IDC_ZONE_LIST); l && index >= 0) l->set_top_index(static_cast<std::size_t>(index));
+        if (auto* l = list(IDC_ZONE_LIST); l && index >= 0)
+            l->set_top_index(static_cast<std::size_t>(index));
         if (to_results && !line.list_only) AppendResult(1, line.text);
     }
 }
@@ -76,7 +80,8 @@ void CThermalZoneDlg::OnInitDialog() {
 void CThermalZoneDlg::OnTimer() {
     reset_content(IDC_ZONE_LIST);
     ShowThermalZoneInfo(false);
-    set_timer(IDT_ZONE_REFRESH, ReadFlags(g_Settings.PollPeriod));  // a changed period counts from now
+    set_timer(IDT_ZONE_REFRESH,
+              ReadFlags(g_Settings.PollPeriod));  // a changed period counts from now
 }
 
 void CThermalZoneDlg::OnClose() {
@@ -98,4 +103,6 @@ void CloseThermalZoneDlg() {
     g_ThermalZoneDlg.reset();
 }
 
-CThermalZoneDlg* ThermalZoneDlg() { return g_ThermalZoneDlg.get(); }
+CThermalZoneDlg* ThermalZoneDlg() {
+    return g_ThermalZoneDlg.get();
+}

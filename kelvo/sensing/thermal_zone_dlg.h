@@ -25,6 +25,7 @@ private:
     void OnTimer();
 };
 
-void OpenThermalZoneDlg(platform::ui::Dialog* owner);  // the menu command's window, owned by the main window
-void CloseThermalZoneDlg();  // the window goes with its owner
+void OpenThermalZoneDlg(
+    platform::ui::Dialog* owner);  // the menu command's window, owned by the main window
+void CloseThermalZoneDlg();        // the window goes with its owner
 CThermalZoneDlg* ThermalZoneDlg();

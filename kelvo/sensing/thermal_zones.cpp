@@ -26,7 +26,9 @@ namespace power = platform::power;
 // Bounded little-endian reads over the chain: an offset that leads outside it reads as absent.
 struct Chain {
     std::span<const std::uint8_t> bytes;
-    bool has(std::size_t at, std::size_t size) const { return at <= bytes.size() && size <= bytes.size() - at; }
+    bool has(std::size_t at, std::size_t size) const {
+        return at <= bytes.size() && size <= bytes.size() - at;
+    }
     std::optional<std::uint32_t> word(std::size_t at) const {
         if (!has(at, 4)) return std::nullopt;
         return LeWord(bytes, at);
@@ -51,13 +53,15 @@ std::string InstanceName(const Chain& c, std::size_t node) {
 std::optional<std::size_t> InstanceData(const Chain& c, std::size_t node) {
     auto flags = c.word(node + wmi::WnodeFlags);
     if (!flags) return std::nullopt;
-    auto offset = (*flags & wmi::WNODE_FLAG_FIXED_INSTANCE_SIZE) ? c.word(node + wmi::WnodeDataBlockOffset)
-                                                                 : c.word(node + wmi::WnodeOffsetInstanceDataAndLength);
+    auto offset = (*flags & wmi::WNODE_FLAG_FIXED_INSTANCE_SIZE)
+                      ? c.word(node + wmi::WnodeDataBlockOffset)
+                      : c.word(node + wmi::WnodeOffsetInstanceDataAndLength);
     if (!offset || !c.has(node + *offset, ThermalZoneDataSize)) return std::nullopt;
     return node + *offset;
 }
 
-void FillSlot(ThermalZoneRecord& z, const Chain& c, std::size_t data, std::uint8_t index, const std::string& name) {
+void FillSlot(ThermalZoneRecord& z, const Chain& c, std::size_t data, std::uint8_t index,
+              const std::string& name) {
     std::uint32_t words[ThermalZoneDataSize / 4];
     for (std::size_t k = 0; k < std::size(words); ++k) words[k] = *c.word(data + 4 * k);
     z.ThermalStamp = words[0];
@@ -78,7 +82,8 @@ void FillSlot(ThermalZoneRecord& z, const Chain& c, std::size_t data, std::uint8
 }
 
 void PolicyBox(const char* text) {
-    platform::ui::message_box({false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
+    platform::ui::message_box(
+        {false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
 }
 
 }  // namespace

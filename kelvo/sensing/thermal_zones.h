@@ -10,8 +10,8 @@ struct ThermalZoneRecord {
     std::uint32_t ThermalStamp;
     std::uint32_t ThermalConstant1;
     std::uint32_t ThermalConstant2;
-    std::uint32_t Processors;  // bit n: the zone's passive cooling acts on processor n
-    std::uint32_t SamplingPeriod;  // tenths of a second
+    std::uint32_t Processors;          // bit n: the zone's passive cooling acts on processor n
+    std::uint32_t SamplingPeriod;      // tenths of a second
     std::uint32_t CurrentTemperature;  // tenths of a kelvin, 0: not given
     std::uint32_t PassiveTripPoint;
     std::uint32_t CriticalTripPoint;
@@ -28,7 +28,9 @@ extern ThermalZoneRecord g_ThermalZones[MaxThermalZones];
 extern std::mutex g_ThermalZonesLock;  // over a whole read and a whole pass over the table
 
 // Tenths of a degree Celsius from tenths of a kelvin, in unsigned arithmetic; 0 stays 0.
-inline std::uint32_t ZoneTenthsC(std::uint32_t tenths_k) { return tenths_k ? tenths_k - 2732 : 0; }
+inline std::uint32_t ZoneTenthsC(std::uint32_t tenths_k) {
+    return tenths_k ? tenths_k - 2732 : 0;
+}
 // A passive trip point the firmware leaves unset converts to one of these; it shows as 0.
 std::uint32_t PassiveTenthsC(std::uint32_t tenths_k);
 

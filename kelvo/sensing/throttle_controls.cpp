@@ -17,8 +17,12 @@
 
 namespace {
 
-int Combo(std::uint32_t p) { return p == 0 ? IDC_CPU0_THROTTLE_LEVEL : IDC_CPU1_THROTTLE_LEVEL; }
-int Button(std::uint32_t p) { return p == 0 ? IDC_CPU0_THROTTLE : IDC_CPU1_THROTTLE; }
+int Combo(std::uint32_t p) {
+    return p == 0 ? IDC_CPU0_THROTTLE_LEVEL : IDC_CPU1_THROTTLE_LEVEL;
+}
+int Button(std::uint32_t p) {
+    return p == 0 ? IDC_CPU0_THROTTLE : IDC_CPU1_THROTTLE;
+}
 
 // The chipset's field at offset 2 is two bits wide: four levels; otherwise eight.
 int ThrottleEntries() {
@@ -26,7 +30,9 @@ int ThrottleEntries() {
     return g_ClockModulation.Chipset.DutyOffset == 2 ? 4 : 8;
 }
 
-std::string ButtonText(std::uint32_t p) { return g_MainDlg->text(Button(p)).substr(0, 80); }
+std::string ButtonText(std::uint32_t p) {
+    return g_MainDlg->text(Button(p)).substr(0, 80);
+}
 
 void Release(std::uint32_t p) {
     DisengageThrottle(p);
@@ -38,7 +44,8 @@ void Release(std::uint32_t p) {
 
 void FillThrottleCombos() {
     if (!g_MainDlg) return;
-    static constexpr const char* Eighths[] = {"0%", "12.5%", "25%", "37.5%", "50%", "62.5%", "75%", "87.5%"};
+    static constexpr const char* Eighths[] = {"0%",  "12.5%", "25%", "37.5%",
+                                              "50%", "62.5%", "75%", "87.5%"};
     static constexpr const char* Quarters[] = {"0%", "25%", "50%", "75%"};
     bool quarters = ThrottleEntries() == 4;
     for (std::uint32_t p = 0; p < 2; ++p) {
@@ -78,8 +85,10 @@ bool PressThrottleButton(std::uint32_t p) {
     if (mine == "Start") {
         int entry = g_MainDlg->selection(Combo(p));
         if (entry < 0) {
-            platform::ui::message_box({true, ToolCaption, "Unable to read Throttle Level input value\r\n\r\nPlease try again.",
-                                       platform::ui::Buttons::Ok, platform::ui::Icon::None});
+            platform::ui::message_box(
+                {true, ToolCaption,
+                 "Unable to read Throttle Level input value\r\n\r\nPlease try again.",
+                 platform::ui::Buttons::Ok, platform::ui::Icon::None});
             g_ModulationEngaged = !g_ModulationEngaged;
             return false;
         }

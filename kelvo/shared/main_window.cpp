@@ -2,7 +2,8 @@
 
 #include "res/resource_ids.h"
 
-CMainWindow::CMainWindow(const platform::ui::DialogTemplate& dialog_template) : Dialog(dialog_template) {
+CMainWindow::CMainWindow(const platform::ui::DialogTemplate& dialog_template)
+    : Dialog(dialog_template) {
     for (auto& active : m_ThermalMonitorActive) active = 0;
 }
 
@@ -10,4 +11,6 @@ CMainWindow::~CMainWindow() {
     if (g_MainDlg == this) g_MainDlg = nullptr;
 }
 
-platform::ui::ListBoxModel* CMainWindow::ResultsList() { return list(IDC_RESULTS); }
+platform::ui::ListBoxModel* CMainWindow::ResultsList() {
+    return list(IDC_RESULTS);
+}

@@ -4,7 +4,9 @@
 #include "shared/run_guard.h"
 #include "shared/trace.h"
 
-platform::ui::ListBoxModel* ResultsPane() { return g_MainDlg ? g_MainDlg->ResultsList() : nullptr; }
+platform::ui::ListBoxModel* ResultsPane() {
+    return g_MainDlg ? g_MainDlg->ResultsList() : nullptr;
+}
 
 void AppendResult(unsigned kind, std::string_view text) {
     auto append = [&] {
@@ -12,8 +14,10 @@ void AppendResult(unsigned kind, std::string_view text) {
         TraceMessage(text);
     };
     // A worker's line belongs to its run: none is added once that run was stopped.
-    if (RunGuard* run = CurrentRun()) run->Emit(append);
-    else append();
+    if (RunGuard* run = CurrentRun())
+        run->Emit(append);
+    else
+        append();
 }
 
 void ClearResults() {

@@ -19,8 +19,13 @@ void RunGuard::Stop() {
     stopped_ = true;
 }
 
-RunGuard* CurrentRun() { return t_CurrentRun; }
+RunGuard* CurrentRun() {
+    return t_CurrentRun;
+}
 
-RunScope::RunScope(RunGuard& run) : previous_(std::exchange(t_CurrentRun, &run)), boxes_(run.stop_token()) {}
+RunScope::RunScope(RunGuard& run)
+    : previous_(std::exchange(t_CurrentRun, &run)), boxes_(run.stop_token()) {}
 
-RunScope::~RunScope() { t_CurrentRun = previous_; }
+RunScope::~RunScope() {
+    t_CurrentRun = previous_;
+}

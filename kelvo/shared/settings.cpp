@@ -30,4 +30,6 @@ void SetDefaultSettings(ToolSettings* s) {
     SetPath(s->LogFile, "KelvoLog.csv");
 }
 
-void ResetSettingsState() { g_Settings = ToolSettings{}; }
+void ResetSettingsState() {
+    g_Settings = ToolSettings{};
+}

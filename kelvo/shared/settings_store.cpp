@@ -49,8 +49,7 @@ reg::Bytes TextBytes(const char* text) {
 }
 
 template <class T>
-void LoadNumber(const reg::Key& key, const char* name, T& field, T fallback,
-                const char* failure) {
+void LoadNumber(const reg::Key& key, const char* name, T& field, T fallback, const char* failure) {
     if (auto v = ReadNumber(key, name)) {
         field = static_cast<T>(*v);
     } else {

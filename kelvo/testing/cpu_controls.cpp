@@ -14,13 +14,14 @@
 
 namespace {
 
-constexpr int TestControls[] = {IDC_TEST_PROGRESS_LABEL, IDC_TEST_PROGRESS_LOW, IDC_TEST_PROGRESS_HIGH,
-                                IDC_TEST_PROGRESS, IDC_TEST_MODE_GROUP};
-constexpr int MonitorControls[] = {IDC_CPU0_LEVEL_LABEL,    IDC_CPU1_LEVEL_LABEL,    IDC_CPU0_LEVEL,
-                                   IDC_CPU1_LEVEL,          IDC_CPU0_WORKLOAD,       IDC_CPU1_WORKLOAD,
-                                   IDC_CPU0_CONTROL_GROUP,  IDC_CPU0_THROTTLE_LABEL, IDC_CPU1_THROTTLE_LABEL,
-                                   IDC_CPU0_THROTTLE_LEVEL, IDC_CPU1_THROTTLE_LEVEL, IDC_CPU0_THROTTLE,
-                                   IDC_CPU1_THROTTLE,       IDC_CPU1_CONTROL_GROUP,  IDC_CONTROL_SECTION};
+constexpr int TestControls[] = {IDC_TEST_PROGRESS_LABEL, IDC_TEST_PROGRESS_LOW,
+                                IDC_TEST_PROGRESS_HIGH, IDC_TEST_PROGRESS, IDC_TEST_MODE_GROUP};
+constexpr int MonitorControls[] = {
+    IDC_CPU0_LEVEL_LABEL,    IDC_CPU1_LEVEL_LABEL,    IDC_CPU0_LEVEL,
+    IDC_CPU1_LEVEL,          IDC_CPU0_WORKLOAD,       IDC_CPU1_WORKLOAD,
+    IDC_CPU0_CONTROL_GROUP,  IDC_CPU0_THROTTLE_LABEL, IDC_CPU1_THROTTLE_LABEL,
+    IDC_CPU0_THROTTLE_LEVEL, IDC_CPU1_THROTTLE_LEVEL, IDC_CPU0_THROTTLE,
+    IDC_CPU1_THROTTLE,       IDC_CPU1_CONTROL_GROUP,  IDC_CONTROL_SECTION};
 
 void ShowControls(bool monitor) {
     bool show_monitor = monitor && g_ProcessorCount > 0;
@@ -35,7 +36,8 @@ void ShowControls(bool monitor) {
 void ThrottleDialogProc() {
     if (!g_MainDlg) return;
     if (!g_ProcessorInfo.DualCore) {
-        for (int id : {IDC_CPU1_LEVEL, IDC_CPU1_THROTTLE_LEVEL, IDC_CPU1_WORKLOAD, IDC_CPU1_THROTTLE})
+        for (int id :
+             {IDC_CPU1_LEVEL, IDC_CPU1_THROTTLE_LEVEL, IDC_CPU1_WORKLOAD, IDC_CPU1_THROTTLE})
             g_MainDlg->enable(id, false);
         for (int id : {IDC_CPU1_CSTATE, IDC_CPU1_FREQ, IDC_CPU1_TEMP}) {
             g_MainDlg->set_text(id, "--");

@@ -6,4 +6,5 @@
 #include <cstdint>
 
 void ThrottleDialogProc();
-void ThrottleStartStop(std::uint32_t processor);  // buttons 1088 (processor 0) and 1002 (processor 1)
+void ThrottleStartStop(
+    std::uint32_t processor);  // buttons 1088 (processor 0) and 1002 (processor 1)

@@ -31,11 +31,14 @@ std::string CStateChangeText(int state) {
 }
 
 void ShowFrequency(std::uint32_t processor, std::uint32_t mhz) {
-    if (processor < 2) SetText(processor == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ, FormatText("%d", static_cast<int>(mhz)));
+    if (processor < 2)
+        SetText(processor == 0 ? IDC_CPU0_FREQ : IDC_CPU1_FREQ,
+                FormatText("%d", static_cast<int>(mhz)));
 }
 
 void ShowDts(std::uint32_t processor, std::optional<int> celsius) {
-    if (processor < 2) SetText(processor == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(celsius));
+    if (processor < 2)
+        SetText(processor == 0 ? IDC_CPU0_TEMP : IDC_CPU1_TEMP, TemperatureText(celsius));
 }
 
 void ShowCState(int state, int cpu) {
@@ -44,13 +47,15 @@ void ShowCState(int state, int cpu) {
 }
 
 void MarkThermalMonitor(std::uint32_t processor, bool active) {
-    if (g_MainDlg && processor < MaxProcessors) g_MainDlg->m_ThermalMonitorActive[processor] = active ? 1 : 0;
+    if (g_MainDlg && processor < MaxProcessors)
+        g_MainDlg->m_ThermalMonitorActive[processor] = active ? 1 : 0;
 }
 
 void ShowThermalMonitor(std::uint32_t processor, bool active) {
     MarkThermalMonitor(processor, active);
     if (processor < 2)
-        SetText(processor == 0 ? IDC_CPU0_TM : IDC_CPU1_TM, active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
+        SetText(processor == 0 ? IDC_CPU0_TM : IDC_CPU1_TM,
+                active ? "Thermal Monitor Active" : "Thermal Monitor Idle");
 }
 
 void ShowZoneTemperature(int degrees) {

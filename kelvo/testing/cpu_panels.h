@@ -18,7 +18,8 @@ void ClearPanels();
 // At a run's set-up: each processor's Thermal Monitor state into its mark, without field or line,
 // on a processor that has one. Written through the run.
 class RunGuard;
-void MarkThermalMonitors(RunGuard& run);  // a run has stopped: "--" in the readouts and the C-states, the zone at 0
+void MarkThermalMonitors(
+    RunGuard& run);  // a run has stopped: "--" in the readouts and the C-states, the zone at 0
 
 // "C0/C1", "C2", "C3" or "--" for an idle state; the change texts around it.
 std::string CStateText(int state);

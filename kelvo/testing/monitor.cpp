@@ -49,7 +49,9 @@ void SetText(int id, const std::string& text) {
     if (g_MainDlg) g_MainDlg->set_text(id, text);
 }
 
-std::uint32_t Count() { return std::min(g_ProcessorCount, MaxProcessors); }
+std::uint32_t Count() {
+    return std::min(g_ProcessorCount, MaxProcessors);
+}
 
 }  // namespace
 
@@ -113,7 +115,8 @@ void MonitorPoller::Poll() {
     }
     // 2: the idle states, the processor policy written again unless polling is disabled.
     std::array<std::uint8_t, 32 * power::ProcessorPowerInformationSize> info{};
-    std::uint32_t info_status = power::call_power_information(power::ProcessorInformation, {}, info);
+    std::uint32_t info_status =
+        power::call_power_information(power::ProcessorInformation, {}, info);
     if (!ReadFlags(g_Settings.CStatePollingDisabled))
         info_status = RefreshProcessorPolicy(!status || status->ACLineStatus != 0);
     // Every processor's readings are taken here; the steps below report them in their order.
@@ -125,23 +128,27 @@ void MonitorPoller::Poll() {
         if (i < 2) sample.mhz[i] = f;
         if (!FrequencyMatches(st.last_speed[i], f)) {
             stamp();
-            append(Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz", static_cast<int>(i),
-                                    static_cast<int>(st.last_speed[i]), static_cast<int>(f))));
+            append(
+                Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz", static_cast<int>(i),
+                                 static_cast<int>(st.last_speed[i]), static_cast<int>(f))));
             st.last_speed[i] = f;
         }
         run.Emit([&] { ShowFrequency(i, f); });
     }
     // 4: C-states.
     for (std::uint32_t i = 0; info_status == 0 && i < count; ++i) {
-        int cur = static_cast<int>(LeWord(info, i * power::ProcessorPowerInformationSize + power::PpiCurrentIdleState));
+        int cur = static_cast<int>(
+            LeWord(info, i * power::ProcessorPowerInformationSize + power::PpiCurrentIdleState));
         char line[96];
-        std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur, st.last_cstate[i]);
+        std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur,
+                      st.last_cstate[i]);
         platform::debug::output(line);
         if (cur == st.last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
         if (g_OsCode != 32) run.Emit([&] { ShowCState(cur, static_cast<int>(i)); });
         std::string from = CStateChangeText(st.last_cstate[i]) + " -->", to = CStateChangeText(cur);
         st.last_cstate[i] = cur;
-        append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i), from.c_str(), to.c_str())));
+        append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i), from.c_str(),
+                                to.c_str())));
     }
     // 5: thermal zones.
     bool zones_read = ReadThermalZones();
@@ -156,7 +163,8 @@ void MonitorPoller::Poll() {
                 std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
                 if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
                 (*st.last_zone)[k] = t;
-                changes.push_back(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName, static_cast<int>(t / 10))));
+                changes.push_back(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName,
+                                                   static_cast<int>(t / 10))));
             }
             degrees = SelectedZoneDegrees();
         }
@@ -169,9 +177,11 @@ void MonitorPoller::Poll() {
         std::optional<int> temp = read[i].dts_c;
         run.Emit([&] { ShowDts(i, temp); });
         if (!temp)
-            append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax)));
+            append(Stamp(
+                FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax)));
         else if (st.last_dts[i] != temp)
-            append(Stamp(FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), *temp)));
+            append(Stamp(
+                FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), *temp)));
         if (temp) st.last_dts[i] = temp;
         if (i < 2) sample.dts[i] = st.last_dts[i].value_or(0);
     }
@@ -182,8 +192,8 @@ void MonitorPoller::Poll() {
             std::uint32_t again = d;
             if (!GetThrottle(&again, i, true)) again = 0xFF;
             stamp();
-            append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x", static_cast<int>(i),
-                                    g_DutyValue[i].load(), again)));
+            append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x",
+                                    static_cast<int>(i), g_DutyValue[i].load(), again)));
             run.Emit([&] { g_DutyValue[i] = again; });
             d = again;
         }
@@ -195,7 +205,8 @@ void MonitorPoller::Poll() {
         run.Emit([&] { ShowThermalMonitor(i, active); });
         if (active) {
             stamp();
-            append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
+            append(Stamp(
+                FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
         }
     }
     // 9: the log and the views following the readings; 10: the minimised title.
@@ -220,7 +231,8 @@ void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run) {
     poller.SetUp();
     while (!poller.aborted() && !stop.stop_requested()) {
         poller.Poll();
-        if (!poller.aborted()) platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
+        if (!poller.aborted())
+            platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
     }
 }
 
@@ -247,8 +259,8 @@ int StartStopMonitor() {
         SetText(IDC_START_STOP, "&Stop Monitor");
         StopMonitorThread();
         g_Run = std::make_shared<RunGuard>();
-        g_MonitorThread =
-            platform::start_thread([run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
+        g_MonitorThread = platform::start_thread(
+            [run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
         if (!g_MonitorThread) AppendResult(1, "Monitor failed to initialize");  // Stop still works
         return 1;
     }
@@ -296,7 +308,8 @@ void ShowInitialReadings() {
         degrees = SelectedZoneDegrees();
     }
     if (!monitor) return;
-    for (std::uint32_t i = 0; i < std::min(g_ProcessorCount, 2u); ++i) ShowDts(i, DigitalTemperature(i));
+    for (std::uint32_t i = 0; i < std::min(g_ProcessorCount, 2u); ++i)
+        ShowDts(i, DigitalTemperature(i));
     ShowZoneTemperature(degrees);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-int StartStopMonitor();  // the Monitor-mode action of button 1005
+int StartStopMonitor();    // the Monitor-mode action of button 1005
 void StopMonitorThread();  // ends a running monitor thread and waits for it (teardown)
 
 void UpdateStartButtonLabel();

@@ -28,5 +28,6 @@ ProcessorReading ReadProcessor(std::uint32_t processor) {
 }
 
 FeedProcessor ForFeed(const ProcessorReading& reading) {
-    return {reading.mhz, reading.dts_c, reading.thermal_monitor, reading.duty == 0xFF ? 0 : reading.duty};
+    return {reading.mhz, reading.dts_c, reading.thermal_monitor,
+            reading.duty == 0xFF ? 0 : reading.duty};
 }

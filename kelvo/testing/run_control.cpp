@@ -5,6 +5,8 @@
 #include "testing/workload_test_runner.h"
 
 void StartStopRun() {
-    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) StartStopMonitor();
-    else StartStopTest();
+    if (ReadFlags(g_Settings.TestFlags) & MonitorMode)
+        StartStopMonitor();
+    else
+        StartStopTest();
 }

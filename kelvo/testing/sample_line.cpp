@@ -12,7 +12,8 @@ std::string SampleLine(const MonitorSample& s) {
     std::lock_guard lock(g_ThermalZonesLock);
     for (std::uint32_t k = 0; k < ZonesPresent(); ++k) {
         const ThermalZoneRecord& z = g_ThermalZones[k];
-        std::uint32_t passive = PassiveTenthsC(z.PassiveTripPoint), critical = ZoneTenthsC(z.CriticalTripPoint);
+        std::uint32_t passive = PassiveTenthsC(z.PassiveTripPoint),
+                      critical = ZoneTenthsC(z.CriticalTripPoint);
         line +=
             FormatText("  %d, %d, %d, %d, %d.%0d, %d.%0d%s%s,", static_cast<int>(z.ZoneIndex),
                        static_cast<int>(ZoneTenthsC(z.CurrentTemperature) / 10),

@@ -20,8 +20,12 @@ int g_LastManualLevel = 100;
 
 namespace {
 
-int Combo(std::uint32_t p) { return p == 0 ? IDC_CPU0_LEVEL : IDC_CPU1_LEVEL; }
-int Button(std::uint32_t p) { return p == 0 ? IDC_CPU0_WORKLOAD : IDC_CPU1_WORKLOAD; }
+int Combo(std::uint32_t p) {
+    return p == 0 ? IDC_CPU0_LEVEL : IDC_CPU1_LEVEL;
+}
+int Button(std::uint32_t p) {
+    return p == 0 ? IDC_CPU0_WORKLOAD : IDC_CPU1_WORKLOAD;
+}
 
 }  // namespace
 
@@ -31,7 +35,8 @@ void FillWorkloadCombos() {
     g_MainDlg->reset_content(IDC_CPU1_LEVEL);
     for (std::uint32_t r = 0; r < g_LevelCount; ++r) {
         g_MainDlg->add_string(IDC_CPU0_LEVEL, WorkloadLevelTable[r].Name);
-        if (g_ProcessorInfo.DualCore) g_MainDlg->add_string(IDC_CPU1_LEVEL, WorkloadLevelTable[r].Name);
+        if (g_ProcessorInfo.DualCore)
+            g_MainDlg->add_string(IDC_CPU1_LEVEL, WorkloadLevelTable[r].Name);
     }
 }
 
@@ -63,8 +68,10 @@ void WorkloadStartStop(std::uint32_t p) {
     }
     int row = g_MainDlg->selection(Combo(p));
     if (row < 0 || static_cast<std::uint32_t>(row) >= g_LevelCount) {
-        platform::ui::message_box({true, "Orvan® Kelvo", "Unable to read Power Level input value\r\n\r\nPlease try again.",
-                                   platform::ui::Buttons::Ok, platform::ui::Icon::None});
+        platform::ui::message_box(
+            {true, "Orvan® Kelvo",
+             "Unable to read Power Level input value\r\n\r\nPlease try again.",
+             platform::ui::Buttons::Ok, platform::ui::Icon::None});
         g_WorkloadOn[p] = !g_WorkloadOn[p];
         return;
     }
@@ -77,9 +84,11 @@ void WorkloadStartStop(std::uint32_t p) {
                                     " utility are calibrated for mobile products only. Not all",
                                     " units will generate TDP power load when the TDP",
                                     " Workload option is selected. Unit to unit variation",
-                                    " may result in less than TDP power load on some", " units. Power must be measured on each unit."})
+                                    " may result in less than TDP power load on some",
+                                    " units. Power must be measured on each unit."})
             AppendResult(1, Stamp(warning));
-    if (StartWorkload(p)) PublishEvent(FeedEventKind::LevelStarted, level.Name, static_cast<int>(p));
+    if (StartWorkload(p))
+        PublishEvent(FeedEventKind::LevelStarted, level.Name, static_cast<int>(p));
     if (!g_Running) StartStopRun();
     g_MainDlg->enable(Combo(p), false);
     g_MainDlg->set_text(Button(p), "Stop");

@@ -15,7 +15,9 @@ using namespace platform::ui;
 
 constexpr std::uint32_t Rows = 12, Columns = 3;
 
-int Box(std::uint32_t row, std::uint32_t column) { return IDC_LEVEL_FIRST + static_cast<int>(3 * row + column); }
+int Box(std::uint32_t row, std::uint32_t column) {
+    return IDC_LEVEL_FIRST + static_cast<int>(3 * row + column);
+}
 
 bool IsDunmar() {
     std::uint32_t family_model = g_ProcessorInfo.CPUSignature & 0xFF0;
@@ -97,6 +99,7 @@ void CWorkloadPrefsDlg::OnOK() {
     CycleTestInfinitely = checked(IDC_CYCLE_INFINITELY) ? 1 : 0;
     IdleBetweenWorkloads = checked(IDC_IDLE_BETWEEN) ? 1 : 0;
     char line[48];
-    std::snprintf(line, sizeof line, "CycleTestInfinitely = %d\n", static_cast<int>(CycleTestInfinitely));
+    std::snprintf(line, sizeof line, "CycleTestInfinitely = %d\n",
+                  static_cast<int>(CycleTestInfinitely));
     platform::debug::output(line);
 }

@@ -27,7 +27,9 @@ struct Burnix {
         static WorkloadProcessTable table;
         return table;
     }
-    static const char* File() { return Build == 0 ? "ObrinBurnixVer1p0.exe" : "DunmarBurnixVer0p3.exe"; }
+    static const char* File() {
+        return Build == 0 ? "ObrinBurnixVer1p0.exe" : "DunmarBurnixVer0p3.exe";
+    }
 
     static std::uint32_t Init(std::uint32_t*) {
         TraceMessage("KELVO: Initializing Velko!!!");
@@ -49,8 +51,11 @@ struct Burnix {
         // Found beside the program, never in the directory it was started from.
         auto process = platform::processes::create_process(File(), command, error);
         if (!process) {
-            AppendResult(1, Stamp(FormatText("  Error starting the work load (Error:%d).\r\nPlease make sure that %s is present",
-                                             static_cast<int>(error), File())));
+            AppendResult(
+                1,
+                Stamp(FormatText(
+                    "  Error starting the work load (Error:%d).\r\nPlease make sure that %s is present",
+                    static_cast<int>(error), File())));
             return 1;
         }
         Table().Process[p] = std::move(process);  // an earlier one is ended first
@@ -72,27 +77,39 @@ struct Burnix {
     }
 };
 
-constexpr BurnixEntries kObrin{Burnix<0>::Init, Burnix<0>::SetPowerLevel, Burnix<0>::Start, Burnix<0>::Stop, Burnix<0>::Exit};
-constexpr BurnixEntries kDunmar{Burnix<1>::Init, Burnix<1>::SetPowerLevel, Burnix<1>::Start, Burnix<1>::Stop, Burnix<1>::Exit};
+constexpr BurnixEntries kObrin{Burnix<0>::Init, Burnix<0>::SetPowerLevel, Burnix<0>::Start,
+                               Burnix<0>::Stop, Burnix<0>::Exit};
+constexpr BurnixEntries kDunmar{Burnix<1>::Init, Burnix<1>::SetPowerLevel, Burnix<1>::Start,
+                                Burnix<1>::Stop, Burnix<1>::Exit};
 
 }  // namespace
 
-const BurnixEntries& ObrinEntries() { return kObrin; }
-const BurnixEntries& DunmarEntries() { return kDunmar; }
+const BurnixEntries& ObrinEntries() {
+    return kObrin;
+}
+const BurnixEntries& DunmarEntries() {
+    return kDunmar;
+}
 
 const BurnixEntries* BoundBurnix() {
     switch (g_WorkloadClass) {
-        case WorkloadClass::Obrin: return &kObrin;
-        case WorkloadClass::Dunmar: return &kDunmar;
-        default: return nullptr;
+        case WorkloadClass::Obrin:
+            return &kObrin;
+        case WorkloadClass::Dunmar:
+            return &kDunmar;
+        default:
+            return nullptr;
     }
 }
 
 std::uint32_t WorkloadProcessId(std::uint32_t processor) {
     switch (g_WorkloadClass) {
-        case WorkloadClass::Obrin: return Burnix<0>::Pid(processor);
-        case WorkloadClass::Dunmar: return Burnix<1>::Pid(processor);
-        default: return 0;
+        case WorkloadClass::Obrin:
+            return Burnix<0>::Pid(processor);
+        case WorkloadClass::Dunmar:
+            return Burnix<1>::Pid(processor);
+        default:
+            return 0;
     }
 }
 
@@ -113,7 +130,8 @@ bool StartWorkload(std::uint32_t p) {
         StopWorkload(p);
         return false;
     }
-    AppendResult(1, Stamp(FormatText("  ** Workload Started (Processor %d) **", static_cast<int>(p))));
+    AppendResult(1,
+                 Stamp(FormatText("  ** Workload Started (Processor %d) **", static_cast<int>(p))));
     return true;
 }
 
@@ -121,7 +139,8 @@ void StopWorkload(std::uint32_t p) {
     TraceMessage("Calling BurnixStop()");
     if (const BurnixEntries* burnix = BoundBurnix()) burnix->Stop(p);
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
-    AppendResult(1, Stamp(FormatText(monitor ? "  ** Workload Stopped (Processor %d) **" : "  ** Test Stopped (Processor %d) **",
+    AppendResult(1, Stamp(FormatText(monitor ? "  ** Workload Stopped (Processor %d) **"
+                                             : "  ** Test Stopped (Processor %d) **",
                                      static_cast<int>(p))));
 }
 

@@ -63,14 +63,18 @@ struct Shared {
 };
 Shared g_Shared;
 
-std::uint32_t Count() { return std::min(g_ProcessorCount, MaxProcessors); }
+std::uint32_t Count() {
+    return std::min(g_ProcessorCount, MaxProcessors);
+}
 
 void Box(const char* text) {
-    platform::ui::message_box({false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
+    platform::ui::message_box(
+        {false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
 }
 
 // Waits for a named event in short slices, so that a stop is honoured.
-bool WaitEvent(platform::Event& event, const std::stop_token& stop, std::optional<std::uint32_t> ms) {
+bool WaitEvent(platform::Event& event, const std::stop_token& stop,
+               std::optional<std::uint32_t> ms) {
     std::uint64_t end = platform::time::tick_count_ms() + ms.value_or(0);
     while (!stop.stop_requested()) {
         if (event.wait(50) == platform::WaitResult::Signaled) return true;
@@ -84,19 +88,24 @@ int ZoneDegrees() {
     return SelectedZoneDegrees();
 }
 
-// Every processor's DTS into its field, each with its line "<prefix> Digital Temp[Processor n]: ...".
+// Every processor's DTS into its field, each with its line "<prefix> Digital Temp[Processor n]:
+// ...".
 void ReportDts(RunGuard& g, const std::string& prefix) {
     for (std::uint32_t j = 0; j < Count(); ++j) {
         std::optional<int> temp = DigitalTemperature(j);
         g.Emit([&] { ShowDts(j, temp); });
-        std::string text = temp ? FormatText("%s Digital Temp[Processor %d]: %d°C", prefix.c_str(), static_cast<int>(j), *temp)
-                                : FormatText("%s Digital Temp[Processor %d]: >%d°C", prefix.c_str(), static_cast<int>(j), g_TjMax);
+        std::string text = temp ? FormatText("%s Digital Temp[Processor %d]: %d°C", prefix.c_str(),
+                                             static_cast<int>(j), *temp)
+                                : FormatText("%s Digital Temp[Processor %d]: >%d°C", prefix.c_str(),
+                                             static_cast<int>(j), g_TjMax);
         g.Emit([&] { AppendResult(1, text); });
     }
 }
 
 // The processor a column of the level table loads; -1 for both.
-int ColumnProcessor(std::uint32_t column) { return column < 2 ? static_cast<int>(column) : -1; }
+int ColumnProcessor(std::uint32_t column) {
+    return column < 2 ? static_cast<int>(column) : -1;
+}
 
 void StartColumn(RunGuard& g, std::uint32_t column) {
     g.Emit([&] {
@@ -137,7 +146,8 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
         MonitorSample sample;
         Readings readings = NewReadings(Count());
-        sample.hour = readings.hour, sample.minute = readings.minute, sample.second = readings.second;
+        sample.hour = readings.hour, sample.minute = readings.minute,
+        sample.second = readings.second;
         if (ReadThermalZones()) {
             int degrees = ZoneDegrees();
             g.Emit([&] { ShowZoneTemperature(degrees); });
@@ -155,8 +165,9 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
             std::uint32_t d = read[i].duty;
             if (d != g_DutyValue[i]) {
                 g.Emit([&] {
-                    AppendResult(1, Stamp(FormatText("  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
-                                                     static_cast<int>(i), g_DutyValue[i].load(), d)));
+                    AppendResult(1, Stamp(FormatText(
+                                        "  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
+                                        static_cast<int>(i), g_DutyValue[i].load(), d)));
                     g_DutyValue[i] = d;
                 });
                 if (d) g_DutyCycleDetected = 1;
@@ -180,8 +191,9 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
                 last[i] = f;
             } else if (!FrequencyMatches(last[i], f)) {
                 g.Emit([&] {
-                    AppendResult(1, Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz", static_cast<int>(last[i]),
-                                                     static_cast<int>(f))));
+                    AppendResult(1,
+                                 Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
+                                                  static_cast<int>(last[i]), static_cast<int>(f))));
                 });
                 if (f + 50 < last[i]) g_FreqDropDetected = 1;
                 last[i] = f;
@@ -198,7 +210,9 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         sample.dts[1] = dts[1];
         if (LoggingOn()) g.Emit([&] { WriteLogLine(SampleLine(sample)); });
         g.Emit([&] { PublishReadings(readings); });
-        if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) && throttle.event) throttle.event->set();
+        if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) &&
+            throttle.event)
+            throttle.event->set();
         platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
     }
 }
@@ -227,12 +241,13 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             append("Test Results: Default Configuration:");
             append(FormatText("Temp: Initial: %d°C  Final: %d°C", initial_temp, latest_temp));
             for (int p = 0; p < 2; ++p)
-                append(FormatText("Processor Speed [Processor %d]: Initial: %dMHz  Final: %dMHz", p,
-                                  static_cast<int>(p < static_cast<int>(Count()) ? initial_mhz[p] : 0),
-                                  static_cast<int>(p < static_cast<int>(Count()) ? g_Shared.last_mhz[p] : 0)));
+                append(FormatText(
+                    "Processor Speed [Processor %d]: Initial: %dMHz  Final: %dMHz", p,
+                    static_cast<int>(p < static_cast<int>(Count()) ? initial_mhz[p] : 0),
+                    static_cast<int>(p < static_cast<int>(Count()) ? g_Shared.last_mhz[p] : 0)));
             for (int p = 0; p < 2; ++p)
-                append(FormatText("Throttle Setting [Processor %d]: Initial: 0x%x  Final: 0x%x", p, 0u,
-                                  p < static_cast<int>(Count()) ? g_Shared.last_duty[p] : 0u));
+                append(FormatText("Throttle Setting [Processor %d]: Initial: 0x%x  Final: 0x%x", p,
+                                  0u, p < static_cast<int>(Count()) ? g_Shared.last_duty[p] : 0u));
             append(FormatText("Workload level: %s", WorkloadLevelTable[last_row].Name));
             append("================================================");
         }
@@ -291,7 +306,8 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
     {
         std::lock_guard lock(g_ThreadsLock);
         if (!g_PollThread) {
-            g_PollThread = platform::start_thread([guard, poll](std::stop_token s) { PollFunction(s, guard, poll); });
+            g_PollThread = platform::start_thread(
+                [guard, poll](std::stop_token s) { PollFunction(s, guard, poll); });
             no_poll_thread = !g_PollThread;
         }
     }
@@ -311,7 +327,8 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         last_row = row;
         last_column = column;
         const WorkloadLevel& level = WorkloadLevelTable[row];
-        if (const BurnixEntries* burnix = BoundBurnix(); burnix && burnix->SetPowerLevel(level.PowerLevel) != 0) {
+        if (const BurnixEntries* burnix = BoundBurnix();
+            burnix && burnix->SetPowerLevel(level.PowerLevel) != 0) {
             TraceMessage("BurnixSetPowerLevel failed - aborting\n");
             Box("Test unable to set the initial workload\r\nThis test will abort");
             return finish();
@@ -323,7 +340,9 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         append(Stamp(FormatText("  Workload power level: %s", level.Name)));
         TraceMessage("Calling BurnixStart()");
         StartColumn(g, column);
-        g.Emit([&] { PublishEvent(FeedEventKind::LevelStarted, level.Name, ColumnProcessor(column)); });
+        g.Emit([&] {
+            PublishEvent(FeedEventKind::LevelStarted, level.Name, ColumnProcessor(column));
+        });
         started = true;
         g.Emit([] {
             if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
@@ -345,7 +364,8 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         } else {
             for (std::uint32_t i = 0; i < Count(); ++i) {
                 std::uint32_t d = 0;
-                if (!GetThrottle(&d, i, true)) append("Error reading On Demand Clock Modulation registers\n");
+                if (!GetThrottle(&d, i, true))
+                    append("Error reading On Demand Clock Modulation registers\n");
                 if (d) throttled = true;
                 std::lock_guard lock(g_Shared.lock);
                 g_Shared.last_duty[i] = d;
@@ -353,7 +373,8 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             for (std::uint32_t i = 0; i < Count(); ++i) {
                 bool active = ReadThermalMonitor(i);
                 if (active) {
-                    append(Stamp(FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
+                    append(Stamp(FormatText("  Thermal Monitor detected for processor %d",
+                                            static_cast<int>(i))));
                     throttled = true;
                 }
                 g.Emit([&] { ShowThermalMonitor(i, active); });
@@ -361,9 +382,11 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             for (std::uint32_t i = 0; i < Count(); ++i) {
                 std::uint32_t f = GetProcessorFreq(i);
                 if (!FrequencyMatches(last_mhz[i], f)) {
-                    append(Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz", static_cast<int>(last_mhz[i]), static_cast<int>(f))));
-                    append(Stamp(FormatText("  On Demand Clock Modulation Detected [Processor %d]: %s", static_cast<int>(i),
-                                            throttled ? "Yes" : "No")));
+                    append(Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
+                                            static_cast<int>(last_mhz[i]), static_cast<int>(f))));
+                    append(
+                        Stamp(FormatText("  On Demand Clock Modulation Detected [Processor %d]: %s",
+                                         static_cast<int>(i), throttled ? "Yes" : "No")));
                     last_mhz[i] = f;
                 }
                 {
@@ -380,14 +403,19 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         }
         ReportDts(g, Stamp("  Current"));
         g.Emit([&] {
-            if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
+            if (g_MainDlg)
+                g_MainDlg->set_position(IDC_TEST_PROGRESS,
+                                        g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
         });
         g.Emit([&] {
             PublishEvent(FeedEventKind::LevelStopped, level.Name, ColumnProcessor(column));
-            if (throttled) PublishEvent(FeedEventKind::ThrottleFound, level.Name, ColumnProcessor(column));
+            if (throttled)
+                PublishEvent(FeedEventKind::ThrottleFound, level.Name, ColumnProcessor(column));
         });
-        if (TestOrder == 1) ++row;
-        else ++column;
+        if (TestOrder == 1)
+            ++row;
+        else
+            ++column;
         if (throttled) {
             looped = true;
             break;
@@ -490,7 +518,8 @@ int StartStopTest() {
     g_Guard = std::make_shared<RunGuard>();
     PublishEvent(FeedEventKind::TestStarted);
     std::lock_guard lock(g_ThreadsLock);
-    g_TestThread = platform::start_thread([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
+    g_TestThread =
+        platform::start_thread([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
     if (!g_TestThread) AppendResult(1, "Test routine failed to initialize");  // Stop still works
     return 1;
 }
@@ -500,16 +529,18 @@ void StopTest(bool run_ended) {
     if (g_Guard) g_Guard->Stop();  // from here the test writes and starts nothing
     PublishEvent(FeedEventKind::TestStopped);
     if (!ApplyDefaultOspmSettings())
-        platform::ui::message_box({true, ToolCaption,
-                                   "Unable to restore the default Thermal Performance settings\r\nPlease reboot the system to restore.",
-                                   platform::ui::Buttons::Ok, platform::ui::Icon::None});
+        platform::ui::message_box(
+            {true, ToolCaption,
+             "Unable to restore the default Thermal Performance settings\r\nPlease reboot the system to restore.",
+             platform::ui::Buttons::Ok, platform::ui::Icon::None});
     if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = false;
     StopWorkload(0);
     if (g_ProcessorInfo.DualCore) StopWorkload(1);
     if (g_MainDlg) g_MainDlg->set_text(IDC_START_STOP, "&Start Test");
     StopTestThreads();
     if (run_ended || !g_MainDlg) return;
-    if (g_MainDlg->position(IDC_TEST_PROGRESS) != 100) g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
+    if (g_MainDlg->position(IDC_TEST_PROGRESS) != 100)
+        g_MainDlg->set_position(IDC_TEST_PROGRESS, 0);
     ClearPanels();
 }
 

@@ -38,13 +38,21 @@ void select_machine_dir(const fs::path& dir) {
 fs::path hive_file(const fs::path& machine, bool local_machine) {
     return machine / "registry" / (local_machine ? "HKLM.reg" : "HKCU.reg");
 }
-fs::path objects_dir(const fs::path& machine) { return machine / "objects"; }
-fs::path debug_dir(const fs::path& machine) { return machine / "debug"; }
+fs::path objects_dir(const fs::path& machine) {
+    return machine / "objects";
+}
+fs::path debug_dir(const fs::path& machine) {
+    return machine / "debug";
+}
 fs::path drive_dir(const fs::path& machine, char letter) {
     char lower = static_cast<char>(letter | 0x20);
     return machine / (std::string("drive_") + lower);
 }
-fs::path state_file(const fs::path& machine) { return machine / "hardware.state"; }
-fs::path profile_copy(const fs::path& machine) { return machine / "profile.toml"; }
+fs::path state_file(const fs::path& machine) {
+    return machine / "hardware.state";
+}
+fs::path profile_copy(const fs::path& machine) {
+    return machine / "profile.toml";
+}
 
 }  // namespace platform::base

@@ -7,8 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <strings.h>
+#include <cerrno>
 
 #include "platform/codepage.h"
 
@@ -60,7 +60,9 @@ std::string terminal_text(std::string_view system_text) {
     return to_charset(system_text, charset);
 }
 
-void ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+void ignore_broken_pipe() {
+    signal(SIGPIPE, SIG_IGN);
+}
 
 bool standard_output_gone() {
     pollfd out{STDOUT_FILENO, 0, 0};  // errors are reported whatever is asked for

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
-#include <vector>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/machine_dirs.h"
 #include "posix/pipe_write.h"
@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kHeader = 8;               // length and process id, little-endian
-constexpr std::size_t kMaxRecord = PIPE_BUF;     // writes up to this size are never interleaved
+constexpr std::size_t kHeader = 8;            // length and process id, little-endian
+constexpr std::size_t kMaxRecord = PIPE_BUF;  // writes up to this size are never interleaved
 constexpr int kFifoSize = 1024 * 1024;
-constexpr int kFullRetries = 20;                 // times 5 ms, before a line is dropped
+constexpr int kFullRetries = 20;  // times 5 ms, before a line is dropped
 
 fs::path channel_dir() {
     fs::path dir = base::debug_dir(base::machine_dir());
@@ -44,7 +44,8 @@ void put_u32(std::string& out, std::size_t at, std::uint32_t v) {
 
 std::uint32_t get_u32(const std::string& in, std::size_t at) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
     return v;
 }
 
@@ -93,15 +94,19 @@ struct Writers {
             close_all();
             return;
         }
-        if (now_dir == dir && st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec) return;
+        if (now_dir == dir && st.st_mtim.tv_sec == mtime.tv_sec &&
+            st.st_mtim.tv_nsec == mtime.tv_nsec)
+            return;
         close_all();
         dir = now_dir;
         mtime = st.st_mtim;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             int fd = ::open(it->path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) fifos.emplace_back(it->path(), fd);
-            else if (errno == ENXIO) fs::remove(it->path(), ec);  // nobody reads it any more
+            if (fd >= 0)
+                fifos.emplace_back(it->path(), fd);
+            else if (errno == ENXIO)
+                fs::remove(it->path(), ec);  // nobody reads it any more
         }
     }
 };

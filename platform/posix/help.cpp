@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 // The viewer as the shell would find it; empty when there is none.
 fs::path find_program(const std::string& name) {
-    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? fs::path(name) : fs::path();
+    if (name.find('/') != std::string::npos)
+        return access(name.c_str(), X_OK) == 0 ? fs::path(name) : fs::path();
     const char* path = std::getenv("PATH");
     std::string_view dirs = path ? path : "/usr/bin:/bin";
     while (!dirs.empty()) {
@@ -42,7 +43,8 @@ bool show_contents(const fs::path& help_file) {
     // the background, so that it belongs to no process of ours.
     std::string shell = "/bin/sh", script = "\"$0\" \"$1\" </dev/null >/dev/null 2>&1 &";
     std::string program = viewer.string(), file = help_file.string();
-    char* argv[] = {shell.data(), const_cast<char*>("-c"), script.data(), program.data(), file.data(), nullptr};
+    char* argv[] = {
+        shell.data(), const_cast<char*>("-c"), script.data(), program.data(), file.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;

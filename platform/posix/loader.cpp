@@ -23,7 +23,9 @@ struct Loaded {
 std::mutex g_mutex;  // the loader's lock: entry points run under it, as the OS's do
 std::map<std::string, Loaded> g_loaded;
 
-Entry entry_of(void* handle) { return reinterpret_cast<Entry>(dlsym(handle, kEntryPoint)); }
+Entry entry_of(void* handle) {
+    return reinterpret_cast<Entry>(dlsym(handle, kEntryPoint));
+}
 
 }  // namespace
 

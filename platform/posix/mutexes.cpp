@@ -29,7 +29,8 @@ int acquire(pthread_mutex_t* mutex, std::uint32_t timeout_ms) {
     __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
     int result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
     bool taken = result == 0 || result == EOWNERDEAD;
-    __tsan_mutex_post_lock(mutex, __tsan_mutex_try_lock | (taken ? 0 : __tsan_mutex_try_lock_failed), 0);
+    __tsan_mutex_post_lock(mutex,
+                           __tsan_mutex_try_lock | (taken ? 0 : __tsan_mutex_try_lock_failed), 0);
     return result;
 #else
     return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);

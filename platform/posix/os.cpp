@@ -54,6 +54,8 @@ void on_terminate_request(std::function<void()> request) {
 
 namespace platform::os {
 
-std::uint32_t current_process_id() { return static_cast<std::uint32_t>(getpid()); }
+std::uint32_t current_process_id() {
+    return static_cast<std::uint32_t>(getpid());
+}
 
 }  // namespace platform::os

@@ -3,9 +3,9 @@
 // already gone before the request took effect ends at once.
 #include "platform/processes.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,12 +118,13 @@ bool Process::terminate(std::uint32_t) {
 bool Process::running() {
     if (ended_) return false;
     int status = 0;
-    if (waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == static_cast<pid_t>(pid_)) ended_ = true;
+    if (waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == static_cast<pid_t>(pid_))
+        ended_ = true;
     return !ended_;
 }
 
-std::unique_ptr<Process> create_process(const std::string& application, const std::string& command_line,
-                                        std::uint32_t& error) {
+std::unique_ptr<Process> create_process(const std::string& application,
+                                        const std::string& command_line, std::uint32_t& error) {
     error = 0;
     std::string path = (os::executable_dir() / application).string();
     if (application.find('/') != std::string::npos || application.find('\\') != std::string::npos ||

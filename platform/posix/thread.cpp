@@ -18,12 +18,13 @@ struct Thread::State {
 };
 
 Thread::Thread(std::function<void(std::stop_token)> body) : state_(std::make_shared<State>()) {
-    state_->thread = std::jthread([state = state_.get(), body = std::move(body)](std::stop_token st) {
-        body(st);
-        std::lock_guard lock(state->mutex);
-        state->done = true;
-        state->done_cv.notify_all();
-    });
+    state_->thread =
+        std::jthread([state = state_.get(), body = std::move(body)](std::stop_token st) {
+            body(st);
+            std::lock_guard lock(state->mutex);
+            state->done = true;
+            state->done_cv.notify_all();
+        });
 }
 
 Thread::~Thread() {
@@ -31,7 +32,9 @@ Thread::~Thread() {
     if (state_->thread.joinable()) state_->thread.join();
 }
 
-void Thread::request_stop() { state_->thread.request_stop(); }
+void Thread::request_stop() {
+    state_->thread.request_stop();
+}
 
 bool Thread::wait(std::uint32_t timeout_ms) {
     std::unique_lock lock(state_->mutex);

@@ -14,9 +14,9 @@ inline constexpr std::int32_t kChargeRateMw = 20000;
 struct BatteryReading {
     bool present = false, charging = false, discharging = false;
     std::uint32_t capacity_mwh = 0, remaining_mwh = 0, percent = 0;
-    std::int32_t rate_mw = 0;              // below 0 discharging
-    std::uint32_t estimated_seconds = 0;   // 0xFFFFFFFF: unknown (on AC)
-    std::uint32_t full_seconds = 0;        // a full battery's time on battery; unknown on AC
+    std::int32_t rate_mw = 0;             // below 0 discharging
+    std::uint32_t estimated_seconds = 0;  // 0xFFFFFFFF: unknown (on AC)
+    std::uint32_t full_seconds = 0;       // a full battery's time on battery; unknown on AC
     std::uint32_t low_alert_mwh = 0, critical_alert_mwh = 0;  // the 10 and 3 percent levels
 };
 

@@ -23,10 +23,18 @@ bool force_reading(std::uint32_t processor, Reading reading, std::int32_t value)
     if (processor >= s.processor_count || value < 0) return false;
     ProcessorState& p = s.processors[processor];
     switch (reading) {
-        case Reading::Dts: p.forced_dts = std::min(value, 127); break;
-        case Reading::Frequency: p.forced_mhz = value; break;
-        case Reading::ThermalMonitor: p.forced_tm = value ? 1 : 0; break;
-        case Reading::Duty: p.forced_duty = value; break;
+        case Reading::Dts:
+            p.forced_dts = std::min(value, 127);
+            break;
+        case Reading::Frequency:
+            p.forced_mhz = value;
+            break;
+        case Reading::ThermalMonitor:
+            p.forced_tm = value ? 1 : 0;
+            break;
+        case Reading::Duty:
+            p.forced_duty = value;
+            break;
     }
     return true;
 }
@@ -35,7 +43,8 @@ void clear_forced_readings() {
     auto hw = current_hardware();
     if (!hw) return;
     HardwareMapping::Lock lock(*hw);
-    for (auto& p : hw->state().processors) p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
+    for (auto& p : hw->state().processors)
+        p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
 }
 
 bool set_ac_power(AcPower power) {
@@ -63,10 +72,12 @@ std::vector<ProcessorReadings> processor_readings() {
         r.index = i;
         r.temperature_c = p.temperature_c;
         double below = std::clamp(p.tjmax_c - p.temperature_c, 0.0, 127.0);
-        r.readout = p.forced_dts >= 0 ? static_cast<std::uint32_t>(p.forced_dts) : static_cast<std::uint32_t>(below);
+        r.readout = p.forced_dts >= 0 ? static_cast<std::uint32_t>(p.forced_dts)
+                                      : static_cast<std::uint32_t>(below);
         r.tjmax_c = p.tjmax_c;
         r.mhz = effective_mhz(s, p);
-        r.duty = p.forced_duty >= 0 ? static_cast<std::uint32_t>(p.forced_duty) : static_cast<std::uint32_t>(p.msr_clock_modulation);
+        r.duty = p.forced_duty >= 0 ? static_cast<std::uint32_t>(p.forced_duty)
+                                    : static_cast<std::uint32_t>(p.msr_clock_modulation);
         r.thermal_monitor_active = thermal_monitor_active(p);
         r.idle_state = p.idle_state;
         r.load = p.load;
@@ -75,7 +86,9 @@ std::vector<ProcessorReadings> processor_readings() {
         if (p.forced_tm >= 0) r.forced.push_back("tm");
         if (p.forced_duty >= 0) r.forced.push_back("duty");
         for (const auto& w : workloads)
-            if (w.processor == i) r.workloads.push_back(std::to_string(w.pid) + " (level " + std::to_string(w.level) + ")");
+            if (w.processor == i)
+                r.workloads.push_back(std::to_string(w.pid) + " (level " + std::to_string(w.level) +
+                                      ")");
         out.push_back(r);
     }
     return out;

@@ -39,11 +39,15 @@ std::uint32_t count_of(sim::HardwareMapping* hw) {
     return hw->state().processor_count;
 }
 
-std::uint64_t all_of(std::uint32_t count) { return count >= 64 ? ~0ull : (1ull << count) - 1; }
+std::uint64_t all_of(std::uint32_t count) {
+    return count >= 64 ? ~0ull : (1ull << count) - 1;
+}
 
 std::mutex g_set_mutex;  // keeps the mask, its record and the host pinning in step
 
-fs::path processes_dir() { return sim::machine_dir() / "processes"; }
+fs::path processes_dir() {
+    return sim::machine_dir() / "processes";
+}
 
 // Field 22 of /proc/<pid>/stat, the start time in ticks since boot; nullopt for a process that
 // is gone or has ended and waits to be reaped.
@@ -75,7 +79,9 @@ std::optional<Record> read_record(const fs::path& file) {
     return r;
 }
 
-bool is_alive(std::uint32_t pid, const Record& r) { return start_time_of(pid) == r.start_time; }
+bool is_alive(std::uint32_t pid, const Record& r) {
+    return start_time_of(pid) == r.start_time;
+}
 
 // A file name that is a process or thread id.
 std::optional<std::uint32_t> id_of(const fs::path& file) {
@@ -143,8 +149,10 @@ void pin_host_threads(std::uint64_t mask, std::uint64_t system) {
             if (mask & (1ull << n)) CPU_SET(cpus[n % cpus.size()], &set);
     }
     std::error_code ec;
-    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
-        if (auto tid = id_of(it->path())) sched_setaffinity(static_cast<pid_t>(*tid), sizeof set, &set);
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (auto tid = id_of(it->path()))
+            sched_setaffinity(static_cast<pid_t>(*tid), sizeof set, &set);
     }
 }
 
@@ -156,9 +164,13 @@ std::uint32_t word(const char* text) {
 
 }  // namespace
 
-std::uint32_t processor_count() { return count_of(sim::current_hardware().get()); }
+std::uint32_t processor_count() {
+    return count_of(sim::current_hardware().get());
+}
 
-std::uint64_t system_affinity_mask() { return all_of(processor_count()); }
+std::uint64_t system_affinity_mask() {
+    return all_of(processor_count());
+}
 
 std::uint64_t process_affinity_mask() {
     std::uint64_t mask = 0;
@@ -226,7 +238,8 @@ CpuidResult cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
             std::uint32_t family = p.family & 0xF, extended_family = 0, extended_model = 0;
             std::uint32_t eax = p.stepping | p.model << 4 | family << 8 | p.type << 12 |
                                 extended_model << 16 | extended_family << 20;
-            std::uint32_t ebx = (p.logical_per_package & 0xFF) << 16 | (p.apic_id & 0xFF) << 24 | 8u << 8;
+            std::uint32_t ebx =
+                (p.logical_per_package & 0xFF) << 16 | (p.apic_id & 0xFF) << 24 | 8u << 8;
             return {eax, ebx, p.features_ecx, p.features_edx};
         }
         case 4: {

@@ -50,8 +50,8 @@ public:
         if (log_fd_ >= 0) ::close(log_fd_);
     }
 
-    bool io_control(std::uint32_t code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
-                    std::uint32_t& returned) override {
+    bool io_control(std::uint32_t code, std::span<const std::uint8_t> in,
+                    std::span<std::uint8_t> out, std::uint32_t& returned) override {
         returned = 0;
         auto hw = sim::current_hardware();
         if (!hw) return false;
@@ -62,7 +62,8 @@ public:
             auto& s = hw->state();
             bool still_running = false;
             for (const auto& d : s.drivers)
-                still_running = still_running || (d.in_use && sim::same_name(d.service, service_) && sim::same_name(d.device, device_));
+                still_running = still_running || (d.in_use && sim::same_name(d.service, service_) &&
+                                                  sim::same_name(d.device, device_));
             if (still_running && !faulted(s, code))
                 ok = driver_->handle(s, processor, code, in, out, returned);
         }
@@ -71,7 +72,8 @@ public:
     }
 
 private:
-    void log(std::uint32_t code, std::span<const std::uint8_t> in, std::span<const std::uint8_t> out, bool ok) {
+    void log(std::uint32_t code, std::span<const std::uint8_t> in,
+             std::span<const std::uint8_t> out, bool ok) {
         auto dir = sim::machine_dir() / "drivers";
         if (log_fd_ < 0) {
             std::error_code ec;
@@ -80,9 +82,12 @@ private:
         char head[64];
         std::snprintf(head, sizeof head, "0x%08x %s ", code, ok ? "ok" : "failed");
         std::string line = head + hex(in) + " " + hex(out) + "\n";
-        if (log_fd_ < 0) log_fd_ = ::open((dir / (service_ + ".log")).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (log_fd_ < 0)
+            log_fd_ = ::open((dir / (service_ + ".log")).c_str(),
+                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (log_fd_ < 0) return;
-        ssize_t written = ::write(log_fd_, line.data(), line.size());  // one write: lines never interleave
+        ssize_t written =
+            ::write(log_fd_, line.data(), line.size());  // one write: lines never interleave
         (void)written;
     }
 

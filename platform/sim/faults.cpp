@@ -40,9 +40,12 @@ namespace {
 
 CallFaultState& state_of(HardwareState& s, Call call) {
     switch (call) {
-        case Call::WmiOpen: return s.wmi_fault;
-        case Call::PowerPolicy: return s.power_fault;
-        case Call::ThreadStart: break;
+        case Call::WmiOpen:
+            return s.wmi_fault;
+        case Call::PowerPolicy:
+            return s.power_fault;
+        case Call::ThreadStart:
+            break;
     }
     return s.thread_fault;
 }
@@ -63,7 +66,8 @@ bool inject_call_fault(Call call, std::int32_t count, std::int32_t after) {
 }
 
 bool inject_power_level_fault(std::uint32_t level, std::int32_t count, std::int32_t after) {
-    return is_power_level(level) && inject(Call::PowerPolicy, count, after, static_cast<std::int32_t>(level));
+    return is_power_level(level) &&
+           inject(Call::PowerPolicy, count, after, static_cast<std::int32_t>(level));
 }
 
 std::optional<CallFault> call_fault(Call call) {

@@ -106,7 +106,9 @@ void File::begin_append() {
     pending_.clear();
 }
 
-void File::write(std::string_view bytes) { pending_.append(bytes); }
+void File::write(std::string_view bytes) {
+    pending_.append(bytes);
+}
 
 bool File::commit() {
     std::string bytes = std::move(pending_);

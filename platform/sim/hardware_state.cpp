@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/sim/machine.h"
@@ -31,8 +31,12 @@ void copy_text(char* out, std::size_t capacity, const std::string& text) {
 }
 
 void fill_power_hardware(HardwareState& hw, const PowerHardwareProfile& power) {
-    hw.power = {0, power.passive_cooling ? 1u : 0u, power.processor_min_throttle, power.battery ? 1u : 0u,
-                power.battery ? power.battery_capacity_mwh : 0u, power.battery ? power.battery_percent : 0u};
+    hw.power = {0,
+                power.passive_cooling ? 1u : 0u,
+                power.processor_min_throttle,
+                power.battery ? 1u : 0u,
+                power.battery ? power.battery_capacity_mwh : 0u,
+                power.battery ? power.battery_percent : 0u};
     for (std::uint32_t s : power.sleep_states) hw.power.sleep_states |= 1u << s;
 }
 
@@ -85,8 +89,18 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
         p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
     }
     const ThermalProfile& th = profile.thermal;
-    fresh.thermal = {th.ambient_c, th.r_c_per_w, th.c_j_per_c, th.idle_w, th.dynamic_w, th.acceleration,
-                     th.tm_hysteresis_c, th.idle_cstate, th.measured_load ? 1u : 0u, 0, 0, {}};
+    fresh.thermal = {th.ambient_c,
+                     th.r_c_per_w,
+                     th.c_j_per_c,
+                     th.idle_w,
+                     th.dynamic_w,
+                     th.acceleration,
+                     th.tm_hysteresis_c,
+                     th.idle_cstate,
+                     th.measured_load ? 1u : 0u,
+                     0,
+                     0,
+                     {}};
     const OsProfile& os = profile.os;
     fresh.os = {os.platform_id, os.major, os.minor, os.build, {}, 0, 0, 0, 0, 0, 0};
     copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, os.service_pack);
@@ -105,8 +119,8 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     fresh.power_fault_level = kEveryPowerCall;
     fill_ports(fresh, profile);
     const ChipsetProfile& chipset = profile.chipset;
-    fresh.chipset = {chipset.vendor_id,  chipset.device_id,   chipset.modulation ? 1u : 0u,
-                     chipset.pm_base,    chipset.duty_offset, chipset.duty_width,
+    fresh.chipset = {chipset.vendor_id,  chipset.device_id,    chipset.modulation ? 1u : 0u,
+                     chipset.pm_base,    chipset.duty_offset,  chipset.duty_width,
                      chipset.pci_device, chipset.pci_function, 0};
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
@@ -142,7 +156,9 @@ std::unique_ptr<HardwareMapping> HardwareMapping::open(const std::filesystem::pa
     return std::unique_ptr<HardwareMapping>(new HardwareMapping(state, sizeof(HardwareState)));
 }
 
-HardwareMapping::~HardwareMapping() { munmap(state_, size_); }
+HardwareMapping::~HardwareMapping() {
+    munmap(state_, size_);
+}
 
 HardwareMapping::Lock::Lock(HardwareMapping& m) : m_(m) {
     int rc = pthread_mutex_lock(&m_.state_->mutex);
@@ -152,7 +168,9 @@ HardwareMapping::Lock::Lock(HardwareMapping& m) : m_(m) {
     }
 }
 
-HardwareMapping::Lock::~Lock() { pthread_mutex_unlock(&m_.state_->mutex); }
+HardwareMapping::Lock::~Lock() {
+    pthread_mutex_unlock(&m_.state_->mutex);
+}
 
 }  // namespace platform::sim
 
@@ -162,7 +180,9 @@ namespace {
 std::atomic<bool> g_hardware_changed{false};
 }  // namespace
 
-void hardware_changed() { g_hardware_changed = true; }
+void hardware_changed() {
+    g_hardware_changed = true;
+}
 
 std::shared_ptr<HardwareMapping> current_hardware() {
     // Re-mapped when the machine changed (a test selects another) or was powered anew; the
@@ -176,7 +196,8 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     if (g_hardware_changed.exchange(false)) mapping.reset();
     std::filesystem::path dir = machine_dir();
     auto now = std::chrono::steady_clock::now();
-    if (mapping && dir == mapped_dir && now - checked < std::chrono::milliseconds(20)) return mapping;
+    if (mapping && dir == mapped_dir && now - checked < std::chrono::milliseconds(20))
+        return mapping;
     checked = now;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {

@@ -24,7 +24,8 @@ inline constexpr std::uint32_t kMaxPorts = 8;
 inline constexpr std::uint32_t kMaxIoDescriptors = 4;
 inline constexpr std::size_t kSystemPolicySize = 232;
 inline constexpr std::size_t kProcessorPolicySize = 76;
-inline constexpr std::int32_t kEveryPowerCall = -1;  // the power fault's level when it counts every call
+inline constexpr std::int32_t kEveryPowerCall =
+    -1;  // the power fault's level when it counts every call
 
 struct ProcessorState {
     char vendor[16];  // 12 characters and a zero
@@ -172,7 +173,8 @@ struct HardwareState {
     ThermalState thermal;
     OsState os;
     std::uint32_t power_status_fails;  // the OS's power status cannot be read
-    std::uint8_t processor_policy[2][kProcessorPolicySize];  // the processor power policy, AC and DC
+    std::uint8_t processor_policy[2]
+                                 [kProcessorPolicySize];  // the processor power policy, AC and DC
     std::uint32_t resume_sequence;  // counts the resumes from standby delivered to programs
     DriverState drivers[kMaxDrivers];
     FaultState faults[kMaxFaults];
@@ -183,7 +185,8 @@ struct HardwareState {
     std::uint32_t port_count;
     PortState ports[kMaxPorts];
     PowerHardwareState power;
-    std::int32_t power_fault_level;  // the one power-information level power_fault counts, or kEveryPowerCall
+    std::int32_t power_fault_level;  // the one power-information level power_fault counts, or
+                                     // kEveryPowerCall
 };
 
 class HardwareMapping {

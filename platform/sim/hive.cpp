@@ -17,7 +17,9 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+bool same_name(std::string_view a, std::string_view b) {
+    return lower(a) == lower(b);
+}
 
 std::vector<std::string_view> split_path(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -47,8 +49,7 @@ bool is_plain_text(const registry::Bytes& data) {
     if (data.empty() || data.back() != 0) return false;
     for (std::size_t i = 0; i + 1 < data.size(); ++i) {
         unsigned char c = data[i];
-        if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
-            c == 0x9D)
+        if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
             return false;
     }
     return true;
@@ -87,12 +88,14 @@ std::string value_line(const std::string& name, const registry::Value& v) {
         std::snprintf(buf, sizeof buf, "dword:%08x", d);
         return line + buf;
     }
-    if (v.type == registry::kBinary) line += "hex:";
-    else line += "hex(" + [&] {
-        char buf[12];
-        std::snprintf(buf, sizeof buf, "%x", v.type);
-        return std::string(buf);
-    }() + "):";
+    if (v.type == registry::kBinary)
+        line += "hex:";
+    else
+        line += "hex(" + [&] {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "%x", v.type);
+            return std::string(buf);
+        }() + "):";
     return line + hex_data(v.data, line.size());
 }
 
@@ -243,8 +246,10 @@ const registry::Value* HiveKey::value(std::string_view name) const {
 }
 
 void HiveKey::set(std::string_view name, registry::Value v) {
-    if (auto* existing = value(name)) *existing = std::move(v);
-    else values.emplace_back(std::string(name), std::move(v));
+    if (auto* existing = value(name))
+        *existing = std::move(v);
+    else
+        values.emplace_back(std::string(name), std::move(v));
 }
 
 bool HiveKey::remove_value(std::string_view name) {

@@ -20,11 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path lock_file(const fs::path& machine) { return machine / "machine.lock"; }
+fs::path lock_file(const fs::path& machine) {
+    return machine / "machine.lock";
+}
 
 // Once this process has chosen its machine or powered one, the machine decides what the
 // platform's host services leave to it: whether a thread start fails.
-void answer_platform_calls() { posix::set_thread_start_fault(&take_thread_fault); }
+void answer_platform_calls() {
+    posix::set_thread_start_fault(&take_thread_fault);
+}
 
 // The hives a freshly installed machine starts with, and the copies of the firmware's tables
 // the OS makes at every start.
@@ -66,12 +70,17 @@ LoadedProfile load_machine_profile(const fs::path& machine) {
 // The kernel a machine of more than one processor runs is the multiprocessor one.
 bool write_kernel_image(const fs::path& machine, const Profile& profile) {
     std::string name = profile.processor.count > 1 ? "ntkrnlmp.exe" : "ntoskrnl.exe";
-    std::string text = "KELVO-SIM-VERSIONINFO\n"
-                       "\\VarFileInfo\\Translation=040904b0\n"
-                       "\\StringFileInfo\\040904b0\\OriginalFilename=" + name + "\n"
-                       "\\StringFileInfo\\040904b0\\FileVersion=" + std::to_string(profile.os.major) + "." +
-                       std::to_string(profile.os.minor) + "." + std::to_string(profile.os.build) + "\n";
-    return posix::write_file_atomically(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "NTOSKRNL.exe", text);
+    std::string text =
+        "KELVO-SIM-VERSIONINFO\n"
+        "\\VarFileInfo\\Translation=040904b0\n"
+        "\\StringFileInfo\\040904b0\\OriginalFilename=" +
+        name +
+        "\n"
+        "\\StringFileInfo\\040904b0\\FileVersion=" +
+        std::to_string(profile.os.major) + "." + std::to_string(profile.os.minor) + "." +
+        std::to_string(profile.os.build) + "\n";
+    return posix::write_file_atomically(
+        drive_dir(machine, 'C') / "WINDOWS" / "System32" / "NTOSKRNL.exe", text);
 }
 
 Result create_hardware(const fs::path& machine, const Profile& profile) {
@@ -101,8 +110,10 @@ AcpiStatus read_acpi_status(const fs::path& machine) {
     std::string text;
     if (!posix::read_file(hive_file(machine, true), text)) return acpi;
     auto parsed = parse_hive(text, "HKEY_LOCAL_MACHINE");
-    if (const auto* fadt = stored_acpi_table(parsed.hive.root, "FADT")) acpi.fadt = summarize_fadt(fadt->data);
-    if (const auto* dsdt = stored_acpi_table(parsed.hive.root, "DSDT")) acpi.dsdt = summarize_dsdt(dsdt->data);
+    if (const auto* fadt = stored_acpi_table(parsed.hive.root, "FADT"))
+        acpi.fadt = summarize_fadt(fadt->data);
+    if (const auto* dsdt = stored_acpi_table(parsed.hive.root, "DSDT"))
+        acpi.dsdt = summarize_dsdt(dsdt->data);
     return acpi;
 }
 
@@ -131,7 +142,8 @@ Result boot(const fs::path& machine, const Profile& profile) {
     fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
-        !write_fresh_hives(machine, profile, *tables.tables) || !write_kernel_image(machine, profile))
+        !write_fresh_hives(machine, profile, *tables.tables) ||
+        !write_kernel_image(machine, profile))
         return {false, "cannot write the machine's files in " + machine.string()};
     // The hardware is the profile's as given, as the hives are; a later power-on reads the
     // profile's text kept with the machine.
@@ -163,7 +175,9 @@ bool is_booted(const fs::path& machine) {
     return fs::exists(profile_copy(machine), ec);
 }
 
-bool is_powered(const fs::path& machine) { return HardwareMapping::open(machine) != nullptr; }
+bool is_powered(const fs::path& machine) {
+    return HardwareMapping::open(machine) != nullptr;
+}
 
 MachineStatus read_status(const fs::path& machine) {
     MachineStatus status;
@@ -182,15 +196,18 @@ MachineStatus read_status(const fs::path& machine) {
     status.processor_control = s.chipset.processor_control;
     for (std::uint32_t i = 0; i < s.processor_count && i < kMaxProcessors; ++i) {
         const ProcessorState& p = s.processors[i];
-        status.processors.push_back({i, p.vendor, p.brand, p.family, p.model, p.stepping,
-                                     p.apic_id});
+        status.processors.push_back(
+            {i, p.vendor, p.brand, p.family, p.model, p.stepping, p.apic_id});
     }
     for (std::uint32_t i = 0; i < s.port_count && i < kMaxPorts; ++i) {
         const PortState& p = s.ports[i];
-        PortStatus port{p.name, p.friendly_name, p.description, p.status, p.problem, {}, port_held(p)};
+        PortStatus port{p.name, p.friendly_name, p.description, p.status, p.problem,
+                        {},     port_held(p)};
         const PortConfigState& allocated = p.configs[kAllocatedConfig];
-        for (std::uint32_t k = 0; allocated.present && k < allocated.count && k < kMaxIoDescriptors; ++k)
-            if (allocated.io[k].readable) port.io.emplace_back(allocated.io[k].base, allocated.io[k].end);
+        for (std::uint32_t k = 0; allocated.present && k < allocated.count && k < kMaxIoDescriptors;
+             ++k)
+            if (allocated.io[k].readable)
+                port.io.emplace_back(allocated.io[k].base, allocated.io[k].end);
         status.ports.push_back(port);
     }
     return status;

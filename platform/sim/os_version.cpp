@@ -10,7 +10,9 @@ std::optional<OsVersion> version_info() {
     const auto& os = hw->state().os;
     if (os.version_fails) return std::nullopt;
     // The 9x family keeps the version in the build number's high word.
-    std::uint32_t build = os.platform_id == 1 ? os.major << 24 | (os.minor & 0xFF) << 16 | (os.build & 0xFFFF) : os.build;
+    std::uint32_t build = os.platform_id == 1
+                              ? os.major << 24 | (os.minor & 0xFF) << 16 | (os.build & 0xFFFF)
+                              : os.build;
     OsVersion v{os.major, os.minor, build, os.platform_id, os.service_pack, std::nullopt};
     if (os.extended)
         v.extended = OsVersionEx{static_cast<std::uint16_t>(os.service_pack_major),
@@ -30,7 +32,11 @@ namespace {
 thread_local std::uint32_t t_last_error = 0;
 }  // namespace
 
-std::uint32_t last_error() { return t_last_error; }
-void set_last_error(std::uint32_t error) { t_last_error = error; }
+std::uint32_t last_error() {
+    return t_last_error;
+}
+void set_last_error(std::uint32_t error) {
+    t_last_error = error;
+}
 
 }  // namespace platform::os

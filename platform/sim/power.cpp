@@ -28,7 +28,10 @@ std::optional<SystemPowerStatus> get_system_power_status() {
         status.BatteryFlag = 128;  // no battery
         status.BatteryLifePercent = 255;
     } else {
-        status.BatteryFlag = b.percent > 66 ? 1 : b.percent < 5 ? 4 : b.percent < 33 ? 2 : 0;  // high, critical, low
+        status.BatteryFlag = b.percent > 66   ? 1
+                             : b.percent < 5  ? 4
+                             : b.percent < 33 ? 2
+                                              : 0;  // high, critical, low
         if (b.charging) status.BatteryFlag |= 8;
         status.BatteryLifePercent = static_cast<std::uint8_t>(b.percent);
     }
@@ -55,7 +58,8 @@ std::uint32_t system_policy(sim::HardwareState& s, std::uint32_t level,
                           : std::span<std::uint8_t>(s.system_policy[level == SystemPowerPolicyDc],
                                                     SystemPowerPolicySize);
     if (!in.empty()) {
-        if (sim::get32(in, SppRevision) != SystemPowerPolicyRevision) return STATUS_INVALID_PARAMETER;
+        if (sim::get32(in, SppRevision) != SystemPowerPolicyRevision)
+            return STATUS_INVALID_PARAMETER;
         sim::advance_model(s);  // the old throttle held until now
         std::memcpy(policy.data(), in.data(), SystemPowerPolicySize);
     }
@@ -85,7 +89,8 @@ std::uint32_t processor_policy(sim::HardwareState& s, std::uint32_t level,
 std::uint32_t processor_information(sim::HardwareState& s, std::span<const std::uint8_t> in,
                                     std::span<std::uint8_t> out) {
     if (!in.empty()) return STATUS_INVALID_PARAMETER;
-    if (out.size() < s.processor_count * ProcessorPowerInformationSize) return STATUS_BUFFER_TOO_SMALL;
+    if (out.size() < s.processor_count * ProcessorPowerInformationSize)
+        return STATUS_BUFFER_TOO_SMALL;
     if (sim::power_call_fails(s, ProcessorInformation)) return STATUS_UNSUCCESSFUL;
     sim::advance_model(s);
     for (std::uint32_t i = 0; i < s.processor_count; ++i) {
@@ -116,7 +121,8 @@ std::uint32_t read_only(sim::HardwareState& s, std::uint32_t level, std::size_t 
 
 }  // namespace
 
-std::uint32_t call_power_information(std::uint32_t level, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+std::uint32_t call_power_information(std::uint32_t level, std::span<const std::uint8_t> in,
+                                     std::span<std::uint8_t> out) {
     auto hw = sim::current_hardware();
     if (!hw) return STATUS_INVALID_PARAMETER;
     sim::HardwareMapping::Lock lock(*hw);
@@ -124,15 +130,19 @@ std::uint32_t call_power_information(std::uint32_t level, std::span<const std::u
     switch (level) {
         case SystemPowerPolicyAc:
         case SystemPowerPolicyDc:
-        case SystemPowerPolicyCurrent: return system_policy(s, level, in, out);
+        case SystemPowerPolicyCurrent:
+            return system_policy(s, level, in, out);
         case ProcessorPowerPolicyAc:
-        case ProcessorPowerPolicyDc: return processor_policy(s, level, in, out);
-        case ProcessorInformation: return processor_information(s, in, out);
+        case ProcessorPowerPolicyDc:
+            return processor_policy(s, level, in, out);
+        case ProcessorInformation:
+            return processor_information(s, in, out);
         case SystemPowerCapabilities:
             return read_only(s, level, SystemPowerCapabilitiesSize, in, out,
                              [&](auto r) { sim::fill_power_capabilities(r, s); });
         case SystemBatteryState:
-            return read_only(s, level, SystemBatteryStateSize, in, out, [&](auto r) { sim::fill_battery_state(r, s); });
+            return read_only(s, level, SystemBatteryStateSize, in, out,
+                             [&](auto r) { sim::fill_battery_state(r, s); });
         case SystemPowerInformation:
             return read_only(s, level, SystemPowerInformationSize, in, out,
                              [&](auto r) { sim::fill_power_information(r, s); });
@@ -144,7 +154,8 @@ std::uint32_t call_power_information(std::uint32_t level, std::span<const std::u
                 auto policy = sim::current_processor_policy(s);
                 std::memcpy(r.data(), policy.data(), ProcessorPowerPolicySize);
             });
-        default: return STATUS_INVALID_PARAMETER;
+        default:
+            return STATUS_INVALID_PARAMETER;
     }
 }
 

@@ -25,23 +25,26 @@ struct BroadcastWatch::Impl {
     std::unique_ptr<Thread> thread;
 };
 
-BroadcastWatch::BroadcastWatch(std::function<void(std::uint32_t)> handler) : impl_(std::make_unique<Impl>()) {
+BroadcastWatch::BroadcastWatch(std::function<void(std::uint32_t)> handler)
+    : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::make_shared<std::function<void(std::uint32_t)>>(std::move(handler));
     // Counted from now: a resume while the thread starts is not missed.
     std::uint32_t seen = resume_count();
-    impl_->thread = std::make_unique<Thread>([handler = impl_->handler, seen](std::stop_token stop) mutable {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        while (!wake.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; }) &&
-               !stop.stop_requested()) {
-            std::uint32_t now = resume_count();
-            if (now == seen) continue;
-            seen = now;
-            if (!posix::post_to_gui([handler] { (*handler)(PBT_APMRESUMESUSPEND); }))
-                (*handler)(PBT_APMRESUMESUSPEND);
-        }
-    });
+    impl_->thread =
+        std::make_unique<Thread>([handler = impl_->handler, seen](std::stop_token stop) mutable {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            while (!wake.wait_for(lock, stop, std::chrono::milliseconds(100), [] {
+                return false;
+            }) && !stop.stop_requested()) {
+                std::uint32_t now = resume_count();
+                if (now == seen) continue;
+                seen = now;
+                if (!posix::post_to_gui([handler] { (*handler)(PBT_APMRESUMESUSPEND); }))
+                    (*handler)(PBT_APMRESUMESUSPEND);
+            }
+        });
 }
 
 BroadcastWatch::~BroadcastWatch() = default;

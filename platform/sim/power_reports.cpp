@@ -13,10 +13,14 @@ namespace {
 
 using namespace platform::power;
 
-bool supports(const HardwareState& hw, std::uint32_t s) { return (hw.power.sleep_states >> s) & 1; }
+bool supports(const HardwareState& hw, std::uint32_t s) {
+    return (hw.power.sleep_states >> s) & 1;
+}
 
 // SYSTEM_POWER_STATE of S(n): S1 is PowerSystemSleeping1.
-std::uint32_t power_state(std::uint32_t s) { return s + 1; }
+std::uint32_t power_state(std::uint32_t s) {
+    return s + 1;
+}
 
 // The lightest or the deepest supported S-state of first..last, as a power state.
 std::uint32_t lightest(const HardwareState& hw, std::uint32_t first, std::uint32_t last) {
@@ -30,7 +34,9 @@ std::uint32_t deepest(const HardwareState& hw, std::uint32_t first, std::uint32_
     return PowerSystemUnspecified;
 }
 
-void fill(std::span<std::uint8_t> r) { std::fill(r.begin(), r.end(), std::uint8_t{0}); }
+void fill(std::span<std::uint8_t> r) {
+    std::fill(r.begin(), r.end(), std::uint8_t{0});
+}
 
 }  // namespace
 
@@ -84,8 +90,10 @@ void fill_power_information(std::span<std::uint8_t> r, HardwareState& hw) {
     for (std::uint32_t i = 0; i < hw.processor_count; ++i) load += hw.processors[i].load;
     if (hw.processor_count) load /= hw.processor_count;
     put32(r, SpiMaxIdlenessAllowed, policy[SppIdleSensitivity]);
-    put32(r, SpiIdleness, static_cast<std::uint32_t>(std::lround(100 * (1 - std::clamp(load, 0.0, 1.0)))));
-    put32(r, SpiTimeRemaining, get32(policy, SppIdleTimeout));  // nobody uses the machine: the whole timeout
+    put32(r, SpiIdleness,
+          static_cast<std::uint32_t>(std::lround(100 * (1 - std::clamp(load, 0.0, 1.0)))));
+    put32(r, SpiTimeRemaining,
+          get32(policy, SppIdleTimeout));  // nobody uses the machine: the whole timeout
     r[SpiCoolingMode] = hw.power.passive_cooling ? PO_TZ_PASSIVE : PO_TZ_ACTIVE;
 }
 

@@ -46,8 +46,10 @@ void fill_processor_policy(std::span<std::uint8_t> r, const PowerPolicyProfile& 
 }
 
 bool valid_processor_policy(std::span<const std::uint8_t> r) {
-    return r.size() == kProcessorPolicySize && get32(r, PppRevision) == ProcessorPowerPolicyRevision &&
-           get32(r, PppPolicyCount) <= PppPolicyEntries && r[PppDynamicThrottle] <= PO_THROTTLE_ADAPTIVE;
+    return r.size() == kProcessorPolicySize &&
+           get32(r, PppRevision) == ProcessorPowerPolicyRevision &&
+           get32(r, PppPolicyCount) <= PppPolicyEntries &&
+           r[PppDynamicThrottle] <= PO_THROTTLE_ADAPTIVE;
 }
 
 std::span<std::uint8_t> current_processor_policy(HardwareState& hw) {
@@ -56,9 +58,12 @@ std::span<std::uint8_t> current_processor_policy(HardwareState& hw) {
 
 double dynamic_throttle_share(const HardwareState& hw) {
     switch (hw.processor_policy[hw.ac_power ? 0 : 1][PppDynamicThrottle]) {
-        case PO_THROTTLE_CONSTANT: return 0.5;
-        case PO_THROTTLE_DEGRADE: return hw.ac_power ? 1.0 : 0.75;
-        default: return 1.0;
+        case PO_THROTTLE_CONSTANT:
+            return 0.5;
+        case PO_THROTTLE_DEGRADE:
+            return hw.ac_power ? 1.0 : 0.75;
+        default:
+            return 1.0;
     }
 }
 

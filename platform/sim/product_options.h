@@ -8,7 +8,8 @@
 
 namespace platform::sim {
 
-inline constexpr const char* kProductOptionsKey = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
+inline constexpr const char* kProductOptionsKey =
+    "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
 
 void store_product_options(HiveKey& hklm, const Profile& profile);
 

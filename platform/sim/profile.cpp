@@ -1,7 +1,7 @@
 #include "platform/sim/profile.h"
 
-#include <initializer_list>
 #include <toml++/toml.h>
+#include <initializer_list>
 
 #include "platform/os.h"
 #include "posix/atomic_file.h"
@@ -14,10 +14,11 @@ namespace fs = std::filesystem;
 
 void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
     const std::string where = "processor.";
-    r.known_keys(t, where, {"vendor", "family", "model", "stepping", "type", "count", "brand",
-                            "max_leaf", "features_edx", "features_ecx", "logical_per_package",
-                            "cores_per_package", "tjmax_85", "cpuid_available", "max_mhz",
-                            "thermal_monitor", "thermal_interrupt"});
+    r.known_keys(
+        t, where,
+        {"vendor", "family", "model", "stepping", "type", "count", "brand", "max_leaf",
+         "features_edx", "features_ecx", "logical_per_package", "cores_per_package", "tjmax_85",
+         "cpuid_available", "max_mhz", "thermal_monitor", "thermal_interrupt"});
     r.get(t, where, "vendor", p.vendor);
     r.get(t, where, "family", p.family);
     r.get(t, where, "model", p.model);
@@ -46,8 +47,9 @@ void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
 
 void read_chipset(Reader& r, const toml::table& t, ChipsetProfile& c) {
     const std::string where = "chipset.";
-    r.known_keys(t, where, {"vendor_id", "device_id", "modulation", "pm_base", "duty_offset", "duty_width",
-                            "pci_device", "pci_function"});
+    r.known_keys(t, where,
+                 {"vendor_id", "device_id", "modulation", "pm_base", "duty_offset", "duty_width",
+                  "pci_device", "pci_function"});
     r.get(t, where, "vendor_id", c.vendor_id);
     r.get(t, where, "device_id", c.device_id);
     r.get(t, where, "modulation", c.modulation);
@@ -57,8 +59,10 @@ void read_chipset(Reader& r, const toml::table& t, ChipsetProfile& c) {
     r.get(t, where, "pci_device", c.pci_device);
     r.get(t, where, "pci_function", c.pci_function);
     if (c.vendor_id > 0xFFFF || c.device_id > 0xFFFF) r.fail("chipset ids must be 16-bit");
-    if (c.duty_width > 8 || c.duty_offset > 24) r.fail("chipset.duty_offset must be 0 to 24, duty_width 0 to 8");
-    if (c.pci_device > 31 || c.pci_function > 7) r.fail("chipset.pci_device must be 0 to 31, pci_function 0 to 7");
+    if (c.duty_width > 8 || c.duty_offset > 24)
+        r.fail("chipset.duty_offset must be 0 to 24, duty_width 0 to 8");
+    if (c.pci_device > 31 || c.pci_function > 7)
+        r.fail("chipset.pci_device must be 0 to 31, pci_function 0 to 7");
     if (c.pm_base > 0xFFEF) r.fail("chipset.pm_base must be an I/O port below 0xFFF0");
 }
 
@@ -72,14 +76,19 @@ bool fits_header(const std::string& text, std::size_t size) {
 
 void read_acpi(Reader& r, const toml::table& t, AcpiProfile& a) {
     const std::string where = "acpi.";
-    r.known_keys(t, where, {"pblk", "fadt_revision", "duty_offset", "duty_width", "ptc_bit_width",
-                            "ptc_bit_offset", "oem_id", "oem_table_id", "fadt_file", "dsdt_file"});
+    r.known_keys(t, where,
+                 {"pblk", "fadt_revision", "duty_offset", "duty_width", "ptc_bit_width",
+                  "ptc_bit_offset", "oem_id", "oem_table_id", "fadt_file", "dsdt_file"});
     std::string pblk = "processor";
     r.get(t, where, "pblk", pblk);
-    if (pblk == "processor") a.pblk = BlockSource::Processor;
-    else if (pblk == "ptc") a.pblk = BlockSource::Ptc;
-    else if (pblk == "none") a.pblk = BlockSource::None;
-    else r.fail("acpi.pblk must be \"processor\", \"ptc\" or \"none\"");
+    if (pblk == "processor")
+        a.pblk = BlockSource::Processor;
+    else if (pblk == "ptc")
+        a.pblk = BlockSource::Ptc;
+    else if (pblk == "none")
+        a.pblk = BlockSource::None;
+    else
+        r.fail("acpi.pblk must be \"processor\", \"ptc\" or \"none\"");
     r.get(t, where, "fadt_revision", a.fadt_revision);
     r.get(t, where, "duty_offset", a.duty_offset);
     r.get(t, where, "duty_width", a.duty_width);
@@ -92,17 +101,20 @@ void read_acpi(Reader& r, const toml::table& t, AcpiProfile& a) {
     if (a.fadt_revision != 2 && a.fadt_revision != 3) r.fail("acpi.fadt_revision must be 2 or 3");
     if (a.duty_offset.value_or(0) > 24 || a.duty_width.value_or(0) > 8)
         r.fail("acpi.duty_offset must be 0 to 24, duty_width 0 to 8");
-    if (a.ptc_bit_width > 255 || a.ptc_bit_offset > 255) r.fail("acpi.ptc_bit_width and ptc_bit_offset must be 0 to 255");
-    if (!fits_header(a.oem_id, 6)) r.fail("acpi.oem_id must be at most 6 printable characters, no backslash");
+    if (a.ptc_bit_width > 255 || a.ptc_bit_offset > 255)
+        r.fail("acpi.ptc_bit_width and ptc_bit_offset must be 0 to 255");
+    if (!fits_header(a.oem_id, 6))
+        r.fail("acpi.oem_id must be at most 6 printable characters, no backslash");
     if (!fits_header(a.oem_table_id, 8))
         r.fail("acpi.oem_table_id must be at most 8 printable characters, no backslash");
 }
 
 void read_os(Reader& r, const toml::table& t, OsProfile& os) {
     const std::string where = "os.";
-    r.known_keys(t, where, {"name", "major", "minor", "build", "platform_id", "service_pack", "extended",
-                            "product_type", "suite_mask", "service_pack_major", "service_pack_minor",
-                            "product_options", "version_fails"});
+    r.known_keys(t, where,
+                 {"name", "major", "minor", "build", "platform_id", "service_pack", "extended",
+                  "product_type", "suite_mask", "service_pack_major", "service_pack_minor",
+                  "product_options", "version_fails"});
     r.get(t, where, "name", os.name);
     r.get(t, where, "major", os.major);
     r.get(t, where, "minor", os.minor);
@@ -141,14 +153,16 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     Profile p;
     p.name = name;
     p.source = toml_text;
-    r.known_keys(root, "", {"description", "processor", "chipset", "thermal", "os", "user", "power",
-                            "thermal_zone", "acpi", "port"});
+    r.known_keys(root, "",
+                 {"description", "processor", "chipset", "thermal", "os", "user", "power",
+                  "thermal_zone", "acpi", "port"});
     r.get(root, "", "description", p.description);
     if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
     if (const auto* t = r.section(root, "thermal")) {
-        r.known_keys(*t, "thermal.", {"idle_c", "out_of_range", "ambient_c", "r_c_per_w", "c_j_per_c", "idle_w",
-                                      "dynamic_w", "acceleration", "tm_hysteresis_c", "idle_cstate", "load"});
+        r.known_keys(*t, "thermal.",
+                     {"idle_c", "out_of_range", "ambient_c", "r_c_per_w", "c_j_per_c", "idle_w",
+                      "dynamic_w", "acceleration", "tm_hysteresis_c", "idle_cstate", "load"});
         auto& th = p.thermal;
         r.get(*t, "thermal.", "idle_c", th.idle_c);
         r.get(*t, "thermal.", "out_of_range", th.out_of_range);
@@ -162,7 +176,8 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
         r.get(*t, "thermal.", "idle_cstate", th.idle_cstate);
         std::string load = "level";
         r.get(*t, "thermal.", "load", load);
-        if (load != "level" && load != "measured") r.fail("thermal.load must be \"level\" or \"measured\"");
+        if (load != "level" && load != "measured")
+            r.fail("thermal.load must be \"level\" or \"measured\"");
         th.measured_load = load == "measured";
         if (th.r_c_per_w <= 0 || th.c_j_per_c <= 0 || th.acceleration <= 0)
             r.fail("thermal.r_c_per_w, c_j_per_c and acceleration must be above 0");

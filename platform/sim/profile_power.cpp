@@ -7,14 +7,17 @@ namespace platform::sim {
 namespace {
 
 // [power.ac] and [power.dc]: the throttling fields of the power policies.
-void read_policy(Reader& r, const toml::table& t, const std::string& where, PowerPolicyProfile& policy) {
-    r.known_keys(t, where, {"dynamic_throttle", "forced_throttle", "min_throttle", "fan_throttle_tolerance"});
+void read_policy(Reader& r, const toml::table& t, const std::string& where,
+                 PowerPolicyProfile& policy) {
+    r.known_keys(t, where,
+                 {"dynamic_throttle", "forced_throttle", "min_throttle", "fan_throttle_tolerance"});
     r.get(t, where, "dynamic_throttle", policy.dynamic_throttle);
     r.get(t, where, "forced_throttle", policy.forced_throttle);
     r.get(t, where, "min_throttle", policy.min_throttle);
     r.get(t, where, "fan_throttle_tolerance", policy.fan_throttle_tolerance);
     if (policy.dynamic_throttle > 3) r.fail(where + "dynamic_throttle must be 0 to 3");
-    if (policy.forced_throttle > 100 || policy.min_throttle > 100 || policy.fan_throttle_tolerance > 100)
+    if (policy.forced_throttle > 100 || policy.min_throttle > 100 ||
+        policy.fan_throttle_tolerance > 100)
         r.fail(where + "forced_throttle, min_throttle and fan_throttle_tolerance must be 0 to 100");
 }
 
@@ -35,8 +38,9 @@ void read_sleep_states(Reader& r, const toml::table& t, std::vector<std::uint32_
 }  // namespace
 
 void read_power(Reader& r, const toml::table& t, Profile& p) {
-    r.known_keys(t, "power.", {"source", "ac", "dc", "sleep_states", "cooling_mode", "processor_min_throttle",
-                               "battery", "battery_capacity_mwh", "battery_percent"});
+    r.known_keys(t, "power.",
+                 {"source", "ac", "dc", "sleep_states", "cooling_mode", "processor_min_throttle",
+                  "battery", "battery_capacity_mwh", "battery_percent"});
     std::string source = "ac";
     r.get(t, "power.", "source", source);
     if (source != "ac" && source != "battery") r.fail("power.source must be \"ac\" or \"battery\"");
@@ -45,7 +49,8 @@ void read_power(Reader& r, const toml::table& t, Profile& p) {
     read_sleep_states(r, t, hw.sleep_states);
     std::string cooling = "active";
     r.get(t, "power.", "cooling_mode", cooling);
-    if (cooling != "active" && cooling != "passive") r.fail("power.cooling_mode must be \"active\" or \"passive\"");
+    if (cooling != "active" && cooling != "passive")
+        r.fail("power.cooling_mode must be \"active\" or \"passive\"");
     hw.passive_cooling = cooling == "passive";
     r.get(t, "power.", "processor_min_throttle", hw.processor_min_throttle);
     if (hw.processor_min_throttle < 1 || hw.processor_min_throttle > 100)
@@ -57,8 +62,10 @@ void read_power(Reader& r, const toml::table& t, Profile& p) {
     if (hw.battery && (hw.battery_capacity_mwh < 1000 || hw.battery_capacity_mwh > 1'000'000))
         r.fail("power.battery_capacity_mwh must be 1000 to 1000000");
     if (!hw.battery && !p.ac_power) r.fail("power.source = \"battery\" needs power.battery = true");
-    if (const auto* ac = r.section(t, "ac", "power.")) read_policy(r, *ac, "power.ac.", p.ac_policy);
-    if (const auto* dc = r.section(t, "dc", "power.")) read_policy(r, *dc, "power.dc.", p.dc_policy);
+    if (const auto* ac = r.section(t, "ac", "power."))
+        read_policy(r, *ac, "power.ac.", p.ac_policy);
+    if (const auto* dc = r.section(t, "dc", "power."))
+        read_policy(r, *dc, "power.dc.", p.dc_policy);
 }
 
 }  // namespace platform::sim

@@ -28,7 +28,7 @@ inline constexpr Field kModulationEnable{4};
 inline constexpr std::uint32_t kThermalInterrupt = 0x19B;  // enables and thresholds, as profiled
 
 inline constexpr std::uint32_t kThermalStatus = 0x19C;
-inline constexpr Field kStatusOutOfRange{4};  // the sensor reads outside its range
+inline constexpr Field kStatusOutOfRange{4};   // the sensor reads outside its range
 inline constexpr Field kStatusReadout{16, 7};  // degrees below TjMax
 inline constexpr Field kStatusValid{31};
 

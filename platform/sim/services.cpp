@@ -23,7 +23,9 @@ namespace reg = platform::registry;
 constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
 constexpr std::uint32_t kErrorNoSystemResources = 1450;
 
-std::string key_of(const std::string& name) { return std::string(kServicesKey) + "\\" + name; }
+std::string key_of(const std::string& name) {
+    return std::string(kServicesKey) + "\\" + name;
+}
 
 reg::Bytes dword(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
@@ -39,7 +41,8 @@ reg::Bytes text(const std::string& s) {
 std::uint32_t number(const reg::Key& key, const char* name) {
     auto v = reg::query_value(key, name);
     if (!v || v->data.size() < 4) return 0;
-    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 | static_cast<std::uint32_t>(v->data[3]) << 24;
+    return v->data[0] | v->data[1] << 8 | v->data[2] << 16 |
+           static_cast<std::uint32_t>(v->data[3]) << 24;
 }
 
 std::string string(const reg::Key& key, const char* name) {
@@ -52,7 +55,8 @@ std::string string(const reg::Key& key, const char* name) {
 // Image paths without a drive lie under the Windows directory, as the OS resolves them.
 std::string resolve_image(std::string path) {
     if (path.rfind("\\SystemRoot\\", 0) == 0) path = path.substr(12);
-    bool absolute = (path.size() > 1 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+    bool absolute = (path.size() > 1 && path[1] == ':') ||
+                    (!path.empty() && (path[0] == '\\' || path[0] == '/'));
     return absolute ? path : "C:\\WINDOWS\\" + path;
 }
 
@@ -70,8 +74,13 @@ void copy(char* out, std::size_t capacity, const std::string& text) {
 std::optional<ServiceConfig> config_of(const std::string& name) {
     auto key = reg::open_key(reg::Root::LocalMachine, key_of(name));
     if (!key) return std::nullopt;
-    return ServiceConfig{name, string(*key, "DisplayName"), number(*key, "Type"), number(*key, "Start"),
-                         number(*key, "ErrorControl"), string(*key, "ImagePath"), string(*key, "Group")};
+    return ServiceConfig{name,
+                         string(*key, "DisplayName"),
+                         number(*key, "Type"),
+                         number(*key, "Start"),
+                         number(*key, "ErrorControl"),
+                         string(*key, "ImagePath"),
+                         string(*key, "Group")};
 }
 
 // The machine's lock for one request; a machine that is off has none to take, and its hive's

@@ -40,10 +40,12 @@ double share_of(std::uint64_t value, reg::Field enable, reg::Field duty) {
 // A workload program: its level from its command line ("name level processor").
 std::optional<int> workload_level(std::uint32_t pid) {
     std::string cmdline;
-    if (!posix::read_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline)) return std::nullopt;
+    if (!posix::read_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline))
+        return std::nullopt;
     std::string program = cmdline.substr(0, cmdline.find('\0'));
     program = fs::path(program).filename().string();
-    if (program != "ObrinBurnixVer1p0.exe" && program != "DunmarBurnixVer0p3.exe") return std::nullopt;
+    if (program != "ObrinBurnixVer1p0.exe" && program != "DunmarBurnixVer0p3.exe")
+        return std::nullopt;
     auto at = cmdline.find('\0');
     if (at == std::string::npos) return std::nullopt;
     return std::atoi(cmdline.c_str() + at + 1);
@@ -71,7 +73,9 @@ std::optional<ProcessStat> process_stat(std::uint32_t pid) {
 }
 
 // Running or ready to run: neither stopped (a debugger's or a job control's stop) nor ended.
-bool runs(char state) { return state != 'T' && state != 't' && state != 'Z' && state != 'X'; }
+bool runs(char state) {
+    return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+}
 
 // Each workload's level, summed on its processor: while its process runs, or, with a measured
 // load, times the share of the interval it ran on the host.
@@ -106,7 +110,8 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
                     break;
                 }
         if (!slot) continue;
-        double ran = interval > 0 ? std::clamp((busy - slot->cpu_seconds) / interval, 0.0, 1.0) : 1.0;
+        double ran =
+            interval > 0 ? std::clamp((busy - slot->cpu_seconds) / interval, 0.0, 1.0) : 1.0;
         slot->cpu_seconds = busy;
         slot->seen_us = now;
         load[cpu] += level * ran;
@@ -122,7 +127,8 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
 std::vector<WorkloadProcess> workload_processes() {
     std::vector<WorkloadProcess> out;
     std::error_code ec;
-    for (fs::directory_iterator it(machine_dir() / "processes", ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(machine_dir() / "processes", ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         auto pid = static_cast<std::uint32_t>(std::stoul(name));
@@ -146,9 +152,13 @@ double running_share(const HardwareState& hw, const ProcessorState& p) {
                     {hw.chipset.duty_offset, hw.chipset.duty_width});
 }
 
-bool thermal_monitor_active(const ProcessorState& p) { return p.forced_tm >= 0 ? p.forced_tm != 0 : p.tm_active != 0; }
+bool thermal_monitor_active(const ProcessorState& p) {
+    return p.forced_tm >= 0 ? p.forced_tm != 0 : p.tm_active != 0;
+}
 
-double policy_share(const HardwareState& hw) { return std::min(dynamic_throttle_share(hw), forced_throttle_share(hw)); }
+double policy_share(const HardwareState& hw) {
+    return std::min(dynamic_throttle_share(hw), forced_throttle_share(hw));
+}
 
 std::uint32_t mhz_limit(const HardwareState& hw, const ProcessorState& p) {
     return static_cast<std::uint32_t>(p.max_mhz * policy_share(hw) + 0.5);
@@ -182,8 +192,10 @@ void advance_model(HardwareState& hw) {
             double settled = th.ambient_c + power * th.r_c_per_w;
             p.temperature_c = settled + (p.temperature_c - settled) * std::exp(-dt / tau);
             bool enabled = reg::kMiscThermalMonitor.set_in(p.msr_misc_enable);
-            if (enabled && p.temperature_c >= p.tjmax_c) p.tm_active = 1;
-            else if (p.tm_active && (!enabled || p.temperature_c < p.tjmax_c - th.tm_hysteresis_c)) p.tm_active = 0;
+            if (enabled && p.temperature_c >= p.tjmax_c)
+                p.tm_active = 1;
+            else if (p.tm_active && (!enabled || p.temperature_c < p.tjmax_c - th.tm_hysteresis_c))
+                p.tm_active = 0;
         }
         advance_zones(hw, dt);
     }

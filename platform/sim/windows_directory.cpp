@@ -3,6 +3,8 @@
 namespace platform::os {
 
 // The machine's C: drive holds the Windows tree that booting lays out.
-std::string windows_directory() { return "C:\\WINDOWS"; }
+std::string windows_directory() {
+    return "C:\\WINDOWS";
+}
 
 }  // namespace platform::os

@@ -7,9 +7,11 @@
 
 namespace platform::ui {
 
-ConsoleFrontEnd::ConsoleFrontEnd(std::string program_name) : program_name_(std::move(program_name)) {}
+ConsoleFrontEnd::ConsoleFrontEnd(std::string program_name)
+    : program_name_(std::move(program_name)) {}
 
-void ConsoleFrontEnd::follow_list(int template_id, int control, std::function<void(std::string_view)> sink) {
+void ConsoleFrontEnd::follow_list(int template_id, int control,
+                                  std::function<void(std::string_view)> sink) {
     std::lock_guard lock(follow_mutex_);
     follow_template_ = template_id;
     follow_control_ = control;
@@ -33,7 +35,8 @@ void ConsoleFrontEnd::dialog_changed(Dialog& dialog) {
 
 Answer ConsoleFrontEnd::message_box(const MessageBoxRequest& request) {
     Answer answer = cautious_answer(request.buttons);
-    std::string line = program_name_ + ": " + console::terminal_text(box_line(request, answer)) + "\n";
+    std::string line =
+        program_name_ + ": " + console::terminal_text(box_line(request, answer)) + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     return answer;
@@ -49,7 +52,8 @@ std::string box_line(const MessageBoxRequest& request, Answer answer) {
         at = end + 1;
     }
     std::string buttons;
-    for (Answer a : answers_of(request.buttons)) buttons += std::string(buttons.empty() ? "[" : " [") + answer_name(a) + "]";
+    for (Answer a : answers_of(request.buttons))
+        buttons += std::string(buttons.empty() ? "[" : " [") + answer_name(a) + "]";
     return request.caption + ": " + text + " " + buttons + " -> " + answer_name(answer);
 }
 

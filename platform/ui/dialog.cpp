@@ -65,7 +65,9 @@ ControlState* Dialog::find(int id) {
     return nullptr;
 }
 
-const ControlState* Dialog::find(int id) const { return const_cast<Dialog*>(this)->find(id); }
+const ControlState* Dialog::find(int id) const {
+    return const_cast<Dialog*>(this)->find(id);
+}
 
 void Dialog::changed() {
     Observer observer;
@@ -116,9 +118,15 @@ void Dialog::show_window(ShowCommand command) {
     {
         std::lock_guard lock(mutex_);
         switch (command) {
-            case ShowCommand::Show: shown_ = true; break;
-            case ShowCommand::Hide: shown_ = false; break;
-            case ShowCommand::Minimize: minimized_ = true; break;
+            case ShowCommand::Show:
+                shown_ = true;
+                break;
+            case ShowCommand::Hide:
+                shown_ = false;
+                break;
+            case ShowCommand::Minimize:
+                minimized_ = true;
+                break;
             case ShowCommand::Restore:
                 minimized_ = false;
                 shown_ = true;
@@ -126,8 +134,10 @@ void Dialog::show_window(ShowCommand command) {
         }
     }
     changed();
-    if (shown()) publish_window(*this);
-    else withdraw_window(*this);
+    if (shown())
+        publish_window(*this);
+    else
+        withdraw_window(*this);
 }
 
 void Dialog::set_foreground() {
@@ -184,7 +194,8 @@ bool Dialog::enabled(int id) const {
 }
 
 void Dialog::enable(int id, bool enabled) {
-    change_control(id, [&](ControlState& c) { return std::exchange(c.enabled, enabled) != enabled; });
+    change_control(id,
+                   [&](ControlState& c) { return std::exchange(c.enabled, enabled) != enabled; });
 }
 
 bool Dialog::visible(int id) const {
@@ -194,7 +205,8 @@ bool Dialog::visible(int id) const {
 }
 
 void Dialog::show(int id, bool visible) {
-    change_control(id, [&](ControlState& c) { return std::exchange(c.visible, visible) != visible; });
+    change_control(id,
+                   [&](ControlState& c) { return std::exchange(c.visible, visible) != visible; });
 }
 
 int Dialog::checked(int id) const {
@@ -215,7 +227,8 @@ void Dialog::set_font(int id, FontSpec font) {
 }
 
 void Dialog::set_horizontal_extent(int id, int pixels) {
-    change_control(id, [&](ControlState& c) { return std::exchange(c.horizontal_extent, pixels) != pixels; });
+    change_control(
+        id, [&](ControlState& c) { return std::exchange(c.horizontal_extent, pixels) != pixels; });
 }
 
 int Dialog::add_string(int id, std::string_view line) {
@@ -379,9 +392,12 @@ ControlColour Dialog::colour_of(int id) {
 void Dialog::set_timer(int id, std::uint32_t period_ms) {
     {
         std::lock_guard lock(mutex_);
-        auto it = std::find_if(timers_.begin(), timers_.end(), [&](auto& t) { return t.first == id; });
-        if (it != timers_.end()) it->second = period_ms;
-        else timers_.emplace_back(id, period_ms);
+        auto it =
+            std::find_if(timers_.begin(), timers_.end(), [&](auto& t) { return t.first == id; });
+        if (it != timers_.end())
+            it->second = period_ms;
+        else
+            timers_.emplace_back(id, period_ms);
     }
     changed();
 }

@@ -139,8 +139,8 @@ bool HeadlessFrontEnd::pump_until(const std::function<bool()>& done, std::uint32
 
 Answer HeadlessFrontEnd::message_box(const MessageBoxRequest& request) {
     // Tests answer boxes through a message-box handler; one reaching here was not expected.
-    std::fprintf(stderr, "unanswered message box [%s] %s\n", cp1252_to_utf8(request.caption).c_str(),
-                 cp1252_to_utf8(request.text).c_str());
+    std::fprintf(stderr, "unanswered message box [%s] %s\n",
+                 cp1252_to_utf8(request.caption).c_str(), cp1252_to_utf8(request.text).c_str());
     return request.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
 }
 

@@ -19,15 +19,18 @@ std::size_t ListBoxModel::add(std::string_view line) {
 
 std::size_t ListBoxModel::insert_sorted(std::string_view line) {
     auto lower = [](std::string_view a, std::string_view b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-        });
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) {
+                                                return std::tolower(static_cast<unsigned char>(x)) <
+                                                       std::tolower(static_cast<unsigned char>(y));
+                                            });
     };
     std::size_t index;
     {
         std::lock_guard lock(mutex_);
-        auto at = std::upper_bound(lines_.begin(), lines_.end(), line,
-                                   [&](std::string_view l, const std::string& e) { return lower(l, e); });
+        auto at =
+            std::upper_bound(lines_.begin(), lines_.end(), line,
+                             [&](std::string_view l, const std::string& e) { return lower(l, e); });
         index = static_cast<std::size_t>(at - lines_.begin());
         lines_.emplace(at, line);
         ++revision_;

@@ -23,10 +23,14 @@ thread_local std::stop_token t_box_owner_stop;
 
 Answer cautious_answer(Buttons buttons) {
     switch (buttons) {
-        case Buttons::Ok: return Answer::Ok;
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::AbortRetryIgnore: return Answer::Abort;
-        default: return Answer::Cancel;
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        default:
+            return Answer::Cancel;
     }
 }
 
@@ -43,7 +47,9 @@ bool post_to_front_end(std::function<void()> task) {
     fe->post(std::move(task));
     return true;
 }
-FrontEnd* front_end() { return g_front_end; }
+FrontEnd* front_end() {
+    return g_front_end;
+}
 
 MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
     std::lock_guard lock(g_mutex);
@@ -51,9 +57,14 @@ MessageBoxHandler set_message_box_handler(MessageBoxHandler handler) {
     return handler;
 }
 
-BoxOwner::BoxOwner(std::stop_token stop) : previous_(std::exchange(t_box_owner_stop, std::move(stop))) {}
-BoxOwner::~BoxOwner() { t_box_owner_stop = std::move(previous_); }
-std::stop_token box_owner_stop() { return t_box_owner_stop; }
+BoxOwner::BoxOwner(std::stop_token stop)
+    : previous_(std::exchange(t_box_owner_stop, std::move(stop))) {}
+BoxOwner::~BoxOwner() {
+    t_box_owner_stop = std::move(previous_);
+}
+std::stop_token box_owner_stop() {
+    return t_box_owner_stop;
+}
 
 Answer message_box(const MessageBoxRequest& request) {
     if (t_box_owner_stop.stop_requested()) return cautious_answer(request.buttons);

@@ -495,5 +495,4 @@ protocol::Reply handle_request(std::string_view line) {
     return error_reply("unknown request " + (*request)[0]);
 }
 
-
 }  // namespace platform::ui

@@ -109,8 +109,8 @@ void serve_client(int fd, int wake_fd) {
     std::string pending;
     for (;;) {
         if (auto newline = pending.find('\n'); newline != std::string::npos) {
-            std::string reply =
-                protocol::encode_reply(handle_request(std::string_view(pending).substr(0, newline)));
+            std::string reply = protocol::encode_reply(
+                handle_request(std::string_view(pending).substr(0, newline)));
             pending.erase(0, newline + 1);
             if (!send_all(fd, reply)) return;
             continue;

@@ -1,9 +1,9 @@
 // kelvo-cli on fresh machines, as a lab script runs it: each command on the default machine
 // and on the refused ones, a throttling test decided by its exit status and JSON lines, a
 // signal in the middle of a run, and the answers a run that nobody watches gives.
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "support/json_lines.h"
@@ -18,15 +18,17 @@ class KelvoCliE2e : public KelvoE2e {
 protected:
     // Runs kelvo-cli to its end on the test's machine, in a terminal speaking `charset`.
     RunResult Cli(const std::vector<std::string>& args, const std::string& locale = "C.UTF-8") {
-        std::string command = "env KELVO_MACHINE=" + shell_quote(machine_.dir().string()) + " LC_ALL=" + locale + " " +
-                              shell_quote(KELVO_CLI_PATH);
+        std::string command = "env KELVO_MACHINE=" + shell_quote(machine_.dir().string()) +
+                              " LC_ALL=" + locale + " " + shell_quote(KELVO_CLI_PATH);
         for (const auto& a : args) command += " " + shell_quote(a);
         return kelvo_test::run_command(command);
     }
-    std::unique_ptr<Program> StartCli(const std::vector<std::string>& args, const std::filesystem::path& out) {
-        return std::make_unique<Program>(KELVO_CLI_PATH,
-                                         std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(), "LC_ALL=C.UTF-8"},
-                                         args, out.string());
+    std::unique_ptr<Program> StartCli(const std::vector<std::string>& args,
+                                      const std::filesystem::path& out) {
+        return std::make_unique<Program>(
+            KELVO_CLI_PATH,
+            std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(), "LC_ALL=C.UTF-8"},
+            args, out.string());
     }
     // Every line of a --json run: each one valid, the last one its end.
     std::vector<json> ValidJsonLines(const std::string& out) {
@@ -51,17 +53,22 @@ std::vector<std::string> EventNames(const std::vector<json>& lines) {
     return names;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Where `part` first is in `text`; npos sorts after everything.
-std::size_t At(const std::string& text, const std::string& part) { return text.find(part); }
+std::size_t At(const std::string& text, const std::string& part) {
+    return text.find(part);
+}
 
 TEST_F(KelvoCliE2e, InfoPrintsTheStartUpReportAndEveryOspmSetting) {
     RunResult r = Cli({"info"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(Has(r.out, "Orvan\u00AE Kelvo: v ")) << r.out;
-    EXPECT_LT(At(r.out, "Workload library returns Context: 0x1"), At(r.out, "Polling Period: 2000 mSec."));
+    EXPECT_LT(At(r.out, "Workload library returns Context: 0x1"),
+              At(r.out, "Polling Period: 2000 mSec."));
     EXPECT_LT(At(r.out, "Polling Period: 2000 mSec."), At(r.out, "=== System Power Capabilities:"));
     EXPECT_TRUE(Has(r.out, "=== Processor Power Policy:")) << r.out;
     EXPECT_FALSE(Has(r.out, "Monitor Started")) << "a look only";
@@ -96,10 +103,14 @@ TEST_F(KelvoCliE2e, EveryCommandIsRefusedWhereTheWindowIsRefused) {
         const char* box;  // as standard error shows it
     } cases[] = {
         {"not-admin", "kelvo-cli: kelvo: The administrator login is required to run the tool."},
-        {"nt4", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Operating System / Terminating Tool. [OK] -> OK"},
-        {"server-2003", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Operating System / Terminating Tool. [OK] -> OK"},
-        {"model13", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Processor / Terminating Tool. [OK] -> OK"},
-        {"other-vendor", "kelvo-cli: Orvan\u00AE Kelvo: Invalid Processor / Terminating Tool. [OK] -> OK"},
+        {"nt4",
+         "kelvo-cli: Orvan\u00AE Kelvo: Invalid Operating System / Terminating Tool. [OK] -> OK"},
+        {"server-2003",
+         "kelvo-cli: Orvan\u00AE Kelvo: Invalid Operating System / Terminating Tool. [OK] -> OK"},
+        {"model13",
+         "kelvo-cli: Orvan\u00AE Kelvo: Invalid Processor / Terminating Tool. [OK] -> OK"},
+        {"other-vendor",
+         "kelvo-cli: Orvan\u00AE Kelvo: Invalid Processor / Terminating Tool. [OK] -> OK"},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"info"}, {"monitor", "--duration", "30"}, {"test", "--duration", "1", "--json"}};
@@ -133,7 +144,8 @@ TEST_F(KelvoCliE2e, TheMonitorRunsForItsDurationLogsAndSavesNoSetting) {
     ASSERT_GE(rows.size(), 3u) << "a header and rows";
     EXPECT_EQ(rows[0].rfind("Time:,", 0), 0u) << rows[0];
     EXPECT_EQ(CsvFields(rows[1]).size(), CsvFields(rows[0]).size()) << rows[1];
-    EXPECT_NE(Sim({"reg", "query", kSettingsKey}).exit_code, 0) << "the run's options are not stored";
+    EXPECT_NE(Sim({"reg", "query", kSettingsKey}).exit_code, 0)
+        << "the run's options are not stored";
     ExpectNothingLeftRunning();
 }
 
@@ -172,8 +184,8 @@ TEST_F(KelvoCliE2e, TheMonitorsJsonLinesFollowTheSchema) {
 TEST_F(KelvoCliE2e, AThrottlingTestEndsWithExitStatusThreeAndNamesItsLevel) {
     ASSERT_TRUE(BootProfile(kHotDualCoreProfile));
     // The poll ends a level when it sees the Thermal Monitor: a loaded host only takes longer.
-    RunResult r = Cli({"test", "--levels", "TDP%,50%,55%", "--cores", "dual", "--duration", "30", "--poll", "100",
-                       "--poll-for-changes", "--json"});
+    RunResult r = Cli({"test", "--levels", "TDP%,50%,55%", "--cores", "dual", "--duration", "30",
+                       "--poll", "100", "--poll-for-changes", "--json"});
     EXPECT_EQ(r.exit_code, 3) << r.err;
     auto lines = ValidJsonLines(r.out);
     auto names = EventNames(lines);
@@ -209,8 +221,8 @@ TEST_F(KelvoCliE2e, ATestWithoutThrottlingRunsTheWindowsSequenceAndEndsWithZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
-        RunResult r = Cli({"test", "--levels", "50,55%", "--cores", "0,1", "--order", c.order, "--duration", "1",
-                           "--poll", "100", "--no-poll-for-changes", "--json"});
+        RunResult r = Cli({"test", "--levels", "50,55%", "--cores", "0,1", "--order", c.order,
+                           "--duration", "1", "--poll", "100", "--no-poll-for-changes", "--json"});
         EXPECT_EQ(r.exit_code, 0) << r.err;
         auto lines = ValidJsonLines(r.out);
         std::vector<std::pair<std::string, json>> started;
@@ -228,11 +240,14 @@ TEST_F(KelvoCliE2e, ATestWithoutThrottlingRunsTheWindowsSequenceAndEndsWithZero)
 
 // The test thread's own box reaches standard error too, and a test without a result is no pass.
 TEST_F(KelvoCliE2e, ATestThatAbortsEndsWithOneAndItsMessage) {
-    ASSERT_EQ(Sim({"force", "cpu", "0", "duty", "0x18"}).exit_code, 0);  // throttled before it starts
+    ASSERT_EQ(Sim({"force", "cpu", "0", "duty", "0x18"}).exit_code,
+              0);  // throttled before it starts
     RunResult r = Cli({"test", "--duration", "1", "--json"});
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_TRUE(Has(r.err, "kelvo-cli: Orvan\u00AE Kelvo: The processor is throttled prior to the test starting. / "
-                           "Please select another profile and restart the test. / This test will abort. [OK] -> OK"))
+    EXPECT_TRUE(Has(
+        r.err,
+        "kelvo-cli: Orvan\u00AE Kelvo: The processor is throttled prior to the test starting. / "
+        "Please select another profile and restart the test. / This test will abort. [OK] -> OK"))
         << r.err;
     auto lines = ValidJsonLines(r.out);
     auto names = EventNames(lines);
@@ -248,8 +263,11 @@ TEST_F(KelvoCliE2e, CtrlCEndsARunInOrderAndLeavesNoWorkloadRunning) {
         const char* last_line;
         bool loads;
     } cases[] = {
-        {{"test", "--levels", "100%", "--cores", "dual", "--duration", "600", "--no-poll-for-changes"}, 130,
-         "** Test Stopped (Processor 1) **", true},
+        {{"test", "--levels", "100%", "--cores", "dual", "--duration", "600",
+          "--no-poll-for-changes"},
+         130,
+         "** Test Stopped (Processor 1) **",
+         true},
         {{"monitor", "--poll", "100"}, 0, "** Monitor Stopped **", false},
     };
     for (const auto& c : cases) {
@@ -268,7 +286,8 @@ TEST_F(KelvoCliE2e, CtrlCEndsARunInOrderAndLeavesNoWorkloadRunning) {
             pids.push_back(p0);
             pids.push_back(p1);
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return Has(kelvo_test::slurp(out), "** Monitor Started **"); }));
+            ASSERT_TRUE(
+                WaitUntil([&] { return Has(kelvo_test::slurp(out), "** Monitor Started **"); }));
         }
         cli->signal(SIGINT);
         EXPECT_EQ(cli->wait(20000), c.status);
@@ -285,10 +304,14 @@ TEST_F(KelvoCliE2e, WhatTheMachineDoesNotOfferIsABadArgument) {
         std::vector<std::string> args;
         const char* reason;
     } cases[] = {
-        {"default", {"test", "--levels", "42%"}, "--levels: no level 42% here (offered: TDP%,50%,55%,60%"},
+        {"default",
+         {"test", "--levels", "42%"},
+         "--levels: no level 42% here (offered: TDP%,50%,55%,60%"},
         {"single-core", {"test", "--cores", "1"}, "--cores: 1 is not offered here"},
         {"single-core", {"test", "--cores", "dual"}, "--cores: dual is not offered here"},
-        {"dunmar", {"test", "--levels", "TDP%"}, "--levels: no level TDP% here (offered: 60%,65%,70%,75%,80%,85%,90%,95%,100%)"},
+        {"dunmar",
+         {"test", "--levels", "TDP%"},
+         "--levels: no level TDP% here (offered: 60%,65%,70%,75%,80%,85%,90%,95%,100%)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -320,9 +343,11 @@ TEST_F(KelvoCliE2e, AnExistingLogIsKeptUnlessTheSettingsAppendToIt) {
         SCOPED_TRACE(c.output_flags);
         ASSERT_TRUE(SetDword("OutputFlags", c.output_flags));
         std::ofstream(log) << "keep\r\n";
-        RunResult r = Cli({"monitor", "--poll", "100", "--duration", c.kept ? "30" : "1", "--log", log.string()});
+        RunResult r = Cli(
+            {"monitor", "--poll", "100", "--duration", c.kept ? "30" : "1", "--log", log.string()});
         EXPECT_EQ(r.exit_code, c.status) << r.out;
-        EXPECT_EQ(Has(r.err, "Log file already exists. / Overwrite? [Yes] [No] -> No"), c.kept) << r.err;
+        EXPECT_EQ(Has(r.err, "Log file already exists. / Overwrite? [Yes] [No] -> No"), c.kept)
+            << r.err;
         EXPECT_EQ(Has(r.err, "kelvo-cli: --log: the log could not be opened"), c.kept) << r.err;
         auto rows = CrLfLines(log);
         ASSERT_FALSE(rows.empty());

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "platform/services.h"
 #include "support/program.h"
@@ -97,13 +97,15 @@ protected:
         return kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, args, machine_.dir());
     }
     std::unique_ptr<Program> StartKelvo() {
-        return std::make_unique<Program>(KELVO_PATH, std::vector<std::string>{
-                                                         "KELVO_MACHINE=" + machine_.dir().string(),
-                                                         "QT_QPA_PLATFORM=offscreen"});
+        return std::make_unique<Program>(
+            KELVO_PATH, std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(),
+                                                 "QT_QPA_PLATFORM=offscreen"});
     }
     // Waits until the pane shows `text` (the start-up has finished by then).
     bool WaitFor(const std::string& text) {
-        return WaitUntil([&] { return Sim({"ui", "items", "102", "1001"}).out.find(text) != std::string::npos; });
+        return WaitUntil([&] {
+            return Sim({"ui", "items", "102", "1001"}).out.find(text) != std::string::npos;
+        });
     }
     std::string Windows() { return Sim({"ui", "list"}).out; }
     // The message box that comes up, as `ui box` prints it.
@@ -134,15 +136,20 @@ protected:
     std::vector<std::string> PaneLines() { return Lines(Sim({"ui", "items", "102", "1001"}).out); }
     // Waits until the window `window` (a template number) is listed, or is gone.
     bool WaitForWindow(int window) {
-        return WaitUntil([&] { return Sim({"ui", "state", std::to_string(window)}).exit_code == 0; });
+        return WaitUntil([&] {
+            return Sim({"ui", "state", std::to_string(window)}).exit_code == 0;
+        });
     }
     bool WaitForWindowGone(int window) {
-        return WaitUntil([&] { return Sim({"ui", "state", std::to_string(window)}).exit_code != 0; });
+        return WaitUntil([&] {
+            return Sim({"ui", "state", std::to_string(window)}).exit_code != 0;
+        });
     }
 
     // Boots the machine from a profile written here: `toml` is its text.
     bool BootProfile(const std::string& toml) {
-        auto profile = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-profile.toml");
+        auto profile =
+            machine_.dir().parent_path() / (machine_.dir().filename().string() + "-profile.toml");
         std::ofstream(profile) << toml;
         bool booted = Sim({"boot", "--profile", profile.string()}).exit_code == 0;
         std::filesystem::remove(profile);
@@ -166,14 +173,15 @@ protected:
     std::vector<std::uint32_t> RunningRecordedProcesses() {
         std::vector<std::uint32_t> running;
         std::error_code ec;
-        for (std::filesystem::directory_iterator it(machine_.dir() / "processes", ec), end; !ec && it != end;
-             it.increment(ec)) {
+        for (std::filesystem::directory_iterator it(machine_.dir() / "processes", ec), end;
+             !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
             auto pid = static_cast<std::uint32_t>(std::stoul(name));
             std::ifstream record(it->path());
             std::uint64_t start = 0;
-            if (record >> start && start != 0 && RunningStartTime(pid) == start) running.push_back(pid);
+            if (record >> start && start != 0 && RunningStartTime(pid) == start)
+                running.push_back(pid);
         }
         return running;
     }
@@ -186,9 +194,11 @@ protected:
         ExpectNoServiceLeft();
         EXPECT_EQ(Windows(), "");
         bool ended = WaitUntil([&] { return RunningRecordedProcesses().empty(); }, 5000);
-        EXPECT_TRUE(ended) << "still running: " << RunningRecordedProcesses().size() << " recorded processes";
+        EXPECT_TRUE(ended) << "still running: " << RunningRecordedProcesses().size()
+                           << " recorded processes";
         for (auto pid : pids)
-            EXPECT_TRUE(WaitUntil([&] { return RunningStartTime(pid) == 0; }, 5000)) << "process " << pid << " runs";
+            EXPECT_TRUE(WaitUntil([&] { return RunningStartTime(pid) == 0; }, 5000))
+                << "process " << pid << " runs";
     }
 
     kelvo_test::TempMachine machine_;

@@ -1,13 +1,13 @@
 // The Temperature Graph window of the real kelvo: a workload test heating the processors until
 // they protect themselves, drawn live, and a CSV log of two runs read back into the same view.
 // The pictures go to build/screens/ with the others.
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QImage>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "screens.h"
@@ -28,7 +28,8 @@ int CountNear(const QImage& image, QRgb colour, int tolerance) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+            if (std::abs(qRed(p) - qRed(colour)) <= tolerance &&
+                std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
                 std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
                 ++n;
         }
@@ -42,7 +43,8 @@ std::pair<double, double> StartAndEndHeight(const QImage& image, const std::vect
     std::vector<std::pair<int, int>> points;
     for (int y = 0; y < image.height() * 3 / 4; ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (std::find(colours.begin(), colours.end(), image.pixel(x, y) | 0xFF000000u) != colours.end())
+            if (std::find(colours.begin(), colours.end(), image.pixel(x, y) | 0xFF000000u) !=
+                colours.end())
                 points.emplace_back(x, y);
     if (points.empty()) return {0, 0};
     auto [lo, hi] = std::minmax_element(points.begin(), points.end());
@@ -58,7 +60,8 @@ std::pair<double, double> StartAndEndHeight(const QImage& image, const std::vect
 
 int WindowsOf(const std::string& list, int templ) {
     int n = 0;
-    for (const auto& line : Lines(list)) n += line.find("\t" + std::to_string(templ) + "\t") != std::string::npos;
+    for (const auto& line : Lines(list))
+        n += line.find("\t" + std::to_string(templ) + "\t") != std::string::npos;
     return n;
 }
 
@@ -73,9 +76,10 @@ protected:
 TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
     // A notebook whose cooling gives out under the heaviest level within half a minute of its
     // model's time, which runs four times faster than the clock.
-    ASSERT_TRUE(BootProfile("[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
-                            "[thermal]\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 3.0\nacceleration = 4.0\n" +
-                            std::string(kNotebookZones)));
+    ASSERT_TRUE(BootProfile(
+        "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
+        "[thermal]\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 3.0\nacceleration = 4.0\n" +
+        std::string(kNotebookZones)));
     ASSERT_TRUE(SetDword("Flags", "0x001E0014"));  // test mode polling for changes, 30 s a level
     ASSERT_TRUE(SetDword("PollPeriod", "100"));
     auto kelvo = StartKelvo();
@@ -99,14 +103,18 @@ TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
 
     // The window redraws twice a second: the picture is taken once it shows the throttling.
     QImage graph;
-    bool drawn = WaitUntil([&] {
-        graph = Draw("140", "temperature-graph");
-        return !graph.isNull() && CountNear(graph, kThrottled, 0) > 50;
-    }, 10000);
+    bool drawn = WaitUntil(
+        [&] {
+            graph = Draw("140", "temperature-graph");
+            return !graph.isNull() && CountNear(graph, kThrottled, 0) > 50;
+        },
+        10000);
     ASSERT_TRUE(drawn) << "no throttle marker in the picture";
-    EXPECT_GT(CountColours(graph, {kDts0, kDts1})[kDts1] + CountColours(graph, {kDts0})[kDts0], 200);
+    EXPECT_GT(CountColours(graph, {kDts0, kDts1})[kDts1] + CountColours(graph, {kDts0})[kDts0],
+              200);
     auto [start, end] = StartAndEndHeight(graph, {kDts0, kDts1});
-    EXPECT_GT(start - end, 60) << "the processors' curve rises from the test's start to the throttling";
+    EXPECT_GT(start - end, 60)
+        << "the processors' curve rises from the test's start to the throttling";
     auto [zone_start, zone_end] = StartAndEndHeight(graph, {kZone});
     EXPECT_GT(zone_start - zone_end, 10) << "the zone, slower, warms too";
     EXPECT_GT(CountColours(graph, {kTjMax})[kTjMax], 200) << "the TjMax line across the plot";
@@ -125,17 +133,27 @@ TEST_F(KelvoE2eGraph, ALogOfTwoRunsIsReadBackIntoTheSameView) {
     auto log = machine_.dir() / "graph-log.csv";
     {
         std::ofstream out(log, std::ios::binary);
-        const char* header = "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),"
-                             "TZ Num,   Temp \xB0" "C,    TC1,    TC2,   PSV \xB0" "C,   CRT: \xB0" "C,"
-                             "TZ Num,   Temp \xB0" "C,    TC1,    TC2,   PSV \xB0" "C,   CRT: \xB0" "C,\r\n";
+        const char* header =
+            "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),"
+            "TZ Num,   Temp \xB0"
+            "C,    TC1,    TC2,   PSV \xB0"
+            "C,   CRT: \xB0"
+            "C,"
+            "TZ Num,   Temp \xB0"
+            "C,    TC1,    TC2,   PSV \xB0"
+            "C,   CRT: \xB0"
+            "C,\r\n";
         for (int run = 0; run < 2; ++run) {
             out << header;
             for (int s = 0; s < 30; ++s) {
                 int t = 40 + s + run * 20, second = run * 40 + s;
-                out << "9:" << (10 + second / 60) << ":" << (second % 60 < 10 ? "0" : "") << second % 60 << ", 2000, 2000, "
-                    << t << ", " << t - 1 << ",  0, " << 30 + s << ", 0, 0, 90.0, 100.0"
-                    << (run == 1 && s > 25 ? ", On Demand Clock Modulation detected" : "") << ",  1, " << 28 + s
-                    << ", 0, 0, 88.0, 98.0" << (run == 1 && s > 25 ? ", On Demand Clock Modulation detected" : "") << ",\r\n";
+                out << "9:" << (10 + second / 60) << ":" << (second % 60 < 10 ? "0" : "")
+                    << second % 60 << ", 2000, 2000, " << t << ", " << t - 1 << ",  0, " << 30 + s
+                    << ", 0, 0, 90.0, 100.0"
+                    << (run == 1 && s > 25 ? ", On Demand Clock Modulation detected" : "")
+                    << ",  1, " << 28 + s << ", 0, 0, 88.0, 98.0"
+                    << (run == 1 && s > 25 ? ", On Demand Clock Modulation detected" : "")
+                    << ",\r\n";
             }
         }
     }
@@ -148,10 +166,12 @@ TEST_F(KelvoE2eGraph, ALogOfTwoRunsIsReadBackIntoTheSameView) {
     ASSERT_EQ(Sim({"ui", "wait", "140", "1106", "graph-log.csv: 2 run(s), 60 rows"}).exit_code, 0)
         << Text("140", 1106);
     QImage graph;
-    bool drawn = WaitUntil([&] {
-        graph = Draw("140", "temperature-graph-log");
-        return !graph.isNull() && CountColours(graph, {kLogRun})[kLogRun] > 50;
-    }, 10000);
+    bool drawn = WaitUntil(
+        [&] {
+            graph = Draw("140", "temperature-graph-log");
+            return !graph.isNull() && CountColours(graph, {kLogRun})[kLogRun] > 50;
+        },
+        10000);
     EXPECT_TRUE(drawn) << "no marker of the second run";
     EXPECT_GT(CountColours(graph, {kZone})[kZone], 100);
     auto [start, end] = StartAndEndHeight(graph, {kDts0});

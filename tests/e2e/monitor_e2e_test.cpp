@@ -1,11 +1,11 @@
 // Monitor mode of the real kelvo, driven from outside: the readouts and the pane following a
 // workload, a workload started and stopped by hand, clock modulation engaged and released from
 // the main window, and the results written to their file.
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "platform/codepage.h"
@@ -17,17 +17,20 @@ using KelvoE2eMonitor = KelvoE2e;
 
 // A readout's number; nullopt while it shows none ("--", ">100").
 std::optional<int> Reading(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     return std::stoi(text);
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 std::size_t CountLines(const std::vector<std::string>& lines, const std::string& part) {
     return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
 // The pane's "DIGITAL TMP[ N°C ]" values of `cpu`, in their order.
@@ -60,7 +63,8 @@ TEST_F(KelvoE2eMonitor, TheReadoutsAndThePaneFollowAHotWorkload) {
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_TRUE(WaitUntil([&] { return Text("102", 1031) == "1000"; })) << Text("102", 1031);  // idle: the lowest point
+    ASSERT_TRUE(WaitUntil([&] { return Text("102", 1031) == "1000"; }))
+        << Text("102", 1031);  // idle: the lowest point
     EXPECT_EQ(Text("102", 1046), "C3");
     auto idle = Reading(Text("102", 1014));
     ASSERT_TRUE(idle) << Text("102", 1014);
@@ -80,8 +84,9 @@ TEST_F(KelvoE2eMonitor, TheReadoutsAndThePaneFollowAHotWorkload) {
         if (auto t = Reading(Text("102", 1014))) hottest = std::max(hottest, *t);
         return frequencies.count("2000") && cstates.count("C0/C1") && hottest >= *idle + 10;
     });
-    EXPECT_TRUE(followed) << "2000 MHz seen: " << frequencies.count("2000") << ", C0/C1 seen: " << cstates.count("C0/C1")
-                          << ", hottest " << hottest << " from " << *idle;
+    EXPECT_TRUE(followed) << "2000 MHz seen: " << frequencies.count("2000")
+                          << ", C0/C1 seen: " << cstates.count("C0/C1") << ", hottest " << hottest
+                          << " from " << *idle;
 
     auto pane = PaneLines();
     EXPECT_TRUE(HasLine(pane, "Frequency [Processor 0]: 1000MHz -> 2000MHz"));
@@ -89,7 +94,8 @@ TEST_F(KelvoE2eMonitor, TheReadoutsAndThePaneFollowAHotWorkload) {
     auto logged = LoggedDts(pane, 0);
     ASSERT_GE(logged.size(), 3u) << "the pane logs each change of the sensor";
     EXPECT_GE(*std::max_element(logged.begin(), logged.end()), logged.front() + 5);
-    for (std::size_t i = 1; i < logged.size(); ++i) EXPECT_NE(logged[i], logged[i - 1]) << "a line without a change";
+    for (std::size_t i = 1; i < logged.size(); ++i)
+        EXPECT_NE(logged[i], logged[i - 1]) << "a line without a change";
     EXPECT_FALSE(HasLine(pane, "Frequency [Processor 1]")) << "processor 1 stayed idle";
     EXPECT_EQ(Text("102", 1032), "1000");
 
@@ -118,14 +124,16 @@ TEST_F(KelvoE2eMonitor, AWorkloadByHandHeatsItsProcessorUntilItIsStopped) {
     std::uint32_t pid = 0;
     ASSERT_TRUE(WaitUntil([&] { return (pid = WorkloadPid(Sim({"status"}).out, 0)) != 0; }));
     EXPECT_EQ(WorkloadPid(Sim({"status"}).out, 1), 0u);
-    EXPECT_TRUE(WaitUntil([&] { return CoreLine(Sim({"status"}).out, 0).find(" load 0%") == std::string::npos; }))
-        << CoreLine(Sim({"status"}).out, 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return CoreLine(Sim({"status"}).out, 0).find(" load 0%") == std::string::npos;
+    })) << CoreLine(Sim({"status"}).out, 0);
 
     int peak = start;
     ASSERT_TRUE(WaitUntil([&] {
         if (auto t = Reading(Text("102", 1014))) peak = std::max(peak, *t);
         return peak >= start + 10;
-    })) << "processor 0 stayed at " << peak << " from " << start;
+    })) << "processor 0 stayed at "
+        << peak << " from " << start;
     auto other = Reading(Text("102", 1004));
     ASSERT_TRUE(other);
     EXPECT_LT(*other, start + 5) << "processor 1 has no workload";
@@ -134,7 +142,8 @@ TEST_F(KelvoE2eMonitor, AWorkloadByHandHeatsItsProcessorUntilItIsStopped) {
     ASSERT_TRUE(WaitFor("** Workload Stopped (Processor 0) **"));
     EXPECT_EQ(Text("102", 1006), "Start");
     EXPECT_NE(Sim({"ui", "state", "102", "1043"}).out.find("enabled: 1"), std::string::npos);
-    EXPECT_TRUE(WaitUntil([&] { return RunningStartTime(pid) == 0; }, 5000)) << "the workload still runs";
+    EXPECT_TRUE(WaitUntil([&] { return RunningStartTime(pid) == 0; }, 5000))
+        << "the workload still runs";
     EXPECT_EQ(Sim({"status"}).out.find(", workload "), std::string::npos);
     // It cools again, the monitor still running.
     EXPECT_TRUE(WaitUntil([&] {
@@ -150,9 +159,10 @@ TEST_F(KelvoE2eMonitor, AWorkloadByHandHeatsItsProcessorUntilItIsStopped) {
 TEST_F(KelvoE2eMonitor, ClockModulationIsEngagedAndReleasedFromTheMainWindow) {
     struct Case {
         const char* mechanism;
-        const char* flags;      // the registry's Flags: monitor mode, with or without processor modulation
-        bool both_processors;   // the chipset's processor block slows the package
-        const char* engaged;    // in `kelvo-sim status`
+        const char*
+            flags;  // the registry's Flags: monitor mode, with or without processor modulation
+        bool both_processors;  // the chipset's processor block slows the package
+        const char* engaged;   // in `kelvo-sim status`
     } cases[] = {
         {"processor", "0x07080033", false, "duty 0x18"},
         {"chipset", "0x07080031", true, "chipset now: P_CNT 0x18"},
@@ -174,8 +184,10 @@ TEST_F(KelvoE2eMonitor, ClockModulationIsEngagedAndReleasedFromTheMainWindow) {
         EXPECT_TRUE(WaitUntil([&] { return Text("102", 1031) == "500"; })) << Text("102", 1031);
         auto status = Sim({"status"}).out;
         EXPECT_NE(status.find(c.engaged), std::string::npos) << status;
-        EXPECT_EQ(HasLine(PaneLines(), "Duty cycle value change for processor 1: 0x0 -> 0x4"), c.both_processors);
-        EXPECT_EQ(CoreLine(status, 1).find("500 MHz") != std::string::npos, c.both_processors) << status;
+        EXPECT_EQ(HasLine(PaneLines(), "Duty cycle value change for processor 1: 0x0 -> 0x4"),
+                  c.both_processors);
+        EXPECT_EQ(CoreLine(status, 1).find("500 MHz") != std::string::npos, c.both_processors)
+            << status;
 
         ASSERT_EQ(Sim({"ui", "click", "102", "1088"}).exit_code, 0);
         EXPECT_TRUE(WaitFor("Disengaging all On Demand Clock Modulation"));
@@ -234,21 +246,27 @@ TEST_F(KelvoE2eMonitor, OutputResultsWritesThePaneToTheResultsFile) {
         auto first = PaneLines();
         EXPECT_EQ(first.back(), writing);
         EXPECT_EQ(ResultLines(results), first);
-        EXPECT_NE(kelvo_test::slurp(results).find("\xB0" "C ]"), std::string::npos) << "a degree sign in the system's code page";
+        EXPECT_NE(kelvo_test::slurp(results).find("\xB0"
+                                                  "C ]"),
+                  std::string::npos)
+            << "a degree sign in the system's code page";
 
         ASSERT_EQ(Sim({"ui", "command", "102", "40009"}).exit_code, 0);  // Options > Output Results
         if (c.answer) {
             std::string box = WaitForBox();
-            EXPECT_NE(box.find("Output file already exists.\n\nOverwrite?"), std::string::npos) << box;
+            EXPECT_NE(box.find("Output file already exists.\n\nOverwrite?"), std::string::npos)
+                << box;
             ASSERT_EQ(Sim({"ui", "box", "--answer", c.answer}).exit_code, 0);
         }
         switch (c.then) {
             case Then::Appends:
-                ASSERT_TRUE(WaitUntil([&] { return CountLines(ResultLines(results), writing) == 3; }));
+                ASSERT_TRUE(
+                    WaitUntil([&] { return CountLines(ResultLines(results), writing) == 3; }));
                 EXPECT_EQ(ResultLines(results), Concat(first, PaneLines()));
                 break;
             case Then::Overwrites:
-                ASSERT_TRUE(WaitUntil([&] { return CountLines(ResultLines(results), writing) == 2; }));
+                ASSERT_TRUE(
+                    WaitUntil([&] { return CountLines(ResultLines(results), writing) == 2; }));
                 EXPECT_EQ(ResultLines(results), PaneLines());
                 break;
             case Then::KeepsTheFile:

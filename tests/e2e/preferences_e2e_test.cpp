@@ -1,9 +1,9 @@
 // The preference dialogs of the real kelvo, driven from outside: values changed and confirmed
 // with OK, seen again in the dialog after kelvo has been ended and started anew, and where
 // they live (the registry, the simulated OS, the running program).
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "platform/sim/lpt_capture.h"
@@ -42,7 +42,8 @@ TEST_F(KelvoE2ePreferences, OutputPreferencesAreSavedAndShownAfterARestart) {
     EXPECT_NE(reg.find(RegLine("LogFile", "REG_SZ", log)), std::string::npos) << reg;
     // The parallel port is written from the next poll on.
     platform::sim::select_machine(machine_.dir());
-    EXPECT_TRUE(WaitUntil([] { return !platform::sim::lpt_capture().empty(); })) << Sim({"lpt"}).out;
+    EXPECT_TRUE(WaitUntil([] { return !platform::sim::lpt_capture().empty(); }))
+        << Sim({"lpt"}).out;
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
 
     auto again = StartKelvo();
@@ -57,16 +58,20 @@ TEST_F(KelvoE2ePreferences, OutputPreferencesAreSavedAndShownAfterARestart) {
     ASSERT_EQ(Sim({"ui", "click", "110", "2"}).exit_code, 0);  // Cancel
     ASSERT_TRUE(WaitForWindowGone(110));
     EXPECT_EQ(ExitKelvo(*again), 0);
-    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
+    ExpectNothingLeftRunning(
+        {static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
 }
 
 TEST_F(KelvoE2ePreferences, AdvancedPreferencesAreSavedAndTakeEffectAfterARestart) {
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "command", "102", "40020"}).exit_code, 0);  // Options > Advanced Preferences
+    ASSERT_EQ(Sim({"ui", "command", "102", "40020"}).exit_code,
+              0);  // Options > Advanced Preferences
     // The monitor runs: the dialog asks to halt it first.
     std::string box = WaitForBox();
-    EXPECT_NE(box.find("To view this dialog, the currently running operation must halt."), std::string::npos) << box;
+    EXPECT_NE(box.find("To view this dialog, the currently running operation must halt."),
+              std::string::npos)
+        << box;
     ASSERT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
     ASSERT_TRUE(WaitForWindow(122));
     EXPECT_TRUE(WaitFor("** Monitor Stopped **"));
@@ -79,16 +84,17 @@ TEST_F(KelvoE2ePreferences, AdvancedPreferencesAreSavedAndTakeEffectAfterARestar
         int control;
         const char* value;
     } steps[] = {
-        {"check", 1025, "1"},           // Workload test mode
-        {"set", 1022, "7"},             // 7 ...
-        {"check", 1078, "1"},           // ... seconds a level
-        {"set", 1023, "250"},           // the poll period
-        {"check", 1027, "0"},           // no maximum test (polling for changes stays: the zones need it)
-        {"select", 1041, "1"},          // the second zone
-        {"check", 1062, "1"},           // chipset clock modulation
+        {"check", 1025, "1"},   // Workload test mode
+        {"set", 1022, "7"},     // 7 ...
+        {"check", 1078, "1"},   // ... seconds a level
+        {"set", 1023, "250"},   // the poll period
+        {"check", 1027, "0"},   // no maximum test (polling for changes stays: the zones need it)
+        {"select", 1041, "1"},  // the second zone
+        {"check", 1062, "1"},   // chipset clock modulation
     };
     for (const auto& s : steps)
-        ASSERT_EQ(Sim({"ui", s.verb, "122", std::to_string(s.control), s.value}).exit_code, 0) << s.control;
+        ASSERT_EQ(Sim({"ui", s.verb, "122", std::to_string(s.control), s.value}).exit_code, 0)
+            << s.control;
     ASSERT_EQ(Sim({"ui", "click", "122", "1"}).exit_code, 0);
     ASSERT_TRUE(WaitForWindowGone(122));
 
@@ -125,10 +131,12 @@ TEST_F(KelvoE2ePreferences, AdvancedPreferencesAreSavedAndTakeEffectAfterARestar
     EXPECT_EQ(State("122", 1063, "checked"), "0");
     ASSERT_EQ(Sim({"ui", "click", "122", "2"}).exit_code, 0);
     ASSERT_TRUE(WaitForWindowGone(122));
-    EXPECT_TRUE(Sim({"ui", "items", "102", "1001"}).out.find("** Monitor Started **") == std::string::npos)
+    EXPECT_TRUE(Sim({"ui", "items", "102", "1001"}).out.find("** Monitor Started **") ==
+                std::string::npos)
         << "in Workload test mode nothing starts by itself";
     EXPECT_EQ(ExitKelvo(*again), 0);
-    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
+    ExpectNothingLeftRunning(
+        {static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
 }
 
 // The frequency `kelvo-sim status` shows on processor `cpu`, as "N MHz".
@@ -147,7 +155,8 @@ TEST_F(KelvoE2ePreferences, OspmSettingsActOnTheSystemUntilKelvoPutsBackWhatItFo
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
     EXPECT_EQ(CoreMhz(Sim({"status"}).out, 0), "1000 MHz");  // idle: the lowest point
-    ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code, 0);  // Options > OSPM Settings/Config
+    ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code,
+              0);  // Options > OSPM Settings/Config
     ASSERT_TRUE(WaitForWindow(128));
     EXPECT_EQ(Text("128", 1045), "100");
     EXPECT_EQ(Text("128", 1049), "100");
@@ -163,7 +172,8 @@ TEST_F(KelvoE2ePreferences, OspmSettingsActOnTheSystemUntilKelvoPutsBackWhatItFo
     for (const char* line : {"ForcedThrottle: 40", "DynamicThrottle: Constant", "Limit: 800MHz"})
         EXPECT_NE(Sim({"ui", "items", "102", "1001"}).out.find(line), std::string::npos) << line;
     // The forced throttle caps the processors below even their lowest point.
-    EXPECT_TRUE(WaitUntil([&] { return CoreMhz(Sim({"status"}).out, 0) == "800 MHz"; })) << Sim({"status"}).out;
+    EXPECT_TRUE(WaitUntil([&] { return CoreMhz(Sim({"status"}).out, 0) == "800 MHz"; }))
+        << Sim({"status"}).out;
     EXPECT_EQ(CoreMhz(Sim({"status"}).out, 1), "800 MHz");
     ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code, 0);
     ASSERT_TRUE(WaitForWindow(128));
@@ -189,7 +199,8 @@ TEST_F(KelvoE2ePreferences, OspmSettingsActOnTheSystemUntilKelvoPutsBackWhatItFo
     // None of it is the tool's own setting.
     EXPECT_EQ(Sim({"reg", "query", kSettingsKey}).out.find("Throttle"), std::string::npos);
     EXPECT_EQ(ExitKelvo(*again), 0);
-    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
+    ExpectNothingLeftRunning(
+        {static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
 }
 
 // The level box of row `row` (0: TDP%) and column `column` (0: Core 0, 1: Core 1, 2: Dual Core).
@@ -212,7 +223,8 @@ TEST_F(KelvoE2ePreferences, WorkloadTestPreferencesHoldForTheSessionAndStartAfre
         EXPECT_EQ(State("134", 1013, "checked"), "0");
         for (int row = 0; row < 12; ++row)
             for (int column = 0; column < 3; ++column)
-                EXPECT_EQ(State("134", LevelBox(row, column), "checked"), "1") << row << ", " << column;
+                EXPECT_EQ(State("134", LevelBox(row, column), "checked"), "1")
+                    << row << ", " << column;
         EXPECT_EQ(State("134", 1080, "checked"), "0");
         EXPECT_EQ(State("134", 1081, "checked"), "0");
     };
@@ -225,7 +237,8 @@ TEST_F(KelvoE2ePreferences, WorkloadTestPreferencesHoldForTheSessionAndStartAfre
     ASSERT_EQ(Sim({"ui", "check", "134", "1013", "1"}).exit_code, 0);  // in order per level
     ASSERT_EQ(Sim({"ui", "click", "134", "1014"}).exit_code, 0);       // Clear All
     for (auto [row, column] : chosen)
-        ASSERT_EQ(Sim({"ui", "check", "134", std::to_string(LevelBox(row, column)), "1"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "check", "134", std::to_string(LevelBox(row, column)), "1"}).exit_code,
+                  0);
     ASSERT_EQ(Sim({"ui", "check", "134", "1081", "1"}).exit_code, 0);  // idle between workloads
     ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);
     ASSERT_TRUE(WaitForWindowGone(134));
@@ -238,8 +251,10 @@ TEST_F(KelvoE2ePreferences, WorkloadTestPreferencesHoldForTheSessionAndStartAfre
     EXPECT_EQ(State("134", 1013, "checked"), "1");
     for (int row = 0; row < 12; ++row)
         for (int column = 0; column < 3; ++column) {
-            bool picked = std::find(chosen.begin(), chosen.end(), std::pair{row, column}) != chosen.end();
-            EXPECT_EQ(State("134", LevelBox(row, column), "checked"), picked ? "1" : "0") << row << ", " << column;
+            bool picked =
+                std::find(chosen.begin(), chosen.end(), std::pair{row, column}) != chosen.end();
+            EXPECT_EQ(State("134", LevelBox(row, column), "checked"), picked ? "1" : "0")
+                << row << ", " << column;
         }
     EXPECT_EQ(State("134", 1080, "checked"), "0");
     EXPECT_EQ(State("134", 1081, "checked"), "1");
@@ -256,7 +271,8 @@ TEST_F(KelvoE2ePreferences, WorkloadTestPreferencesHoldForTheSessionAndStartAfre
     ASSERT_EQ(Sim({"ui", "click", "134", "2"}).exit_code, 0);
     ASSERT_TRUE(WaitForWindowGone(134));
     EXPECT_EQ(ExitKelvo(*again), 0);
-    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
+    ExpectNothingLeftRunning(
+        {static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Pictures of the real windows: where the screens' record goes, and what a test can count in them.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 
@@ -26,7 +26,8 @@ inline std::map<QRgb, int> CountColours(const QImage& image, const std::vector<Q
     for (QRgb c : colours) counts[c] = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (auto it = counts.find(image.pixel(x, y) | 0xFF000000u); it != counts.end()) ++it->second;
+            if (auto it = counts.find(image.pixel(x, y) | 0xFF000000u); it != counts.end())
+                ++it->second;
     return counts;
 }
 

@@ -2,12 +2,12 @@
 // tree's screens/ for people to look at: the main window in both modes, each dialog and a
 // message box. The pictures are checked for what a test can tell: that they are there, as
 // large as a window, and that the main window shows its state in its colours.
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QImage>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "screens.h"
@@ -17,7 +17,6 @@ namespace {
 using namespace kelvo_e2e;
 
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kCyan = qRgb(0, 200, 200);
-
 
 TEST_F(KelvoE2eScreens, TheMonitorModeScreensAreDrawn) {
     ASSERT_TRUE(BootProfile(std::string(kHotDualCoreProfile) + kNotebookZones));
@@ -41,7 +40,8 @@ TEST_F(KelvoE2eScreens, TheMonitorModeScreensAreDrawn) {
         colours = CountColours(main, {kRed, kGreen, kCyan});
         return colours[kRed] > 500 && colours[kGreen] > 500 && colours[kCyan] > 2000;
     });
-    EXPECT_TRUE(shown) << "red " << colours[kRed] << ", green " << colours[kGreen] << ", cyan " << colours[kCyan];
+    EXPECT_TRUE(shown) << "red " << colours[kRed] << ", green " << colours[kGreen] << ", cyan "
+                       << colours[kCyan];
     EXPECT_GE(Draw("102", "main-monitor-mode").width(), 500);
 
     DrawDialog(40008, 100, "about", 1, {300, 100});
@@ -75,7 +75,8 @@ TEST_F(KelvoE2eScreens, TheWorkloadTestModeScreensAreDrawn) {
     // The default notebook, faster than the clock: warm under the test's first level, far from
     // TjMax. The level lasts long enough to be drawn and stopped in.
     ASSERT_TRUE(BootProfile(std::string("[thermal]\nacceleration = 5.0\n") + kNotebookZones));
-    ASSERT_TRUE(SetDword("Flags", "0x000A0014"));  // Workload test mode polling for changes, ten seconds a level
+    ASSERT_TRUE(SetDword(
+        "Flags", "0x000A0014"));  // Workload test mode polling for changes, ten seconds a level
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period: 50 mSec."));
@@ -85,7 +86,8 @@ TEST_F(KelvoE2eScreens, TheWorkloadTestModeScreensAreDrawn) {
     EXPECT_GE(preferences.height(), 350);
     ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);  // every level
     ASSERT_TRUE(WaitFor("** Workload Started (Processor 0) **"));
-    bool loaded = WaitUntil([&] { return Text("102", 1031) == "2000" && Text("102", 1014) != "--"; });
+    bool loaded =
+        WaitUntil([&] { return Text("102", 1031) == "2000" && Text("102", 1014) != "--"; });
     ASSERT_TRUE(loaded) << Sim({"ui", "items", "102", "1001"}).out;
     EXPECT_EQ(Text("102", 1005), "&Stop Test");
     QImage main = Draw("102", "main-workload-test-mode");

@@ -2,10 +2,10 @@
 // would: its start-up, a second instance, refusal, and every way of ending it.
 #include <fcntl.h>
 
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <gtest/gtest.h>
 
 #include "e2e_fixture.h"
 #include "platform/debug_output.h"
@@ -23,7 +23,8 @@ TEST_F(KelvoE2e, StartsWithItsLinesAndEndsByExitLeavingNoService) {
     ASSERT_TRUE(kelvo->started());
     ASSERT_TRUE(WaitFor("Polling Period: 2000 mSec."));
     auto items = Sim({"ui", "items", "102", "1001"});
-    EXPECT_NE(items.out.find("Workload library returns Context: 0x1"), std::string::npos) << items.out;
+    EXPECT_NE(items.out.find("Workload library returns Context: 0x1"), std::string::npos)
+        << items.out;
     EXPECT_EQ(Sim({"ui", "text", "102", "1030"}).out, "Savrin M\n");
     EXPECT_NE(Windows().find("Orvan\u00AE Kelvo"), std::string::npos);
     platform::sim::select_machine(machine_.dir());
@@ -38,11 +39,15 @@ TEST_F(KelvoE2e, ASecondInstanceRestoresTheFirstAndEndsWithoutAWindow) {
     auto first = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period"));
     ASSERT_EQ(Sim({"ui", "minimize", "102"}).exit_code, 0);
-    WaitUntil([&] { return Sim({"ui", "state", "102"}).out.find("minimized: 1") != std::string::npos; });
+    WaitUntil([&] {
+        return Sim({"ui", "state", "102"}).out.find("minimized: 1") != std::string::npos;
+    });
     auto second = StartKelvo();
     EXPECT_EQ(second->wait(20000), 0);
     std::string state;
-    WaitUntil([&] { return (state = Sim({"ui", "state", "102"}).out).find("minimized: 0") != std::string::npos; });
+    WaitUntil([&] {
+        return (state = Sim({"ui", "state", "102"}).out).find("minimized: 0") != std::string::npos;
+    });
     EXPECT_NE(state.find("minimized: 0"), std::string::npos) << state;
     EXPECT_NE(state.find("title: Orvan\u00AE Kelvo"), std::string::npos) << state;
     auto windows = Windows();
@@ -68,7 +73,8 @@ TEST_F(KelvoE2e, ATracerWhoseReaderGoesAwayLeavesKelvoToEndInOrder) {
     auto listener = platform::debug::Listener::start();  // stays when the tracer has gone
     ASSERT_TRUE(listener);
     kelvo_test::FifoReader reader(machine_.dir() / "trace.out");  // `kelvo-sim trace | head -1`
-    Program trace(KELVO_SIM_PATH, {}, {"trace", "--machine", machine_.dir().string()}, reader.path().string());
+    Program trace(KELVO_SIM_PATH, {}, {"trace", "--machine", machine_.dir().string()},
+                  reader.path().string());
     ASSERT_TRUE(trace.started());
     EXPECT_NE(reader.first_line(), "");
     reader.go_away();
@@ -90,7 +96,8 @@ TEST_F(KelvoE2e, AUserWithoutAdministratorRightsIsRefusedWithExitStatusOne) {
     ASSERT_EQ(Sim({"boot", "--profile", "not-admin"}).exit_code, 0);
     auto kelvo = StartKelvo();
     std::string box = WaitForBox();
-    EXPECT_NE(box.find("The administrator login is required to run the tool."), std::string::npos) << box;
+    EXPECT_NE(box.find("The administrator login is required to run the tool."), std::string::npos)
+        << box;
     EXPECT_NE(box.find("kelvo"), std::string::npos);
     EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
     EXPECT_EQ(kelvo->wait(20000), 1);
@@ -117,23 +124,27 @@ TEST_F(KelvoE2e, AWorkloadStartedByHandEndsWithKelvoHoweverItEnds) {
 }
 
 TEST_F(KelvoE2e, ADualCoreWorkloadTestStopsAtTheLevelWhereTheProcessorsProtectThemselves) {
-    // A notebook whose cooling barely copes even at idle, its model twenty times faster than the clock.
-    auto profile = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-hot.toml");
+    // A notebook whose cooling barely copes even at idle, its model twenty times faster than the
+    // clock.
+    auto profile =
+        machine_.dir().parent_path() / (machine_.dir().filename().string() + "-hot.toml");
     {
-        std::ofstream(profile) << "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
-                                  "[thermal]\nambient_c = 35.0\nr_c_per_w = 30.0\nc_j_per_c = 0.5\nacceleration = 20.0\n";
+        std::ofstream(profile)
+            << "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
+               "[thermal]\nambient_c = 35.0\nr_c_per_w = 30.0\nc_j_per_c = 0.5\nacceleration = 20.0\n";
     }
     ASSERT_EQ(Sim({"boot", "--profile", profile.string()}).exit_code, 0);
     std::filesystem::remove(profile);
     const std::string key = "HKCU\\Software\\Orvan\\Kelvo";
-    ASSERT_EQ(Sim({"reg", "add", key, "Flags", "REG_DWORD", "0x00030000"}).exit_code, 0);  // test mode, 3 s a level
+    ASSERT_EQ(Sim({"reg", "add", key, "Flags", "REG_DWORD", "0x00030000"}).exit_code,
+              0);  // test mode, 3 s a level
     ASSERT_EQ(Sim({"reg", "add", key, "PollPeriod", "REG_DWORD", "100"}).exit_code, 0);
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period: 100 mSec."));
     EXPECT_EQ(Sim({"ui", "text", "102", "1005"}).out, "&Start Test\n");
     ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
     ASSERT_EQ(Sim({"ui", "wait", "134", "1", "OK"}).exit_code, 0);  // the preferences are open
-    ASSERT_EQ(Sim({"ui", "click", "134", "1014"}).exit_code, 0);     // Clear All
+    ASSERT_EQ(Sim({"ui", "click", "134", "1014"}).exit_code, 0);    // Clear All
     for (int row = 0; row < 3; ++row)  // the Dual Core column from the first level
         ASSERT_EQ(Sim({"ui", "click", "134", std::to_string(1044 + 3 * row)}).exit_code, 0);
     ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);
@@ -143,7 +154,8 @@ TEST_F(KelvoE2e, ADualCoreWorkloadTestStopsAtTheLevelWhereTheProcessorsProtectTh
     EXPECT_NE(lines.find("Workload power level: TDP%"), std::string::npos) << lines;
     EXPECT_NE(lines.find("Thermal Monitor detected for processor"), std::string::npos) << lines;
     EXPECT_NE(lines.find("Workload level: TDP%"), std::string::npos) << lines;
-    EXPECT_EQ(lines.find("Workload power level: 50%"), std::string::npos) << "it stopped at the first level";
+    EXPECT_EQ(lines.find("Workload power level: 50%"), std::string::npos)
+        << "it stopped at the first level";
     EXPECT_EQ(Sim({"ui", "text", "102", "1005"}).out, "&Start Test\n");
     Sim({"ui", "command", "102", "40001"});
     EXPECT_EQ(kelvo->wait(20000), 0);
@@ -155,7 +167,8 @@ TEST_F(KelvoE2e, TheLogTheResultsAndTheDataLoggerAgreeAndAKillTearsNoRow) {
     const std::string key = "HKCU\\Software\\Orvan\\Kelvo";
     ASSERT_EQ(Sim({"reg", "add", key, "LogFile", "REG_SZ", log.string()}).exit_code, 0);
     ASSERT_EQ(Sim({"reg", "add", key, "PollPeriod", "REG_DWORD", "50"}).exit_code, 0);
-    ASSERT_EQ(Sim({"reg", "add", key, "OutputFlags", "REG_DWORD", "0x33"}).exit_code, 0);  // and the parallel port
+    ASSERT_EQ(Sim({"reg", "add", key, "OutputFlags", "REG_DWORD", "0x33"}).exit_code,
+              0);  // and the parallel port
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
     ASSERT_EQ(Sim({"ui", "click", "102", "1013"}).exit_code, 0);
@@ -184,8 +197,10 @@ TEST_F(KelvoE2e, TheLogTheResultsAndTheDataLoggerAgreeAndAKillTearsNoRow) {
         sent.insert(b.value);
     }
     ASSERT_FALSE(sent.empty()) << Sim({"lpt"}).out;
-    for (int degrees : sent) EXPECT_TRUE(logged_zone_degrees.count(degrees)) << degrees << " sent but never logged";
-    EXPECT_NE(pane.find("TMP[ " + std::to_string(*logged_zone_degrees.begin())), std::string::npos) << pane;
+    for (int degrees : sent)
+        EXPECT_TRUE(logged_zone_degrees.count(degrees)) << degrees << " sent but never logged";
+    EXPECT_NE(pane.find("TMP[ " + std::to_string(*logged_zone_degrees.begin())), std::string::npos)
+        << pane;
 }
 
 TEST_F(KelvoE2e, AFailingDriverVersionEndsTheStartUpWithItsMessage) {
@@ -202,10 +217,11 @@ TEST_F(KelvoE2e, ADriverThatCannotBeSetUpSaysSoBeforeTheProgramEnds) {
     // A service left behind by an earlier run whose image is gone: the set-up's quit comes
     // before its box, which must still be seen and answered.
     platform::sim::select_machine(machine_.dir());
-    ASSERT_EQ(platform::services::create_service({"kelvo", "kelvo", platform::services::kKernelDriver,
-                                                  platform::services::kDemandStart,
-                                                  platform::services::kErrorNormal, "C:\\gone\\kelvo.sys", ""}),
-              0u);
+    ASSERT_EQ(
+        platform::services::create_service(
+            {"kelvo", "kelvo", platform::services::kKernelDriver, platform::services::kDemandStart,
+             platform::services::kErrorNormal, "C:\\gone\\kelvo.sys", ""}),
+        0u);
     auto kelvo = StartKelvo();
     std::string box = WaitForBox();
     EXPECT_NE(box.find("Failed to setup the driver"), std::string::npos) << box;
@@ -236,7 +252,8 @@ TEST_F(KelvoE2e, ARefusedOperatingSystemEndsTheStartUpWithExitStatusOne) {
         platform::sim::select_machine(machine_.dir());
         std::string text;
         for (auto pid : platform::ui::protocol::serving_processes())
-            if (auto boxes = platform::ui::protocol::call(pid, {"boxes"}); boxes && boxes->ok && !boxes->rows.empty())
+            if (auto boxes = platform::ui::protocol::call(pid, {"boxes"});
+                boxes && boxes->ok && !boxes->rows.empty())
                 text = boxes->rows.front().at(2);
         EXPECT_EQ(text, "Invalid Operating System\r\n\r\nTerminating Tool.");
         EXPECT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);

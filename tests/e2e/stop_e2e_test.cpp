@@ -58,7 +58,8 @@ TEST_P(StopWithABoxOpen, EndsTheRunAndClosesTheBox) {
             const std::string idle = c.workload_test ? "&Start Test" : "&Start Monitor";
             EXPECT_TRUE(WaitUntil([&] { return Text("102", 1005) == idle; })) << Text("102", 1005);
             EXPECT_TRUE(WaitUntil([&] { return NoBoxOpen(); }));
-            const std::string stopped = c.workload_test ? "** Test Stopped" : "** Monitor Stopped **";
+            const std::string stopped =
+                c.workload_test ? "** Test Stopped" : "** Monitor Stopped **";
             EXPECT_TRUE(WaitFor(stopped));
             // Nothing of the stopped run follows its stop lines.
             auto lines = PaneLines();

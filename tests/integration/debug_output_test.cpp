@@ -126,7 +126,8 @@ int WriteOnceTheListenerWentAway(Sigpipe how, const fs::path& dir) {
     pthread_sigmask(SIG_BLOCK, nullptr, &mask_after);
     if (action_after.sa_handler != action_before.sa_handler) return 2;
     if (sigismember(&mask_after, SIGPIPE) != sigismember(&mask_before, SIGPIPE)) return 3;
-    if (SigpipePending() != (how == Sigpipe::BlockedAndPending)) return 4;  // the program's own stays
+    if (SigpipePending() != (how == Sigpipe::BlockedAndPending))
+        return 4;  // the program's own stays
     if (!fs::is_empty(dir)) return 5;
     return 0;
 }
@@ -143,7 +144,9 @@ TEST(DebugOutputSignals, AListenerThatWentAwayRaisesNoSignalInTheWriter) {
     for (const auto& c : cases) {
         kelvo_test::TempMachine machine;  // nothing left over from the case before
         auto dir = platform::sim::debug_dir(machine.dir());
-        EXPECT_EXIT(_exit(WriteOnceTheListenerWentAway(c.how, dir)), ::testing::ExitedWithCode(0), "") << c.what;
+        EXPECT_EXIT(_exit(WriteOnceTheListenerWentAway(c.how, dir)), ::testing::ExitedWithCode(0),
+                    "")
+            << c.what;
     }
 }
 

@@ -24,7 +24,8 @@ TEST_F(Files, DrivePathsLieOnTheMachineAndOthersOnTheHost) {
     auto c = platform::sim::drive_dir(machine_.dir(), 'C');
     EXPECT_EQ(files::host_path("C:\\Results.txt"), c / "Results.txt");
     EXPECT_EQ(files::host_path("c:\\logs\\KelvoLog.csv"), c / "logs/KelvoLog.csv");
-    EXPECT_EQ(files::host_path("/home/engineer\\Results.txt"), fs::path("/home/engineer/Results.txt"));
+    EXPECT_EQ(files::host_path("/home/engineer\\Results.txt"),
+              fs::path("/home/engineer/Results.txt"));
     EXPECT_EQ(files::host_path("relative\\x.txt"), fs::path("relative/x.txt"));
     EXPECT_EQ(files::host_path("/tmp/50\xB0.txt"), fs::path("/tmp/50\u00B0.txt"));
 }

@@ -37,24 +37,28 @@ TEST_F(KelvoSim, BootThenStatusShowsTheDefaultNotebook) {
     ASSERT_EQ(boot.exit_code, 0) << boot.err;
     auto status = sim({"status"});
     ASSERT_EQ(status.exit_code, 0) << status.err;
-    for (const char* line : {"profile: default", "power: on", "processors: 2",
-                             "cpu 0: GenuineOrvan family 6 model 14 stepping 8 apic 0",
-                             "cpu 1: GenuineOrvan family 6 model 14 stepping 8 apic 1",
-                             "thermal zones: 2", "power source: AC",
-                             "os: Windows XP Professional 5.1.2600 Service Pack 2",
-                             "acpi: FADT rev 3 (244 bytes), duty offset 1 width 3; DSDT 69 bytes, processor block 0x1010 "
-                             "(processor object)\n",
-                             "chipset: 1a2b:27b9 at 00:1f.0, pm base 0x1000, modulation yes, duty offset 1 width 3\n",
-                             "chipset now: P_CNT 0x0\n"})
+    for (
+        const char* line :
+        {"profile: default", "power: on", "processors: 2",
+         "cpu 0: GenuineOrvan family 6 model 14 stepping 8 apic 0",
+         "cpu 1: GenuineOrvan family 6 model 14 stepping 8 apic 1", "thermal zones: 2",
+         "power source: AC", "os: Windows XP Professional 5.1.2600 Service Pack 2",
+         "acpi: FADT rev 3 (244 bytes), duty offset 1 width 3; DSDT 69 bytes, processor block 0x1010 "
+         "(processor object)\n",
+         "chipset: 1a2b:27b9 at 00:1f.0, pm base 0x1000, modulation yes, duty offset 1 width 3\n",
+         "chipset now: P_CNT 0x0\n"})
         EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
     auto json = sim({"status", "--json"});
     ASSERT_EQ(json.exit_code, 0);
-    EXPECT_NE(json.out.find("\"processors\":[{\"index\":0,\"vendor\":\"GenuineOrvan\""), std::string::npos)
+    EXPECT_NE(json.out.find("\"processors\":[{\"index\":0,\"vendor\":\"GenuineOrvan\""),
+              std::string::npos)
         << json.out;
-    for (const char* part : {"\"chipset\":{\"vendor_id\":6699,\"device_id\":10169,\"bus\":0,\"device\":31,\"function\":0,"
-                             "\"pm_base\":4096,\"modulation\":true,\"duty_offset\":1,\"duty_width\":3}",
-                             "\"acpi\":{\"fadt\":{\"revision\":3,\"length\":244,\"duty_offset\":1,\"duty_width\":3},"
-                             "\"dsdt\":{\"length\":69,\"block_from\":\"processor\",\"processor_block\":4112}}"})
+    for (
+        const char* part :
+        {"\"chipset\":{\"vendor_id\":6699,\"device_id\":10169,\"bus\":0,\"device\":31,\"function\":0,"
+         "\"pm_base\":4096,\"modulation\":true,\"duty_offset\":1,\"duty_width\":3}",
+         "\"acpi\":{\"fadt\":{\"revision\":3,\"length\":244,\"duty_offset\":1,\"duty_width\":3},"
+         "\"dsdt\":{\"length\":69,\"block_from\":\"processor\",\"processor_block\":4112}}"})
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
 }
 
@@ -78,19 +82,20 @@ TEST_F(KelvoSim, StatusTellsWhereTheTablesPutTheProcessorBlock) {
     }
     ASSERT_EQ(sim({"off"}).exit_code, 0);
     auto off = sim({"status"});
-    EXPECT_NE(off.out.find("; DSDT 69 bytes, no processor block\n"), std::string::npos) << "the tables are on the disk";
+    EXPECT_NE(off.out.find("; DSDT 69 bytes, no processor block\n"), std::string::npos)
+        << "the tables are on the disk";
     EXPECT_EQ(off.out.find("chipset now:"), std::string::npos) << off.out;
 }
 
 TEST_F(KelvoSim, ABootWithATableFileThatIsNotThereIsRefused) {
-    auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-tables.toml");
-    {
-        std::ofstream(file) << "[acpi]\ndsdt_file = \"no-such-dsdt.dat\"\n";
-    }
+    auto file =
+        machine_.dir().parent_path() / (machine_.dir().filename().string() + "-tables.toml");
+    { std::ofstream(file) << "[acpi]\ndsdt_file = \"no-such-dsdt.dat\"\n"; }
     auto r = sim({"boot", "--profile", file.string()});
     std::filesystem::remove(file);
     EXPECT_NE(r.exit_code, 0);
-    EXPECT_NE(r.err.find("acpi.dsdt_file: " + (file.parent_path() / "no-such-dsdt.dat").string() + " cannot be read"),
+    EXPECT_NE(r.err.find("acpi.dsdt_file: " + (file.parent_path() / "no-such-dsdt.dat").string() +
+                         " cannot be read"),
               std::string::npos)
         << r.err;
 }
@@ -112,10 +117,12 @@ TEST_F(KelvoSim, RegAddQueryDeleteLikeRegExe) {
     ASSERT_EQ(sim({"reg", "add", key, "Raw", "REG_BINARY", "00ff"}).exit_code, 0);
     auto one = sim({"reg", "query", key, "OutputFlags"});
     ASSERT_EQ(one.exit_code, 0) << one.err;
-    EXPECT_EQ(one.out, "HKEY_CURRENT_USER\\Software\\Orvan\\Kelvo\n    OutputFlags    REG_DWORD    0x113\n");
+    EXPECT_EQ(one.out,
+              "HKEY_CURRENT_USER\\Software\\Orvan\\Kelvo\n    OutputFlags    REG_DWORD    0x113\n");
     auto all = sim({"reg", "query", "HKEY_CURRENT_USER\\Software\\Orvan"});
     ASSERT_EQ(all.exit_code, 0);
-    EXPECT_EQ(all.out, "HKEY_CURRENT_USER\\Software\\Orvan\n\nHKEY_CURRENT_USER\\Software\\Orvan\\Kelvo\n");
+    EXPECT_EQ(all.out,
+              "HKEY_CURRENT_USER\\Software\\Orvan\n\nHKEY_CURRENT_USER\\Software\\Orvan\\Kelvo\n");
     auto values = sim({"reg", "query", key});
     EXPECT_NE(values.out.find("    OutputFile    REG_SZ    C:\\Results.txt\n"), std::string::npos);
     EXPECT_NE(values.out.find("    Raw    REG_BINARY    00FF\n"), std::string::npos);
@@ -154,9 +161,7 @@ TEST_F(KelvoSim, MistakesGiveAReasonAndAFailingStatus) {
 
 TEST_F(KelvoSim, ABadProfileFileIsRefusedWithItsLine) {
     auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-bad.toml");
-    {
-        std::ofstream(file) << "[processor]\ncount = 99\n";
-    }
+    { std::ofstream(file) << "[processor]\ncount = 99\n"; }
     auto r = sim({"boot", "--profile", file.string()});
     std::filesystem::remove(file);
     EXPECT_NE(r.exit_code, 0);
@@ -168,14 +173,17 @@ TEST_F(KelvoSim, FaultsAreInjectedListedAndCleared) {
     ASSERT_EQ(sim({"fault", "ioctl", "0x222004", "--count", "2"}).exit_code, 0);
     ASSERT_EQ(sim({"fault", "ioctl", "2236472"}).exit_code, 0);  // 0x222038, until cleared
     ASSERT_EQ(sim({"fault", "thread", "--after", "1"}).exit_code, 0);
-    EXPECT_EQ(sim({"fault", "list"}).out, "ioctl 0x00222004 2\nioctl 0x00222038 always\nthread always after 1\n");
+    EXPECT_EQ(sim({"fault", "list"}).out,
+              "ioctl 0x00222004 2\nioctl 0x00222038 always\nthread always after 1\n");
     EXPECT_NE(sim({"status"}).out.find("fault: ioctl 0x00222004 2\n"), std::string::npos);
     EXPECT_NE(sim({"status"}).out.find("fault: thread always after 1\n"), std::string::npos);
     ASSERT_EQ(sim({"fault", "clear"}).exit_code, 0);
     EXPECT_EQ(sim({"fault", "list"}).out, "");
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"fault", "ioctl"}, {"fault", "ioctl", "0xZZ"}, {"fault", "ioctl", "1", "--count", "0"},
-          {"fault", "thread", "--count", "-2"}, {"fault", "thread", "--after", "-1"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"fault", "ioctl"},
+                                                {"fault", "ioctl", "0xZZ"},
+                                                {"fault", "ioctl", "1", "--count", "0"},
+                                                {"fault", "thread", "--count", "-2"},
+                                                {"fault", "thread", "--after", "-1"}}) {
         auto r = sim(bad);
         EXPECT_NE(r.exit_code, 0) << bad.back();
         EXPECT_FALSE(r.err.empty());
@@ -190,8 +198,11 @@ TEST_F(KelvoSim, TracePrintsTheDebuggerOutputAsItArrives) {
     std::thread tracer([&] { traced = sim({"trace", "--seconds", "3"}); });
     // Write until the tracer is listening; it hears every line from then on.
     auto dir = platform::sim::debug_dir(machine_.dir());
-    kelvo_test::Until([&] { return std::filesystem::exists(dir) && !std::filesystem::is_empty(dir); });
-    platform::debug::output("kelvo.exe: Temperature 50\xB0" "C\r\n");
+    kelvo_test::Until(
+        [&] { return std::filesystem::exists(dir) && !std::filesystem::is_empty(dir); });
+    platform::debug::output(
+        "kelvo.exe: Temperature 50\xB0"
+        "C\r\n");
     tracer.join();
     EXPECT_EQ(traced.exit_code, 0) << traced.err;
     EXPECT_EQ(traced.out, "kelvo.exe: Temperature 50\u00B0C\n");
@@ -209,7 +220,8 @@ TEST_F(KelvoSim, TraceEndsQuietlyWhenItsReaderGoesAway) {
     auto dir = platform::sim::debug_dir(machine_.dir());
     for (const auto& c : cases) {
         kelvo_test::FifoReader reader(machine_.dir() / "trace.out");  // `kelvo-sim trace | head -1`
-        kelvo_test::Program trace(KELVO_SIM_PATH, {}, {"trace", "--machine", machine_.dir().string()},
+        kelvo_test::Program trace(KELVO_SIM_PATH, {},
+                                  {"trace", "--machine", machine_.dir().string()},
                                   reader.path().string());
         ASSERT_TRUE(trace.started());
         ASSERT_TRUE(kelvo_test::Until([&] {
@@ -241,7 +253,8 @@ TEST_F(KelvoSim, WmiAndPowerPolicyFaultsFailTheCallsTheyCount) {
     std::vector<std::uint8_t> policy(platform::power::SystemPowerPolicySize);
     std::uint32_t statuses[3];
     for (auto& status : statuses)
-        status = platform::power::call_power_information(platform::power::SystemPowerPolicyAc, {}, policy);
+        status = platform::power::call_power_information(platform::power::SystemPowerPolicyAc, {},
+                                                         policy);
     EXPECT_EQ(statuses[0], platform::power::STATUS_SUCCESS);
     EXPECT_EQ(statuses[1], platform::power::STATUS_SUCCESS);
     EXPECT_EQ(statuses[2], platform::power::STATUS_UNSUCCESSFUL);
@@ -257,17 +270,21 @@ TEST_F(KelvoSim, APowerFaultCanBeAimedAtOneLevel) {
     ASSERT_EQ(sim({"fault", "power", "--level", "5", "--count", "1"}).exit_code, 0);
     EXPECT_EQ(sim({"fault", "list"}).out, "power 1 after 0 level 5\n");
     std::vector<std::uint8_t> policy(platform::power::SystemPowerPolicySize), battery(32);
-    EXPECT_EQ(platform::power::call_power_information(platform::power::SystemPowerPolicyAc, {}, policy),
-              platform::power::STATUS_SUCCESS);
-    EXPECT_EQ(platform::power::call_power_information(5, {}, battery), platform::power::STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(
+        platform::power::call_power_information(platform::power::SystemPowerPolicyAc, {}, policy),
+        platform::power::STATUS_SUCCESS);
+    EXPECT_EQ(platform::power::call_power_information(5, {}, battery),
+              platform::power::STATUS_UNSUCCESSFUL);
     EXPECT_EQ(sim({"fault", "list"}).out, "");
     for (const auto& args : {std::vector<std::string>{"fault", "power", "--level", "7"},
-                             {"fault", "power", "--level", "-1"}, {"fault", "wmi", "--level", "5"}}) {
+                             {"fault", "power", "--level", "-1"},
+                             {"fault", "wmi", "--level", "5"}}) {
         auto r = sim(args);
         EXPECT_NE(r.exit_code, 0) << args.back();
         EXPECT_FALSE(r.err.empty());
     }
-    EXPECT_NE(sim({"fault", "power", "--level", "7"}).err.find("no power-information level"), std::string::npos);
+    EXPECT_NE(sim({"fault", "power", "--level", "7"}).err.find("no power-information level"),
+              std::string::npos);
     EXPECT_EQ(sim({"fault", "list"}).out, "") << "nothing injected";
 }
 
@@ -279,15 +296,23 @@ TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
     auto status = sim({"status"});
     std::regex zone(R"(zone 0: \\_TZ\.THRM passive 90\.0 C critical 100\.0 C, now 3\d\.\d C\n)");
     EXPECT_TRUE(std::regex_search(status.out, zone)) << status.out;
-    for (const char* line : {"ports: 2\n", "port 0: COM1 - Communications Port (COM1), io 0x3f8-0x3ff, status 0x0100200a\n",
-                             "port 1: LPT1 - ECP Printer Port (LPT1), io 0x378-0x37f 0x778-0x77a, status 0x0100200a, open\n"})
+    for (
+        const char* line :
+        {"ports: 2\n",
+         "port 0: COM1 - Communications Port (COM1), io 0x3f8-0x3ff, status 0x0100200a\n",
+         "port 1: LPT1 - ECP Printer Port (LPT1), io 0x378-0x37f 0x778-0x77a, status 0x0100200a, open\n"})
         EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
     auto json = sim({"status", "--json"});
-    EXPECT_TRUE(std::regex_search(json.out, std::regex(R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":3\d\.\d\})")))
+    EXPECT_TRUE(std::regex_search(
+        json.out,
+        std::regex(
+            R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":3\d\.\d\})")))
         << json.out;
-    EXPECT_NE(json.out.find("{\"name\":\"LPT1\",\"display_name\":\"ECP Printer Port (LPT1)\",\"status\":16785418,"
-                            "\"problem\":0,\"open\":true,\"io\":[[888,895],[1912,1914]]}"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find(
+            "{\"name\":\"LPT1\",\"display_name\":\"ECP Printer Port (LPT1)\",\"status\":16785418,"
+            "\"problem\":0,\"open\":true,\"io\":[[888,895],[1912,1914]]}"),
+        std::string::npos)
         << json.out;
     held.reset();
     struct Case {
@@ -339,7 +364,9 @@ TEST_F(KelvoSimLpt, LptPrintsTheBytesTheLoggerReceived) {
 TEST_F(KelvoSimLpt, LptFollowPrintsBytesAsTheyArrive) {
     Write(1);
     auto out = machine_.dir() / "follow.out";
-    kelvo_test::Program follow(KELVO_SIM_PATH, {}, {"lpt", "--follow", "--machine", machine_.dir().string()}, out.string());
+    kelvo_test::Program follow(KELVO_SIM_PATH, {},
+                               {"lpt", "--follow", "--machine", machine_.dir().string()},
+                               out.string());
     ASSERT_TRUE(follow.started());
     auto lines = [&] {
         auto text = kelvo_test::slurp(out);
@@ -359,8 +386,10 @@ TEST_F(KelvoSimLpt, LptFollowPrintsBytesAsTheyArrive) {
 
 TEST_F(KelvoSimLpt, LptFollowEndsQuietlyWhenItsReaderGoesAway) {
     Write('A');
-    kelvo_test::FifoReader reader(machine_.dir() / "lpt.out");  // `kelvo-sim lpt --follow | head -1`
-    kelvo_test::Program follow(KELVO_SIM_PATH, {}, {"lpt", "--follow", "--machine", machine_.dir().string()},
+    kelvo_test::FifoReader reader(machine_.dir() /
+                                  "lpt.out");  // `kelvo-sim lpt --follow | head -1`
+    kelvo_test::Program follow(KELVO_SIM_PATH, {},
+                               {"lpt", "--follow", "--machine", machine_.dir().string()},
                                reader.path().string());
     ASSERT_TRUE(follow.started());
     EXPECT_NE(reader.first_line().find("0x41 'A'"), std::string::npos);

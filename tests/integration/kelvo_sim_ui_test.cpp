@@ -345,10 +345,12 @@ TEST_F(KelvoSimUi, AProcessWithoutWindowsOnScreenHasNoPictures) {
     EXPECT_NE(nowhere.err.find("no directory " + (dir / "missing").string()), std::string::npos)
         << nowhere.err;
     // The server takes no path that depends on its own directory.
-    auto relative = ui::protocol::call(window_.pid, {"screenshot", std::to_string(window_.serial), "window.png"});
+    auto relative = ui::protocol::call(
+        window_.pid, {"screenshot", std::to_string(window_.serial), "window.png"});
     ASSERT_TRUE(relative);
     EXPECT_FALSE(relative->ok);
-    EXPECT_NE(relative->fields.at(0).find("must be absolute"), std::string::npos) << relative->fields.at(0);
+    EXPECT_NE(relative->fields.at(0).find("must be absolute"), std::string::npos)
+        << relative->fields.at(0);
     std::filesystem::remove_all(dir);
 }
 

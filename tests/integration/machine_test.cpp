@@ -32,7 +32,8 @@ TEST(Machine, BootingMakesAPoweredMachineFromTheProfile) {
     EXPECT_EQ(s.profile.thermal_zones.size(), 2u);
     EXPECT_EQ(s.profile.os.major, 5u);
     EXPECT_EQ(s.profile.os.service_pack, "Service Pack 2");
-    EXPECT_TRUE(fs::is_directory(sim::drive_dir(m.dir(), 'C') / "WINDOWS" / "System32" / "DRIVERS"));
+    EXPECT_TRUE(
+        fs::is_directory(sim::drive_dir(m.dir(), 'C') / "WINDOWS" / "System32" / "DRIVERS"));
     EXPECT_TRUE(reg::open_key(reg::Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Services"));
 }
 
@@ -105,46 +106,64 @@ TEST(Profile, BadProfilesAreRefusedWithTheirFault) {
         {"[acpi]\nfadt_file = 1\n", "acpi.fadt_file must be a string"},
         {"[acpi]\ndsdt = \"x\"\n", "acpi.unknown key \"dsdt\""},
         {"[chipset]\npci_device = 32\n", "chipset.pci_device must be 0 to 31, pci_function 0 to 7"},
-        {"[chipset]\npci_function = 8\n", "chipset.pci_device must be 0 to 31, pci_function 0 to 7"},
+        {"[chipset]\npci_function = 8\n",
+         "chipset.pci_device must be 0 to 31, pci_function 0 to 7"},
         {"[[thermal_zone]]\nname = \"Z\"\nactive_c = [1,2,3,4,5,6,7,8,9,10,11]\n",
          "thermal_zone[0].active_c holds at most 10 trip points"},
-        {"[[thermal_zone]]\nname = \"Z\"\nactive_c = [\"hot\"]\n", "thermal_zone[0].active_c must be a list of numbers"},
-        {"[[thermal_zone]]\nname = \"Z\"\nfixed_size = 1\n", "thermal_zone[0].fixed_size must be true or false"},
+        {"[[thermal_zone]]\nname = \"Z\"\nactive_c = [\"hot\"]\n",
+         "thermal_zone[0].active_c must be a list of numbers"},
+        {"[[thermal_zone]]\nname = \"Z\"\nfixed_size = 1\n",
+         "thermal_zone[0].fixed_size must be true or false"},
         {"[[thermal_zone]]\nname = \"Z\"\nfans = 2\n", "thermal_zone[0].unknown key \"fans\""},
         {"[[thermal_zone]]\nname = \"\\\\_TZ.ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ\"\n",
          "thermal_zone[0].name must be at most 63 bytes"},
-        {"[power.ac]\nforced_throttle = 101\n", "power.ac.forced_throttle, min_throttle and fan_throttle_tolerance"},
+        {"[power.ac]\nforced_throttle = 101\n",
+         "power.ac.forced_throttle, min_throttle and fan_throttle_tolerance"},
         {"[power.dc]\ndynamic_throttle = 4\n", "power.dc.dynamic_throttle must be 0 to 3"},
         {"[power.dc]\nthrottle = 4\n", "power.dc.unknown key \"throttle\""},
         {"[power]\nac = 1\n", "[power.ac] must be a table"},
-        {"[power]\nsleep_states = [1, 6]\n", "power.sleep_states must be a list of S-states 1 to 5"},
+        {"[power]\nsleep_states = [1, 6]\n",
+         "power.sleep_states must be a list of S-states 1 to 5"},
         {"[power]\nsleep_states = 3\n", "power.sleep_states must be a list of S-states 1 to 5"},
-        {"[power]\nsleep_states = [\"S3\"]\n", "power.sleep_states must be a list of S-states 1 to 5"},
-        {"[power]\ncooling_mode = \"cold\"\n", "power.cooling_mode must be \"active\" or \"passive\""},
+        {"[power]\nsleep_states = [\"S3\"]\n",
+         "power.sleep_states must be a list of S-states 1 to 5"},
+        {"[power]\ncooling_mode = \"cold\"\n",
+         "power.cooling_mode must be \"active\" or \"passive\""},
         {"[power]\nprocessor_min_throttle = 0\n", "power.processor_min_throttle must be 1 to 100"},
         {"[power]\nbattery_percent = 101\n", "power.battery_percent must be 0 to 100"},
-        {"[power]\nbattery_capacity_mwh = 10\n", "power.battery_capacity_mwh must be 1000 to 1000000"},
-        {"[power]\nbattery = false\nsource = \"battery\"\n", "power.source = \"battery\" needs power.battery = true"},
+        {"[power]\nbattery_capacity_mwh = 10\n",
+         "power.battery_capacity_mwh must be 1000 to 1000000"},
+        {"[power]\nbattery = false\nsource = \"battery\"\n",
+         "power.source = \"battery\" needs power.battery = true"},
         {"[power]\nbattery = 1\n", "power.battery must be true or false"},
         {"[os]\nproduct_type = 4\n", "os.product_type must be 1 to 3"},
         {"[os]\nproduct_type = 0\n", "os.product_type must be 1 to 3"},
-        {"[os]\nsuite_mask = 0x10000\n", "os.suite_mask, service_pack_major and service_pack_minor must be 16-bit"},
-        {"[os]\nservice_pack_minor = 65536\n", "os.suite_mask, service_pack_major and service_pack_minor must be 16-bit"},
-        {"[os]\nproduct_options = \"WIN\\tNT\"\n", "os.product_options must be at most 63 printable characters"},
+        {"[os]\nsuite_mask = 0x10000\n",
+         "os.suite_mask, service_pack_major and service_pack_minor must be 16-bit"},
+        {"[os]\nservice_pack_minor = 65536\n",
+         "os.suite_mask, service_pack_major and service_pack_minor must be 16-bit"},
+        {"[os]\nproduct_options = \"WIN\\tNT\"\n",
+         "os.product_options must be at most 63 printable characters"},
         {"[os]\nextended = \"yes\"\n", "os.extended must be true or false"},
         {"[os]\nversion_fails = 1\n", "os.version_fails must be true or false"},
         {"[os]\nedition = \"Home\"\n", "os.unknown key \"edition\""},
         {"port = 3\n", "port must be a list of [[port]] tables"},
-        {"[[port]]\nio = [[0x378]]\n", "port[0].io must be a list of [base, end] pairs or \"unreadable\""},
-        {"[[port]]\nboot_io = [[0x378, 0x377]]\n", "port[0].boot_io ranges must be 0 <= base <= end <= 0xFFFF"},
+        {"[[port]]\nio = [[0x378]]\n",
+         "port[0].io must be a list of [base, end] pairs or \"unreadable\""},
+        {"[[port]]\nboot_io = [[0x378, 0x377]]\n",
+         "port[0].boot_io ranges must be 0 <= base <= end <= 0xFFFF"},
         {"[[port]]\nforced_io = [[0x378, 0x10000]]\n", "port[0].forced_io ranges must be"},
-        {"[[port]]\nio = [[1,1],[2,2],[3,3],[4,4],[5,5]]\n", "port[0].io holds at most 4 descriptors"},
-        {"[[port]]\nproperty_error = { name = 1 }\n", "port[0].property_error.unknown key \"name\""},
+        {"[[port]]\nio = [[1,1],[2,2],[3,3],[4,4],[5,5]]\n",
+         "port[0].io holds at most 4 descriptors"},
+        {"[[port]]\nproperty_error = { name = 1 }\n",
+         "port[0].property_error.unknown key \"name\""},
         {"[[port]]\nproperty_error = 1\n", "port[0].property_error must be a table"},
         {"[[port]]\nname = \"LPT1LPT1LPT1LPT1\"\n", "port[0].name must be at most 15 characters"},
-        {"[[port]]\nfriendly_name = \"\u4E00\"\n", "port[0].friendly_name must be text Windows-1252 can spell"},
+        {"[[port]]\nfriendly_name = \"\u4E00\"\n",
+         "port[0].friendly_name must be text Windows-1252 can spell"},
         {"[[port]]\nopens = false\nopen_error = 0\n", "port[0].open_error must not be 0"},
-        {"[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n", "at most 8 ports"},
+        {"[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n",
+         "at most 8 ports"},
     };
     for (const auto& c : cases) {
         auto loaded = sim::parse_profile(c.toml, "bad");
@@ -195,16 +214,34 @@ TEST(Profile, EveryShippedProfileBoots) {
         EXPECT_TRUE(result.ok) << entry.path() << ": " << result.error;
         booted.push_back(entry.path().stem().string());
     }
-    for (const char* name : {"default", "acpi-ptc", "acpi-no-pblk", "acpi-no-duty", "chipset-duty2", "no-chipset-modulation",
-                             "zones-none", "zones-one", "zones-eleven", "no-parallel-port", "lpt-unopenable", "lpt-at-3f8",
-                             "xp-home", "win2000-pro", "win2000-server-sp4", "server-2003", "nt6-workstation", "nt4",
-                             "win98", "no-extended-2000"})
+    for (const char* name : {"default",
+                             "acpi-ptc",
+                             "acpi-no-pblk",
+                             "acpi-no-duty",
+                             "chipset-duty2",
+                             "no-chipset-modulation",
+                             "zones-none",
+                             "zones-one",
+                             "zones-eleven",
+                             "no-parallel-port",
+                             "lpt-unopenable",
+                             "lpt-at-3f8",
+                             "xp-home",
+                             "win2000-pro",
+                             "win2000-server-sp4",
+                             "server-2003",
+                             "nt6-workstation",
+                             "nt4",
+                             "win98",
+                             "no-extended-2000"})
         EXPECT_NE(std::find(booted.begin(), booted.end(), name), booted.end()) << name;
 }
 
 TEST(Profile, UnknownNamesAndFilesAreReported) {
-    EXPECT_NE(sim::load_profile("no-such-profile").error.find("no profile named"), std::string::npos);
-    EXPECT_NE(sim::load_profile("/nonexistent/x.toml").error.find("cannot be read"), std::string::npos);
+    EXPECT_NE(sim::load_profile("no-such-profile").error.find("no profile named"),
+              std::string::npos);
+    EXPECT_NE(sim::load_profile("/nonexistent/x.toml").error.find("cannot be read"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -15,10 +15,12 @@ namespace os = platform::os;
 namespace reg = platform::registry;
 
 std::optional<std::string> ProductType() {
-    auto key = reg::open_key(reg::Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions");
+    auto key = reg::open_key(reg::Root::LocalMachine,
+                             "SYSTEM\\CurrentControlSet\\Control\\ProductOptions");
     if (!key) return std::nullopt;
     auto value = reg::query_value(*key, "ProductType");
-    if (!value || value->type != reg::kSz || value->data.empty() || value->data.back() != 0) return std::nullopt;
+    if (!value || value->type != reg::kSz || value->data.empty() || value->data.back() != 0)
+        return std::nullopt;
     return std::string(value->data.begin(), value->data.end() - 1);
 }
 
@@ -35,7 +37,9 @@ struct Case {
     std::optional<std::string> product_type;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.profile; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.profile;
+}
 
 class OsVersions : public ::testing::TestWithParam<Case> {
 protected:
@@ -73,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"default", 5, 1, 2600, 2, "Service Pack 2", Extended{2, 0, 0x0100, 1}, "WINNT"},
         Case{"xp-home", 5, 1, 2600, 2, "Service Pack 2", Extended{2, 0, 0x0300, 1}, "WINNT"},
         Case{"win2000-pro", 5, 0, 2195, 2, "Service Pack 4", Extended{4, 0, 0x0000, 1}, "WINNT"},
-        Case{"win2000-server-sp4", 5, 0, 2195, 2, "Service Pack 4", Extended{4, 0, 0x0002, 3}, "SERVERNT"},
+        Case{"win2000-server-sp4", 5, 0, 2195, 2, "Service Pack 4", Extended{4, 0, 0x0002, 3},
+             "SERVERNT"},
         Case{"server-2003", 5, 2, 3790, 2, "Service Pack 1", Extended{1, 0, 0x0000, 3}, "SERVERNT"},
         Case{"nt6-workstation", 6, 0, 6000, 2, "", Extended{0, 0, 0x0100, 1}, "WINNT"},
         Case{"nt4", 4, 0, 1381, 2, "Service Pack 6", std::nullopt, "WINNT"},
@@ -88,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OsVersion, AProfileGivesTheExtendedFieldsAndTheProductOptions) {
     kelvo_test::TempMachine m;
-    m.boot_text("[os]\nproduct_type = 2\nsuite_mask = 0x0082\nservice_pack_major = 3\nservice_pack_minor = 1\n"
-                "product_options = \"LanmanNT\"\n");
+    m.boot_text(
+        "[os]\nproduct_type = 2\nsuite_mask = 0x0082\nservice_pack_major = 3\nservice_pack_minor = 1\n"
+        "product_options = \"LanmanNT\"\n");
     auto v = os::version_info();
     ASSERT_TRUE(v && v->extended);
     EXPECT_EQ(v->extended->product_type, 2) << "a domain controller";

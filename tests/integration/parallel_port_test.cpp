@@ -21,9 +21,7 @@ constexpr std::uint32_t kFileNotFound = 2, kAccessDenied = 5, kSharingViolation 
 
 class ParallelPort : public ::testing::Test {
 protected:
-    void Boot(const std::string& profile) {
-        machine_.boot(profile);
-    }
+    void Boot(const std::string& profile) { machine_.boot(profile); }
     // What opening `name` gives: 0 when it opens (the handle is closed again), else the error.
     static std::uint32_t OpenError(const std::string& name) {
         std::uint32_t error = 12345;

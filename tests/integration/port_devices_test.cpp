@@ -64,12 +64,8 @@ std::string Configs(const pd::DeviceList& list, std::size_t i) {
 
 class PortDevices : public ::testing::Test {
 protected:
-    void Boot(const std::string& profile) {
-        machine_.boot(profile);
-    }
-    void BootText(const std::string& toml) {
-        machine_.boot_text(toml, "ports");
-    }
+    void Boot(const std::string& profile) { machine_.boot(profile); }
+    void BootText(const std::string& toml) { machine_.boot_text(toml, "ports"); }
     static std::unique_ptr<pd::DeviceList> Ports() {
         auto list = pd::present_devices(pd::PortsClassGuid);
         EXPECT_TRUE(list);

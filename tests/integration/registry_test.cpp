@@ -21,7 +21,9 @@ reg::Bytes dword(std::uint32_t v) {
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
-fs::path hkcu_file(const kelvo_test::TempMachine& m) { return platform::sim::hive_file(m.dir(), false); }
+fs::path hkcu_file(const kelvo_test::TempMachine& m) {
+    return platform::sim::hive_file(m.dir(), false);
+}
 
 using Registry = MachineTest;
 
@@ -54,7 +56,8 @@ TEST_F(Registry, ValuesKeepTheirTypeAndBytes) {
 
 TEST_F(Registry, SubkeysEnumerateInNameOrder) {
     for (const char* name : {"Zeta", "alpha", "Beta"})
-        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, std::string("SOFTWARE\\Orvan\\Order\\") + name));
+        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine,
+                                    std::string("SOFTWARE\\Orvan\\Order\\") + name));
     auto key = reg::open_key(reg::Root::LocalMachine, "SOFTWARE\\Orvan\\Order");
     ASSERT_TRUE(key);
     EXPECT_EQ(reg::enum_subkey(*key, 0), "alpha");
@@ -97,7 +100,8 @@ TEST_F(Registry, ADamagedHiveIsReadAsFarAsItGoesAndKeptAsideBeforeAWrite) {
 TEST_F(Registry, SavesLeaveNoTemporaryFilesBehind) {
     auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
     ASSERT_TRUE(key);
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(reg::set_value(*key, "PollPeriod", reg::kDword, dword(i)));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(reg::set_value(*key, "PollPeriod", reg::kDword, dword(i)));
     for (const auto& entry : fs::directory_iterator(hkcu_file(machine_).parent_path()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }

@@ -33,7 +33,8 @@ protected:
         return path;
     }
     svc::ServiceConfig Config(const std::string& image) {
-        return {"kelvo", "kelvo", svc::kKernelDriver, svc::kDemandStart, svc::kErrorNormal, image, "Extended Base"};
+        return {"kelvo",           "kelvo", svc::kKernelDriver, svc::kDemandStart,
+                svc::kErrorNormal, image,   "Extended Base"};
     }
     std::unique_ptr<dev::Device> Open() {
         std::uint32_t error = 0;
@@ -103,7 +104,8 @@ std::vector<std::uint32_t> AtOnce(int n, const std::function<std::uint32_t()>& r
     std::vector<std::uint32_t> got;
     pollfd in{results[0], POLLIN, 0};
     std::uint32_t result = 0;
-    while (poll(&in, 1, 10000) == 1 && read(results[0], &result, sizeof result) == sizeof result) got.push_back(result);
+    while (poll(&in, 1, 10000) == 1 && read(results[0], &result, sizeof result) == sizeof result)
+        got.push_back(result);
     close(results[0]);
     for (pid_t child : children) waitpid(child, nullptr, 0);
     return got;
@@ -124,7 +126,8 @@ TEST_F(Services, ProgramsAskingAtOnceAreAnsweredOneAtATime) {
         std::function<std::uint32_t()> request;
         std::uint32_t others_get;  // all but one, which gets 0
     } cases[] = {
-        {"create", [] {}, [&] { return svc::create_service(Config(image)); }, svc::kErrorServiceExists},
+        {"create", [] {}, [&] { return svc::create_service(Config(image)); },
+         svc::kErrorServiceExists},
         {"start", [&] { ASSERT_EQ(svc::create_service(Config(image)), 0u); },
          [] { return svc::start_service("kelvo"); }, svc::kErrorServiceAlreadyRunning},
         {"install and start", [] {}, install_and_start, svc::kErrorServiceAlreadyRunning},

@@ -26,7 +26,8 @@ protected:
     ThermalModel() {
         // A hot notebook, its model running 20 times faster than the clock.
         machine_.boot_text(
-            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\nacceleration = 20.0\n", "hot");
+            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\nacceleration = 20.0\n",
+            "hot");
     }
     sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }
     // Waits (bounded) for `condition` on the model.
@@ -34,14 +35,17 @@ protected:
 };
 
 TEST_F(ThermalModel, AnIdleProcessorSettlesNearItsIdleTemperature) {
-    EXPECT_TRUE(Until([&] { return Cpu(0).temperature_c < 45.0 && Cpu(0).temperature_c > 43.0; }));  // 35 + 1.5 W * 6
+    EXPECT_TRUE(Until([&] {
+        return Cpu(0).temperature_c < 45.0 && Cpu(0).temperature_c > 43.0;
+    }));  // 35 + 1.5 W * 6
     EXPECT_EQ(Cpu(0).idle_state, 2u);
     EXPECT_EQ(Cpu(0).mhz, 1000u);
     EXPECT_FALSE(Cpu(0).thermal_monitor_active);
 }
 
 TEST_F(ThermalModel, AFullLoadHeatsItsOwnProcessorToTjMaxAndTheThermalMonitorEngages) {
-    kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "1"});
+    kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()},
+                             {"100", "1"});
     ASSERT_TRUE(load.started());
     EXPECT_TRUE(Until([&] { return Cpu(1).load > 0.5; }));
     ASSERT_EQ(Cpu(1).workloads.size(), 1u);
@@ -66,10 +70,14 @@ TEST_F(ThermalModel, AWorkloadCountsFromItsStartEvenWhenNobodyLookedWhileItRan) 
     // Also where its heat follows the host time it got: the first look already sees it.
     for (const char* load_key : {"", "load = \"measured\"\n"}) {
         SCOPED_TRACE(load_key);
-        machine_.boot_text("[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\n"
-                           "acceleration = 20.0\n" + std::string(load_key), "hot");
+        machine_.boot_text(
+            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\n"
+            "acceleration = 20.0\n" +
+                std::string(load_key),
+            "hot");
         EXPECT_LT(Cpu(0).load, 0.05);
-        kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "0"});
+        kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()},
+                                 {"100", "0"});
         ASSERT_TRUE(load.started());
         platform::time::sleep_ms(1500);  // unobserved, as between a test's level start and its end
         auto seen = Cpu(0);
@@ -86,13 +94,17 @@ protected:
     void Boot(const std::string& load_key) {
         for (auto* m : {&a_, &b_}) {
             platform::sim::select_machine(m->dir());
-            m->boot_text("[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 2.0\nc_j_per_c = 1.5\n"
-                         "acceleration = 20.0\n" + load_key, "cool");
+            m->boot_text(
+                "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 2.0\nc_j_per_c = 1.5\n"
+                "acceleration = 20.0\n" +
+                    load_key,
+                "cool");
         }
     }
     std::unique_ptr<kelvo_test::Program> Load(kelvo_test::TempMachine& m) {
-        return std::make_unique<kelvo_test::Program>(WORKLOAD_PATH, std::vector<std::string>{"KELVO_MACHINE=" + m.dir().string()},
-                                                     std::vector<std::string>{"100", "0"});
+        return std::make_unique<kelvo_test::Program>(
+            WORKLOAD_PATH, std::vector<std::string>{"KELVO_MACHINE=" + m.dir().string()},
+            std::vector<std::string>{"100", "0"});
     }
     sim::ProcessorReadings Cpu0(kelvo_test::TempMachine& m) {
         platform::sim::select_machine(m.dir());
@@ -107,7 +119,9 @@ TEST_F(SharedHostCpu, EachWorkloadHeatsByItsLevelHoweverLittleOfTheHostItGets) {
     ASSERT_TRUE(on_a->started() && on_b->started());
     EXPECT_TRUE(Until([&] { return Cpu0(a_).load == 1.0 && Cpu0(b_).load == 1.0; }));
     // Both settle where a full load on a core of its own would take them (35 C + 2 C/W * 15.5 W).
-    auto settled = [&](kelvo_test::TempMachine& m) { return std::fabs(Cpu0(m).temperature_c - 66.0) < 0.3; };
+    auto settled = [&](kelvo_test::TempMachine& m) {
+        return std::fabs(Cpu0(m).temperature_c - 66.0) < 0.3;
+    };
     EXPECT_TRUE(Until([&] { return settled(a_) && settled(b_); }))
         << Cpu0(a_).temperature_c << " C and " << Cpu0(b_).temperature_c << " C";
     // A stopped workload gives no heat until it goes on.
@@ -146,10 +160,13 @@ TEST_F(ThermalModel, APinnedReadingWinsOverTheModel) {
 struct Mechanism {
     const char* name;
     std::uint32_t processor_control;  // 1: the processor's own register, 0: the chipset's block
-    std::uint32_t other_processor_mhz;  // the idle processor: untouched, or modulated with the package
+    std::uint32_t
+        other_processor_mhz;  // the idle processor: untouched, or modulated with the package
 };
 
-void PrintTo(const Mechanism& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Mechanism& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class Modulation : public ::testing::TestWithParam<Mechanism> {
 protected:
@@ -157,7 +174,8 @@ protected:
         // A notebook that stays below TjMax under a full load, its model 50 times faster: the
         // temperature follows the load within a tenth of a second.
         machine_.boot_text(
-            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n", "cool");
+            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n",
+            "cool");
         device_ = kelvo_test::start_kelvo_device();
     }
     sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }
@@ -167,13 +185,16 @@ protected:
             auto before = Cpu(1);
             platform::time::sleep_ms(100);
             auto now = Cpu(1);
-            if (std::fabs(now.temperature_c - before.temperature_c) < 0.3 && now.load > 0.2) return now;
+            if (std::fabs(now.temperature_c - before.temperature_c) < 0.3 && now.load > 0.2)
+                return now;
         }
         return std::nullopt;
     }
     // How far a unit of load heats the core above its idle temperature (35 C + 1.5 W * 4 C/W):
     // the host gives the workload a share of the core that changes, the heat per load does not.
-    static double HeatPerLoad(const sim::ProcessorReadings& r) { return (r.temperature_c - 41.0) / r.load; }
+    static double HeatPerLoad(const sim::ProcessorReadings& r) {
+        return (r.temperature_c - 41.0) / r.load;
+    }
     bool HalfTheClock(const Mechanism& m) {
         std::array<std::uint8_t, 68> r{};
         sim::put32(r, 12 + 8, 0x18);         // the processor's register: enabled, four eighths
@@ -190,7 +211,8 @@ protected:
 };
 
 TEST_P(Modulation, HalfTheClockUnderAFullLoadLowersTheMeasuredFrequencyAndCoolsTheCore) {
-    kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "1"});
+    kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()},
+                             {"100", "1"});
     ASSERT_TRUE(load.started());
     auto hot = Settled();
     ASSERT_TRUE(hot);
@@ -202,15 +224,18 @@ TEST_P(Modulation, HalfTheClockUnderAFullLoadLowersTheMeasuredFrequencyAndCoolsT
     EXPECT_EQ(Cpu(0).mhz, GetParam().other_processor_mhz);
     // Half the clock, half the dynamic power: the settled core is far cooler for its load.
     std::optional<sim::ProcessorReadings> cool;
-    for (int i = 0; i < 20 && !(cool && HeatPerLoad(*cool) < 0.75 * HeatPerLoad(*hot)); ++i) cool = Settled();
+    for (int i = 0; i < 20 && !(cool && HeatPerLoad(*cool) < 0.75 * HeatPerLoad(*hot)); ++i)
+        cool = Settled();
     ASSERT_TRUE(cool);
-    EXPECT_LT(HeatPerLoad(*cool), 0.75 * HeatPerLoad(*hot)) << hot->temperature_c << " C at load " << hot->load << ", "
-                                                           << cool->temperature_c << " C at load " << cool->load;
+    EXPECT_LT(HeatPerLoad(*cool), 0.75 * HeatPerLoad(*hot))
+        << hot->temperature_c << " C at load " << hot->load << ", " << cool->temperature_c
+        << " C at load " << cool->load;
     EXPECT_EQ(cool->mhz, 1000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, Modulation,
-                         ::testing::Values(Mechanism{"Processor", 1, 1000}, Mechanism{"Chipset", 0, 500}),
+                         ::testing::Values(Mechanism{"Processor", 1, 1000},
+                                           Mechanism{"Chipset", 0, 500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -59,7 +59,8 @@ std::vector<std::string> titles(const std::vector<ui::WindowInfo>& windows) {
 
 // Polls `done` with generous patience; true once it holds.
 bool eventually(const std::function<bool()>& done) {
-    return kelvo_test::Until(done, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
+    return kelvo_test::Until(
+        done, std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
 }
 
 std::optional<ui::WindowInfo> listed(std::uint32_t pid) {
@@ -475,7 +476,8 @@ TEST(FrontEndPost, GoesToTheFrontEndInUseAndToNoneOnceItIsGone) {
     {
         platform::ui::HeadlessFrontEnd front_end;
         platform::ui::set_front_end(&front_end);
-        std::thread signal_thread([&] { EXPECT_TRUE(platform::ui::post_to_front_end([&] { ++ran; })); });
+        std::thread signal_thread(
+            [&] { EXPECT_TRUE(platform::ui::post_to_front_end([&] { ++ran; })); });
         signal_thread.join();
         EXPECT_TRUE(front_end.pump_until([&] { return ran == 1; }, 1000));
         platform::ui::set_front_end(nullptr);

@@ -89,12 +89,8 @@ constexpr std::size_t kTc1 = 1, kTc2 = 2, kMask = 3, kSampling = 4, kNow = 5, kP
 
 class Wmi : public ::testing::Test {
 protected:
-    void Boot(const std::string& profile) {
-        machine_.boot(profile);
-    }
-    void BootText(const std::string& toml) {
-        machine_.boot_text(toml, "zones");
-    }
+    void Boot(const std::string& profile) { machine_.boot(profile); }
+    void BootText(const std::string& toml) { machine_.boot_text(toml, "zones"); }
     static wmi::AllData Query() {
         std::uint32_t error = 0;
         auto block = wmi::open_block(wmi::ThermalZoneTemperatureGuid, error);

@@ -36,7 +36,15 @@ struct Table {
         return processor_op().byte(0x0B).text(name).byte(0).word32(pblk).byte(6);
     }
     Table& ptc(std::uint8_t rbw, std::uint8_t rbo, std::uint32_t reg_low) {
-        return text("_PTC").byte(0x82).byte(0x0C).byte(1).byte(rbw).byte(rbo).byte(0).word32(reg_low).word32(0);
+        return text("_PTC")
+            .byte(0x82)
+            .byte(0x0C)
+            .byte(1)
+            .byte(rbw)
+            .byte(rbo)
+            .byte(0)
+            .word32(reg_low)
+            .word32(0);
     }
 };
 
@@ -47,7 +55,9 @@ struct ScanCase {
     std::uint32_t block;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DsdtScan : public ::testing::TestWithParam<ScanCase> {};
 
@@ -66,26 +76,41 @@ Bytes Cut(Bytes b, std::size_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, DsdtScan,
     ::testing::Values(
-        ScanCase{"ProcessorObjectWithoutPtc", Table().processor("CPU0", 0x1010).processor("CPU1", 0x1010).bytes, 1, 0x1010},
-        ScanCase{"ProcessorsNamedOtherwise", Table().processor("PR00", 0x1010).text("_PTC").bytes, 0, 0},
-        ScanCase{"CpuOnlyBeforeTheFirstProcessorOpcode", Table().text("CPU0").processor("PR00", 0x1010).bytes, 0, 0},
+        ScanCase{"ProcessorObjectWithoutPtc",
+                 Table().processor("CPU0", 0x1010).processor("CPU1", 0x1010).bytes, 1, 0x1010},
+        ScanCase{"ProcessorsNamedOtherwise", Table().processor("PR00", 0x1010).text("_PTC").bytes,
+                 0, 0},
+        ScanCase{"CpuOnlyBeforeTheFirstProcessorOpcode",
+                 Table().text("CPU0").processor("PR00", 0x1010).bytes, 0, 0},
         ScanCase{"NoProcessorOpcode", Table().text("CPU0").word32(0x1010).word32(0).bytes, 0, 0},
         ScanCase{"OpcodeSplitByTheEnd", Table().byte(0x5B).bytes, 0, 0},
-        ScanCase{"PtcThirtyTwoBitsWide", Table().processor("CPU0", 0).ptc(32, 0, 0x410).bytes, 1, 0x410},
-        ScanCase{"PtcZeroBitsWide", Table().processor("CPU0", 0x1010).ptc(0, 0, 0x410).bytes, 1, 0},
-        ScanCase{"PtcOffsetAndWidth", Table().processor("CPU0", 0).ptc(8, 4, 0x1230).bytes, 1, 0x23},
-        ScanCase{"PtcShiftTakenModulo32", Table().processor("CPU0", 0).ptc(8, 36, 0x1230).bytes, 1, 0x23},
-        ScanCase{"PtcBetweenTheOpcodeAndTheName",
-                 Table().processor_op().byte(0x20).ptc(32, 0, 0x2010).text("CPU0").byte(0).word32(0).byte(6).bytes, 1,
-                 0x2010},
-        ScanCase{"PtcBeforeTheOpcodeIsNotSeen", Table().ptc(32, 0, 0x2010).processor("CPU0", 0x1010).bytes, 1, 0x1010},
-        // Fields that would pass the end of the table make no match.
-        ScanCase{"NameWhoseAddressPassesTheEnd", Table().processor_op().byte(0x0B).text("CPU0").byte(0).byte(0x10).bytes,
-                 0, 0},
-        ScanCase{"PtcWhoseAddressPassesTheEnd", Cut(Table().processor("CPU0", 0x1010).ptc(32, 0, 0x410).bytes, 5), 1,
-                 0x1010},
-        ScanCase{"PtcWhoseAddressEndsTheTable", Cut(Table().processor("CPU0", 0x1010).ptc(32, 0, 0x410).bytes, 4), 1,
+        ScanCase{"PtcThirtyTwoBitsWide", Table().processor("CPU0", 0).ptc(32, 0, 0x410).bytes, 1,
                  0x410},
+        ScanCase{"PtcZeroBitsWide", Table().processor("CPU0", 0x1010).ptc(0, 0, 0x410).bytes, 1, 0},
+        ScanCase{"PtcOffsetAndWidth", Table().processor("CPU0", 0).ptc(8, 4, 0x1230).bytes, 1,
+                 0x23},
+        ScanCase{"PtcShiftTakenModulo32", Table().processor("CPU0", 0).ptc(8, 36, 0x1230).bytes, 1,
+                 0x23},
+        ScanCase{"PtcBetweenTheOpcodeAndTheName",
+                 Table()
+                     .processor_op()
+                     .byte(0x20)
+                     .ptc(32, 0, 0x2010)
+                     .text("CPU0")
+                     .byte(0)
+                     .word32(0)
+                     .byte(6)
+                     .bytes,
+                 1, 0x2010},
+        ScanCase{"PtcBeforeTheOpcodeIsNotSeen",
+                 Table().ptc(32, 0, 0x2010).processor("CPU0", 0x1010).bytes, 1, 0x1010},
+        // Fields that would pass the end of the table make no match.
+        ScanCase{"NameWhoseAddressPassesTheEnd",
+                 Table().processor_op().byte(0x0B).text("CPU0").byte(0).byte(0x10).bytes, 0, 0},
+        ScanCase{"PtcWhoseAddressPassesTheEnd",
+                 Cut(Table().processor("CPU0", 0x1010).ptc(32, 0, 0x410).bytes, 5), 1, 0x1010},
+        ScanCase{"PtcWhoseAddressEndsTheTable",
+                 Cut(Table().processor("CPU0", 0x1010).ptc(32, 0, 0x410).bytes, 4), 1, 0x410},
         ScanCase{"Empty", Bytes{}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -125,7 +150,10 @@ TEST_F(AcpiTables, AFadtWithoutADutyFieldGetsTheDefault) {
     ASSERT_EQ(GetFADTInfo(&t), 1);
     EXPECT_EQ(t.DutyWidth, 3u);
     EXPECT_EQ(t.DutyOffset, 1u);
-    EXPECT_THAT(trace_texts(), Contains("ACPI Table indicates no chipset On Demand Clock Modulation support - setting to default"));
+    EXPECT_THAT(
+        trace_texts(),
+        Contains(
+            "ACPI Table indicates no chipset On Demand Clock Modulation support - setting to default"));
 }
 
 TEST_F(AcpiTables, AFadtThatCannotBeReadLeavesTheFieldsAsTheyWere) {
@@ -135,11 +163,16 @@ TEST_F(AcpiTables, AFadtThatCannotBeReadLeavesTheFieldsAsTheyWere) {
         const char* trace;
     } cases[] = {
         {"no key", [] {}, "GetFADTInfo: RegOpenKeyEx failed"},
-        {"longer than 256 bytes", [] { Store("HARDWARE\\ACPI\\FADT\\ORVAN_\\K2000___\\00000001", Fadt(268, 1, 3)); },
+        {"longer than 256 bytes",
+         [] { Store("HARDWARE\\ACPI\\FADT\\ORVAN_\\K2000___\\00000001", Fadt(268, 1, 3)); },
          "GetFADTInfo: RegQueryValueEx failed"},
-        {"too short for the duty field", [] { Store("HARDWARE\\ACPI\\FADT\\ORVAN_\\00000001", Bytes(100, 0)); },
+        {"too short for the duty field",
+         [] { Store("HARDWARE\\ACPI\\FADT\\ORVAN_\\00000001", Bytes(100, 0)); },
          "GetFADTInfo: RegQueryValueEx failed"},
-        {"no value at the bottom", [] { ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, "HARDWARE\\ACPI\\FADT\\A\\B")); },
+        {"no value at the bottom",
+         [] {
+             ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, "HARDWARE\\ACPI\\FADT\\A\\B"));
+         },
          "GetFADTInfo: RegQueryValueEx failed"},
     };
     for (const auto& c : cases) {
@@ -157,7 +190,8 @@ TEST_F(AcpiTables, AFadtThatCannotBeReadLeavesTheFieldsAsTheyWere) {
 }
 
 TEST_F(AcpiTables, TheDsdtGivesTheBlockAndEveryPathTracesIt) {
-    Store("HARDWARE\\ACPI\\DSDT\\ORVAN_\\K2000___\\00000001", Table().processor("CPU0", 0x1010).bytes);
+    Store("HARDWARE\\ACPI\\DSDT\\ORVAN_\\K2000___\\00000001",
+          Table().processor("CPU0", 0x1010).bytes);
     ThrottleControl t{};
     EXPECT_EQ(ReadAcpiTables(&t), 1) << "the FADT's absence does not count";
     EXPECT_EQ(t.BlockAddress, 0x1010u);
@@ -169,7 +203,8 @@ TEST_F(AcpiTables, TheDsdtGivesTheBlockAndEveryPathTracesIt) {
 }
 
 TEST_F(AcpiTables, ThePtcObjectIsTraced) {
-    Store("HARDWARE\\ACPI\\DSDT\\ORVAN_\\00000001", Table().processor("CPU0", 0).ptc(32, 0, 0x1010).bytes);
+    Store("HARDWARE\\ACPI\\DSDT\\ORVAN_\\00000001",
+          Table().processor("CPU0", 0).ptc(32, 0, 0x1010).bytes);
     ThrottleControl t{};
     EXPECT_EQ(GetACPIPBLKInfo(&t), 1);
     auto traces = trace_texts();

@@ -34,7 +34,8 @@ TEST(CliJson, ASampleCarriesEveryProcessorAndZoneInUtf8) {
     json sample = json::parse(line);
     EXPECT_EQ(sample["v"], CliJsonVersion);
     EXPECT_EQ(sample["time"], "9:05:07");
-    EXPECT_EQ(sample["processors"][0], json::parse(R"({"cpu":0,"mhz":2000,"dts_c":61,"thermal_monitor":true,"duty":0})"));
+    EXPECT_EQ(sample["processors"][0],
+              json::parse(R"({"cpu":0,"mhz":2000,"dts_c":61,"thermal_monitor":true,"duty":0})"));
     EXPECT_TRUE(sample["processors"][1]["dts_c"].is_null()) << "no valid readout";
     EXPECT_EQ(sample["processors"][1]["duty"], 0x18);
     EXPECT_EQ(sample["zones"][0]["name"], "\\_TZ.THRM \xC2\xB0");
@@ -81,12 +82,18 @@ TEST(CliJson, LevelEventsNameTheLevelAndItsProcessorsOthersNeither) {
 }
 
 TEST(CliJson, ResultsLinesAndTheEndLine) {
-    std::string line = LineJson("9:05:07: Processor 0 : DIGITAL TMP[ 61\xB0" "C ]\r\n");
+    std::string line = LineJson(
+        "9:05:07: Processor 0 : DIGITAL TMP[ 61\xB0"
+        "C ]\r\n");
     EXPECT_EQ(Schema().Problems(line), "");
-    EXPECT_EQ(json::parse(line)["text"], "9:05:07: Processor 0 : DIGITAL TMP[ 61\xC2\xB0" "C ]\r\n") << "the line as the pane has it, in UTF-8";
+    EXPECT_EQ(json::parse(line)["text"],
+              "9:05:07: Processor 0 : DIGITAL TMP[ 61\xC2\xB0"
+              "C ]\r\n")
+        << "the line as the pane has it, in UTF-8";
     std::string end = EndJson(3, {"TDP%"});
     EXPECT_EQ(Schema().Problems(end), "");
-    EXPECT_EQ(json::parse(end), json::parse(R"({"v":1,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
+    EXPECT_EQ(json::parse(end),
+              json::parse(R"({"v":1,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
 }
 
 // The schema is strict enough to catch a wrong line: each of these is refused.
@@ -106,7 +113,8 @@ TEST(CliJson, TheSchemaRefusesLinesItDoesNotDescribe) {
     unknown_event["event"] = "test_paused";
     json later_version = json::parse(LineJson("x"));
     later_version["v"] = 2;
-    for (const json& bad : {no_processors, text_mhz, extra, level_without_name, monitor_with_level, unknown_event, later_version})
+    for (const json& bad : {no_processors, text_mhz, extra, level_without_name, monitor_with_level,
+                            unknown_event, later_version})
         EXPECT_NE(Schema().Problems(bad.dump()), "") << bad.dump();
     EXPECT_NE(Schema().Problems("not json"), "");
 }

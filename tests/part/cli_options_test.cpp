@@ -51,8 +51,9 @@ TEST(CliOptions, BadArgumentsEndWithExitStatusTwoAndHelpWithZero) {
 }
 
 TEST(CliOptions, ATestsChoicesAreRead) {
-    auto o = Parse({"test", "--levels", "TDP%,50%", "--cores", "dual,0", "--order", "per-level", "--duration", "3",
-                    "--no-poll-for-changes", "--cycle", "--json", "--poll", "100"});
+    auto o =
+        Parse({"test", "--levels", "TDP%,50%", "--cores", "dual,0", "--order", "per-level",
+               "--duration", "3", "--no-poll-for-changes", "--cycle", "--json", "--poll", "100"});
     ASSERT_TRUE(o);
     EXPECT_EQ(o->command, CliCommand::Test);
     EXPECT_EQ(o->levels, (std::vector<std::string>{"TDP%", "50%"}));
@@ -85,9 +86,17 @@ TEST(CliOptions, TheRunChangesOnlyWhatItWasGiven) {
         const char* log_file;
     } cases[] = {
         {{"info"}, "", 0x07080032, 2000, "C:\\KelvoLog.csv"},
-        {{"monitor", "--poll", "100", "--log", "x.csv"}, "/tmp/x.csv", 0x07080033, 100, "/tmp/x.csv"},
+        {{"monitor", "--poll", "100", "--log", "x.csv"},
+         "/tmp/x.csv",
+         0x07080033,
+         100,
+         "/tmp/x.csv"},
         {{"test"}, "", 0x07080032, 2000, "C:\\KelvoLog.csv"},
-        {{"test", "--duration", "3", "--no-poll-for-changes"}, "", 0x00030026, 2000, "C:\\KelvoLog.csv"},
+        {{"test", "--duration", "3", "--no-poll-for-changes"},
+         "",
+         0x00030026,
+         2000,
+         "C:\\KelvoLog.csv"},
         {{"test", "--poll-for-changes"}, "", 0x07080032, 2000, "C:\\KelvoLog.csv"},
     };
     for (const auto& c : cases) {

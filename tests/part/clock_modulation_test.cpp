@@ -64,7 +64,8 @@ protected:
     }
     void UseProcessorMechanism(bool on) {
         std::uint32_t flags = ReadFlags(g_Settings.TestFlags);
-        WriteFlags(g_Settings.TestFlags, on ? flags | ProcessorClockModulation : flags & ~ProcessorClockModulation);
+        WriteFlags(g_Settings.TestFlags,
+                   on ? flags | ProcessorClockModulation : flags & ~ProcessorClockModulation);
     }
     std::uint32_t Duty(std::uint32_t processor) {
         std::uint32_t duty = 0;
@@ -73,7 +74,8 @@ protected:
     }
     // Chooses `entry` in the processor's combo box and presses its button.
     void Engage(std::uint32_t processor, int entry) {
-        dialog_.set_selection(processor == 0 ? IDC_CPU0_THROTTLE_LEVEL : IDC_CPU1_THROTTLE_LEVEL, entry);
+        dialog_.set_selection(processor == 0 ? IDC_CPU0_THROTTLE_LEVEL : IDC_CPU1_THROTTLE_LEVEL,
+                              entry);
         ThrottleStartStop(processor);
     }
 };
@@ -90,8 +92,10 @@ TEST_F(ClockModulation, ABlockFromTheTablesNeedsNoChipsetProbe) {
     EXPECT_THAT(traces, Not(Contains(HasSubstr("No PBLK found"))));
     EXPECT_THAT(traces, Contains(HasSubstr("GetDefaultThrottle: Register(CS): 0x")));
     EXPECT_THAT(traces, Contains(HasSubstr("GetDefaultThrottle: Register(P): 0x")));
-    EXPECT_THAT(pane(), ElementsAre("On Demand Clock Modulation [Processor 0] : Chipset: 0-0  Processor: 0-0",
-                                    "On Demand Clock Modulation [Processor 1] : Chipset: 0-0  Processor: 0-0"));
+    EXPECT_THAT(
+        pane(),
+        ElementsAre("On Demand Clock Modulation [Processor 0] : Chipset: 0-0  Processor: 0-0",
+                    "On Demand Clock Modulation [Processor 1] : Chipset: 0-0  Processor: 0-0"));
 }
 
 TEST_F(ClockModulation, WithoutABlockInTheTablesTheChipsetIsProbed) {
@@ -102,7 +106,10 @@ TEST_F(ClockModulation, WithoutABlockInTheTablesTheChipsetIsProbed) {
     EXPECT_EQ(g_ClockModulation.ChipsetConfigAddress, 0x8000F840u);
     EXPECT_EQ(g_ClockModulation.Chipset.BlockAddress, 0x1010u);
     auto traces = trace_texts();
-    EXPECT_THAT(traces, Contains("No PBLK found in ACPI Table: Checking for chipset On Demand Clock Modulation support."));
+    EXPECT_THAT(
+        traces,
+        Contains(
+            "No PBLK found in ACPI Table: Checking for chipset On Demand Clock Modulation support."));
     EXPECT_THAT(traces, Contains("GetPBLKAddress: PBLKAddress: 0x1010"));
 }
 
@@ -133,8 +140,9 @@ TEST_F(ClockModulation, EveryEnumerationFailureShowsTheErrorBox) {
         if (c.failing_code) {
             ASSERT_TRUE(sim::inject_ioctl_fault(c.failing_code, 1));
         }
-        boxes_.expect("Error enumerating On Demand Clock Modulation support.\r\n\r\nTerminating Tool.",
-                      platform::ui::Answer::Ok);
+        boxes_.expect(
+            "Error enumerating On Demand Clock Modulation support.\r\n\r\nTerminating Tool.",
+            platform::ui::Answer::Ok);
         EXPECT_EQ(EnumerateClockModulation(g_ProcessorInfo), 0) << c.trace;
         EXPECT_THAT(trace_texts(), Contains(c.trace));
         ASSERT_FALSE(boxes_.shown().empty());
@@ -168,7 +176,8 @@ TEST_F(ClockModulation, BothMechanismsOnGiveTheSmallerDuty) {
     std::uint32_t duty = 0;
     ASSERT_EQ(GetThrottle(&duty, 0, true), 1);
     EXPECT_EQ(duty, 3u);
-    EXPECT_EQ(pane().back(), "On Demand Clock Modulation [Processor 0] : Chipset: 1-6  Processor: 1-3");
+    EXPECT_EQ(pane().back(),
+              "On Demand Clock Modulation [Processor 0] : Chipset: 1-6  Processor: 1-3");
     EXPECT_EQ(Duty(1), 6u) << "the chipset's block is the package's";
     ASSERT_TRUE(sim::force_reading(0, sim::Reading::Duty, 0x10));  // enabled, duty 0
     ASSERT_EQ(SetThrottle(0, 0), 1);
@@ -207,7 +216,8 @@ TEST_F(ClockModulation, TheCombosHoldEighthsOrQuartersAndTheRefreshShowsAnEngage
     EXPECT_EQ(dialog_.item_text(IDC_CPU0_THROTTLE_LEVEL, 3), "75%");
     for (int entry = 1; entry < 4; ++entry) {
         ASSERT_EQ(SetThrottle(static_cast<std::uint32_t>(entry), 0), 1);
-        EXPECT_EQ(ThrottleEntryOf(Duty(0), 2, 4), entry) << "an engaged level reads back as its entry";
+        EXPECT_EQ(ThrottleEntryOf(Duty(0), 2, 4), entry)
+            << "an engaged level reads back as its entry";
     }
 }
 
@@ -228,14 +238,17 @@ TEST_F(ClockModulation, EachQuarterEngagesWhatItSaysAndTheRefreshSelectsItAgain)
     ASSERT_EQ(EnumerateClockModulation(g_ProcessorInfo), 1);
     const double idle_mhz = sim::processor_readings().at(0).mhz;
     for (const auto& c : cases) {
-        const std::string what = std::string(c.processor_mechanism ? "processor " : "chipset ") + c.label;
+        const std::string what =
+            std::string(c.processor_mechanism ? "processor " : "chipset ") + c.label;
         UseProcessorMechanism(c.processor_mechanism);
         ThrottleDialogProc();
         ASSERT_EQ(dialog_.count(IDC_CPU0_THROTTLE_LEVEL), 4) << what;
         EXPECT_EQ(dialog_.item_text(IDC_CPU0_THROTTLE_LEVEL, c.entry), c.label) << what;
         Engage(0, c.entry);
         EXPECT_EQ(Duty(0), c.duty) << what;
-        EXPECT_DOUBLE_EQ(sim::processor_readings().at(0).mhz, idle_mhz * (100 - c.stopped_percent) / 100) << what;
+        EXPECT_DOUBLE_EQ(sim::processor_readings().at(0).mhz,
+                         idle_mhz * (100 - c.stopped_percent) / 100)
+            << what;
         ThrottleDialogProc();
         EXPECT_EQ(dialog_.selection(IDC_CPU0_THROTTLE_LEVEL), c.entry) << what;
         EXPECT_EQ(dialog_.text(IDC_CPU0_THROTTLE), "Stop") << what;
@@ -283,7 +296,8 @@ TEST_F(ClockModulation, UnderTheChipsetReleasingOneProcessorReleasesBoth) {
         Engage(1, 2);
         ThrottleStartStop(1);
         EXPECT_EQ(dialog_.text(IDC_CPU1_THROTTLE), "Start");
-        EXPECT_EQ(dialog_.text(IDC_CPU0_THROTTLE), processor_mechanism ? "Stop" : "Start") << processor_mechanism;
+        EXPECT_EQ(dialog_.text(IDC_CPU0_THROTTLE), processor_mechanism ? "Stop" : "Start")
+            << processor_mechanism;
         EXPECT_EQ(Duty(0), processor_mechanism ? 6u : 0u) << processor_mechanism;
         if (processor_mechanism) ThrottleStartStop(0);
     }
@@ -293,7 +307,11 @@ TEST_F(ClockModulation, TheChipsetsBlockModulatesOnEveryKindOfTables) {
     struct Case {
         const char* profile;
         std::uint32_t duty;  // read back after engaging entry 1
-    } cases[] = {{"default", 7}, {"acpi-ptc", 7}, {"acpi-no-pblk", 7}, {"acpi-no-duty", 7}, {"chipset-duty2", 3}};
+    } cases[] = {{"default", 7},
+                 {"acpi-ptc", 7},
+                 {"acpi-no-pblk", 7},
+                 {"acpi-no-duty", 7},
+                 {"chipset-duty2", 3}};
     UseProcessorMechanism(false);
     for (const auto& c : cases) {
         SetUp(c.profile);
@@ -317,7 +335,8 @@ TEST_F(ClockModulation, ZeroPercentOrNoSelectionAppliesNothing) {
     EXPECT_FALSE(g_Running);
     EXPECT_EQ(dialog_.text(IDC_CPU0_THROTTLE), "Start");
     EXPECT_EQ(Duty(0), 0u);
-    boxes_.expect("Unable to read Throttle Level input value\r\n\r\nPlease try again.", platform::ui::Answer::Ok);
+    boxes_.expect("Unable to read Throttle Level input value\r\n\r\nPlease try again.",
+                  platform::ui::Answer::Ok);
     Engage(0, -1);
     EXPECT_FALSE(g_ModulationEngaged) << "raised by the click, then inverted";
     EXPECT_EQ(boxes_.shown().size(), 1u);
@@ -344,7 +363,8 @@ protected:
         setenv("KELVO_MACHINE", machine_.dir().c_str(), 1);
         machine_.boot_text(kQuickNotebook, "quick");
         g_Settings.PollPeriod = 50;
-        WriteFlags(g_Settings.TestFlags, ReadFlags(g_Settings.TestFlags) | ProcessorClockModulation);
+        WriteFlags(g_Settings.TestFlags,
+                   ReadFlags(g_Settings.TestFlags) | ProcessorClockModulation);
         kelvo_test::StartUpToWorkloads();
         EXPECT_EQ(EnumerateClockModulation(g_ProcessorInfo), 1);
         ThrottleDialogProc();
@@ -377,20 +397,25 @@ TEST_F(ModulatedWorkload, FiftyPercentOnALoadedProcessorShowsItsChangeAndHalvesI
     WorkloadStartStop(0);
     ASSERT_TRUE(g_Running) << "the monitor starts with the workload";
     // Above the 45 degrees it starts at, even when a busy host gives the workload little time.
-    ASSERT_TRUE(kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == "2000" && Degrees() > 46; }, 20000))
+    ASSERT_TRUE(kelvo_test::Until(
+        [&] { return dialog_.text(IDC_CPU0_FREQ) == "2000" && Degrees() > 46; }, 20000))
         << dialog_.text(IDC_CPU0_FREQ) << " MHz, " << Degrees() << " C";
-    EXPECT_EQ(dialog_.colour_of(IDC_CPU0_FREQ).transparent, true) << "not modulated: the plain readout";
+    EXPECT_EQ(dialog_.colour_of(IDC_CPU0_FREQ).transparent, true)
+        << "not modulated: the plain readout";
 
     dialog_.set_selection(IDC_CPU0_THROTTLE_LEVEL, 4);  // 50%
     ThrottleStartStop(0);
-    ASSERT_TRUE(kelvo_test::Until([&] { return PaneHas("Duty cycle value change for processor 0: 0x0 -> 0x4"); }, 5000));
-    ASSERT_TRUE(kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == "1000"; }, 5000)) << dialog_.text(IDC_CPU0_FREQ);
+    ASSERT_TRUE(kelvo_test::Until(
+        [&] { return PaneHas("Duty cycle value change for processor 0: 0x0 -> 0x4"); }, 5000));
+    ASSERT_TRUE(kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == "1000"; }, 5000))
+        << dialog_.text(IDC_CPU0_FREQ);
     EXPECT_EQ(dialog_.colour_of(IDC_CPU0_FREQ).background, (platform::ui::Rgb{0, 200, 200}));
     // How much cooler the modulated processor runs depends on the host's share for the workload;
     // the thermal model's tests measure the heat per unit of load instead.
 
     ThrottleStartStop(0);
-    EXPECT_TRUE(kelvo_test::Until([&] { return PaneHas("Duty cycle value change for processor 0: 0x4 -> 0x0"); }, 5000));
+    EXPECT_TRUE(kelvo_test::Until(
+        [&] { return PaneHas("Duty cycle value change for processor 0: 0x4 -> 0x0"); }, 5000));
 }
 
 }  // namespace

@@ -97,10 +97,17 @@ protected:
 
 TEST_F(DataLog, TheHeaderAndTheRowsHaveOneGroupPerZone) {
     ASSERT_TRUE(ReadThermalZones());
-    EXPECT_EQ(LogHeaderLine(),
-              "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),"
-              "TZ Num,   Temp \xB0" "C,    TC1,    TC2,   PSV \xB0" "C,   CRT: \xB0" "C,"
-              "TZ Num,   Temp \xB0" "C,    TC1,    TC2,   PSV \xB0" "C,   CRT: \xB0" "C,\r\n");
+    EXPECT_EQ(
+        LogHeaderLine(),
+        "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),"
+        "TZ Num,   Temp \xB0"
+        "C,    TC1,    TC2,   PSV \xB0"
+        "C,   CRT: \xB0"
+        "C,"
+        "TZ Num,   Temp \xB0"
+        "C,    TC1,    TC2,   PSV \xB0"
+        "C,   CRT: \xB0"
+        "C,\r\n");
     {
         std::lock_guard lock(g_ThermalZonesLock);
         g_ThermalZones[0].CurrentTemperature = 3182;
@@ -108,7 +115,8 @@ TEST_F(DataLog, TheHeaderAndTheRowsHaveOneGroupPerZone) {
         g_ThermalZones[0].PassiveTripPoint = 2731;  // unset
     }
     MonitorSample s;
-    s.hour = 9, s.minute = 5, s.second = 7, s.mhz[0] = 2000, s.mhz[1] = 1000, s.dts[0] = 61, s.dts[1] = 48;
+    s.hour = 9, s.minute = 5, s.second = 7, s.mhz[0] = 2000, s.mhz[1] = 1000, s.dts[0] = 61,
+    s.dts[1] = 48;
     std::string row = SampleLine(s);
     EXPECT_THAT(row, ::testing::StartsWith("9:05:07, 2000, 1000, 61, 48,  0, 45, "));
     EXPECT_THAT(row, HasSubstr(", 0.0, 100.0,"));
@@ -116,7 +124,8 @@ TEST_F(DataLog, TheHeaderAndTheRowsHaveOneGroupPerZone) {
 
     ResetThermalZonesState();
     s.duty = 4;
-    EXPECT_EQ(SampleLine(s), "9:05:07, 2000, 1000, 61, 48,\r\n") << "without zones: no modulation text either";
+    EXPECT_EQ(SampleLine(s), "9:05:07, 2000, 1000, 61, 48,\r\n")
+        << "without zones: no modulation text either";
 }
 
 TEST_F(DataLog, AnExistingLogIsOnlyCutAfterTheQuestion) {
@@ -170,7 +179,8 @@ TEST_F(DataLog, AMonitorRunLogsRowsThatLineUpWithTheHeader) {
     platform::ui::set_front_end(nullptr);
     auto lines = LogLines();
     auto header = Fields(lines[0]);
-    ASSERT_EQ(header.size(), 18u) << "five columns, two zones of six, and the empty field after the last comma";
+    ASSERT_EQ(header.size(), 18u)
+        << "five columns, two zones of six, and the empty field after the last comma";
     for (std::size_t i = 1; i < lines.size(); ++i) {
         auto row = Fields(lines[i]);
         ASSERT_EQ(row.size(), header.size()) << lines[i];

@@ -135,7 +135,9 @@ TEST_F(Graph, TheWindowPausesScrollsBackAndFollowsAgain) {
     double first = SessionGraph()->Read([](const GraphData& d) { return d.first_x; });
     EXPECT_EQ(*graph.view().end_x, first + 60000.0) << "less than a minute of readings";
     Click(graph, IDC_GRAPH_FORWARD);
-    double newest = SessionGraph()->Read([&](const GraphData& d) { return ViewEnd(d, {60000.0, std::nullopt}); });
+    double newest = SessionGraph()->Read([&](const GraphData& d) {
+        return ViewEnd(d, {60000.0, std::nullopt});
+    });
     EXPECT_LE(*graph.view().end_x, newest);
     Click(graph, IDC_GRAPH_LIVE);
     EXPECT_FALSE(graph.view().end_x);
@@ -146,9 +148,11 @@ TEST_F(Graph, TheWindowPausesScrollsBackAndFollowsAgain) {
 
 TEST_F(Graph, ALogIsOpenedFromItsFieldOrTheChooserAndTheLiveButtonReturns) {
     CGraphDlg& graph = Open();
-    EXPECT_EQ(graph.text(IDC_GRAPH_FILE), std::string(g_Settings.LogFile)) << "the log the tool writes";
-    auto path = WriteLog("Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),\r\n"
-                         "9:00:00, 2000, 2000, 50, 51,\r\n9:00:01, 2000, 2000, 52, 53,\r\nnot a row\r\n");
+    EXPECT_EQ(graph.text(IDC_GRAPH_FILE), std::string(g_Settings.LogFile))
+        << "the log the tool writes";
+    auto path = WriteLog(
+        "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),\r\n"
+        "9:00:00, 2000, 2000, 50, 51,\r\n9:00:01, 2000, 2000, 52, 53,\r\nnot a row\r\n");
     graph.set_text(IDC_GRAPH_FILE, path.string());
     Click(graph, IDC_GRAPH_OPEN);
     ASSERT_TRUE(graph.showing_log());
@@ -186,7 +190,8 @@ TEST_F(Graph, AnUnreadableOrEmptyLogAndAPictureThatCannotBeWrittenSaySo) {
     EXPECT_FALSE(graph.showing_log());
     // This front-end draws nothing, so the export fails, with the name made a PNG's.
     front_end_.expect_file("/tmp/graph-export");
-    boxes_.expect("Unable to write the picture.\r\n/tmp/graph-export.png", platform::ui::Answer::Ok);
+    boxes_.expect("Unable to write the picture.\r\n/tmp/graph-export.png",
+                  platform::ui::Answer::Ok);
     Click(graph, IDC_GRAPH_EXPORT);
     ASSERT_EQ(front_end_.file_requests().size(), 1u);
     EXPECT_TRUE(front_end_.file_requests()[0].save);

@@ -29,12 +29,18 @@ class FakeList : public pd::DeviceList {
 public:
     explicit FakeList(std::vector<FakeDevice> devices) : devices_(std::move(devices)) {}
     std::size_t count() const override { return devices_.size(); }
-    std::optional<pd::NodeStatus> node_status(std::size_t d) const override { return devices_[d].node; }
-    pd::PropertyRead property(std::size_t, pd::Property) const override { return {pd::ERROR_INVALID_DATA, {}}; }
+    std::optional<pd::NodeStatus> node_status(std::size_t d) const override {
+        return devices_[d].node;
+    }
+    pd::PropertyRead property(std::size_t, pd::Property) const override {
+        return {pd::ERROR_INVALID_DATA, {}};
+    }
     bool class_has_no_display(std::size_t) const override { return false; }
     std::optional<pd::LogicalConfig> config(std::size_t d, pd::ConfigKind kind) const override {
         const auto& f = devices_[d];
-        return kind == pd::ConfigKind::Allocated ? f.allocated : kind == pd::ConfigKind::Forced ? f.forced : f.boot;
+        return kind == pd::ConfigKind::Allocated ? f.allocated
+               : kind == pd::ConfigKind::Forced  ? f.forced
+                                                 : f.boot;
     }
 
 private:
@@ -60,9 +66,18 @@ TEST(PortResource, TheConfigurationFollowsTheDevicesProblemAndTheLastParallelRan
     } cases[] = {
         {"allocated", {Started, Io({0x378, 0x778}), Io({0x278}), Io({0x3BC})}, 1, 0x378},
         {"a later match replaces an earlier one", {Started, Io({0x378, 0x278}), {}, {}}, 1, 0x278},
-        {"with a problem: the forced one", {pd::NodeStatus{Problem, 10}, Io({0x378}), Io({0x278}), Io({0x3BC})}, 1, 0x278},
-        {"with a problem and no forced one: the boot one", {pd::NodeStatus{Problem, 10}, Io({0x378}), {}, Io({0x3BC})}, 1, 0x3BC},
-        {"hardware disabled: not even the boot one", {pd::NodeStatus{Problem, 29}, Io({0x378}), {}, Io({0x3BC})}, 1, 0},
+        {"with a problem: the forced one",
+         {pd::NodeStatus{Problem, 10}, Io({0x378}), Io({0x278}), Io({0x3BC})},
+         1,
+         0x278},
+        {"with a problem and no forced one: the boot one",
+         {pd::NodeStatus{Problem, 10}, Io({0x378}), {}, Io({0x3BC})},
+         1,
+         0x3BC},
+        {"hardware disabled: not even the boot one",
+         {pd::NodeStatus{Problem, 29}, Io({0x378}), {}, Io({0x3BC})},
+         1,
+         0},
         {"no parallel range", {Started, Io({0x3F8}), {}, {}}, 1, 0},
         {"an unreadable descriptor is skipped", {Started, unreadable_first, {}, {}}, 1, 0x278},
         {"no status", {std::nullopt, Io({0x378}), {}, {}}, 0, 0},
@@ -86,9 +101,7 @@ protected:
         ReleaseSupportDriver();
         unsetenv("KELVO_MACHINE");
     }
-    void Boot(const std::string& profile) {
-        machine_.boot(profile);
-    }
+    void Boot(const std::string& profile) { machine_.boot(profile); }
     static std::vector<std::pair<std::uint32_t, int>> Captured() {
         std::vector<std::pair<std::uint32_t, int>> out;
         for (const auto& r : sim::lpt_capture()) out.emplace_back(r.port, r.value);
@@ -110,9 +123,10 @@ TEST_F(LogPort, TheDefaultNotebooksLpt1IsFoundAtItsAddressAndReceivesTheTemperat
     EXPECT_THAT(trace_texts(), Contains("OpenLogPort: Handle is valid"));
 
     ShowZoneTemperature(45);
-    ShowZoneTemperature(0);  // not a reading: nothing goes out
+    ShowZoneTemperature(0);         // not a reading: nothing goes out
     WriteTemperatureToPort(0x1FF);  // one byte: the low one
-    EXPECT_THAT(Captured(), ElementsAre(std::pair<std::uint32_t, int>{0x378, 45}, std::pair<std::uint32_t, int>{0x378, 0xFF}));
+    EXPECT_THAT(Captured(), ElementsAre(std::pair<std::uint32_t, int>{0x378, 45},
+                                        std::pair<std::uint32_t, int>{0x378, 0xFF}));
     g_Settings.OutputFlags &= ~ParallelPortOutput;
     WriteTemperatureToPort(50);
     CloseLogPort();
@@ -134,8 +148,9 @@ TEST_F(LogPort, APortWhoseDeviceHasNoParallelRangeWritesNothing) {
 TEST_F(LogPort, NoPortThatOpensShowsItsBox) {
     for (const char* profile : {"lpt-unopenable", "no-parallel-port"}) {
         Boot(profile);
-        boxes_.expect("Unable to open a parallel port (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.",
-                      platform::ui::Answer::Ok);
+        boxes_.expect(
+            "Unable to open a parallel port (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.",
+            platform::ui::Answer::Ok);
         EXPECT_EQ(OpenLogPort(), 0) << profile;
         EXPECT_FALSE(LogPortOpen()) << profile;
         EXPECT_EQ(boxes_.shown().back().caption, "Orvan\xAE Kelvo");

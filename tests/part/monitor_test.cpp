@@ -85,7 +85,8 @@ TEST_F(Monitor, StartsReportsEveryProcessorAndStopsCleanly) {
     ASSERT_GE(WaitForLine("Processor 1 : DIGITAL TMP["), 0);
     auto lines = pane();
     EXPECT_THAT(lines[0], HasSubstr(":  ** Monitor Started **"));
-    EXPECT_THAT(lines, Contains(HasSubstr(":  \\_TZ.THRM_0  TMP[ "))) << "each zone's first reading";
+    EXPECT_THAT(lines, Contains(HasSubstr(":  \\_TZ.THRM_0  TMP[ ")))
+        << "each zone's first reading";
     EXPECT_THAT(lines, Contains(HasSubstr(" Processor 0 : CState [C0/C1] --> [C3]")));
     ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1000"));
     EXPECT_EQ(dialog_.text(IDC_CPU0_TM), "Thermal Monitor Idle");
@@ -93,9 +94,12 @@ TEST_F(Monitor, StartsReportsEveryProcessorAndStopsCleanly) {
     StartStopMonitor();
     auto stopped = pane();
     EXPECT_THAT(stopped.back(), HasSubstr(":  ** Monitor Stopped **"));
-    for (int id : {IDC_CPU0_FREQ, IDC_CPU1_FREQ, IDC_CPU0_TEMP, IDC_CPU1_TEMP, IDC_CPU0_CSTATE, IDC_CPU1_CSTATE})
+    for (int id : {IDC_CPU0_FREQ, IDC_CPU1_FREQ, IDC_CPU0_TEMP, IDC_CPU1_TEMP, IDC_CPU0_CSTATE,
+                   IDC_CPU1_CSTATE})
         EXPECT_EQ(dialog_.text(id), "--") << id;
-    EXPECT_EQ(dialog_.text(IDC_ZONE_TEMP), "0\xB0" "C");
+    EXPECT_EQ(dialog_.text(IDC_ZONE_TEMP),
+              "0\xB0"
+              "C");
     EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Monitor");
     platform::time::sleep_ms(100);
     EXPECT_EQ(pane(), stopped) << "a stopped monitor writes nothing more";
@@ -116,7 +120,9 @@ TEST_F(Monitor, StartingAndStoppingAtOnceLeavesTheStoppedState) {
     auto lines = pane();
     EXPECT_THAT(lines.back(), HasSubstr("** Monitor Stopped **"));
     EXPECT_EQ(dialog_.text(IDC_CPU0_FREQ), "--");
-    EXPECT_EQ(dialog_.text(IDC_ZONE_TEMP), "0\xB0" "C");
+    EXPECT_EQ(dialog_.text(IDC_ZONE_TEMP),
+              "0\xB0"
+              "C");
     platform::time::sleep_ms(60);
     EXPECT_EQ(pane(), lines);
 }
@@ -153,9 +159,13 @@ TEST_F(Monitor, AnUnreadableSensorIsReportedEveryPollThenItsFirstValue) {
     ASSERT_TRUE(sim::force_reading(0, sim::Reading::Dts, 40));
     ASSERT_TRUE(sim::inject_ioctl_fault(0x222038, 6));  // three polls of two processors
     StartStopMonitor();
-    int first_valid = WaitForLine("Processor 0 : DIGITAL TMP[ 60\xB0" "C ]");
+    int first_valid = WaitForLine(
+        "Processor 0 : DIGITAL TMP[ 60\xB0"
+        "C ]");
     ASSERT_GE(first_valid, 0);
-    EXPECT_GE(Count("Processor 0 : DIGITAL TMP[ >100\xB0" "C ]"), 2);
+    EXPECT_GE(Count("Processor 0 : DIGITAL TMP[ >100\xB0"
+                    "C ]"),
+              2);
     auto lines = pane();
     for (int k = first_valid + 1; k < static_cast<int>(lines.size()); ++k)
         EXPECT_THAT(lines[k], Not(HasSubstr("Processor 0 : DIGITAL TMP[ >")));
@@ -210,12 +220,14 @@ TEST_F(Monitor, TheMinimisedWindowShowsTheFrequencyInItsTitle) {
     dialog_.show_window(platform::ui::ShowCommand::Minimize);
     StartStopMonitor();
     kelvo_test::Until([&] { return dialog_.title().starts_with("KELVO:"); });
-    EXPECT_THAT(dialog_.title(), ::testing::MatchesRegex("KELVO: 1000MHz [0-9]+\xB0" "C"))
+    EXPECT_THAT(dialog_.title(), ::testing::MatchesRegex("KELVO: 1000MHz [0-9]+\xB0"
+                                                         "C"))
         << "with the selected zone's temperature";
 }
 
 TEST_F(Monitor, WithOneProcessorOnlyTheFirstFieldsChange) {
-    Reboot("[processor]\ncount = 1\nfeatures_edx = 0xAFE9FBFF\nlogical_per_package = 1\ncores_per_package = 1\n");
+    Reboot(
+        "[processor]\ncount = 1\nfeatures_edx = 0xAFE9FBFF\nlogical_per_package = 1\ncores_per_package = 1\n");
     ASSERT_EQ(g_ProcessorCount, 1u);
     StartStopMonitor();
     ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1000"));
@@ -224,7 +236,8 @@ TEST_F(Monitor, WithOneProcessorOnlyTheFirstFieldsChange) {
 }
 
 TEST(MonitorTexts, CStatesAndTheSampleLine) {
-    const std::pair<int, const char*> states[] = {{0, "C0/C1"}, {1, "C2"}, {2, "C3"}, {3, "--"}, {-1, "--"}};
+    const std::pair<int, const char*> states[] = {
+        {0, "C0/C1"}, {1, "C2"}, {2, "C3"}, {3, "--"}, {-1, "--"}};
     for (auto [state, text] : states) EXPECT_EQ(CStateText(state), text) << state;
     EXPECT_EQ(CStateChangeText(2), "[C3]");
 
@@ -233,10 +246,11 @@ TEST(MonitorTexts, CStatesAndTheSampleLine) {
     EXPECT_EQ(SampleLine(sample), "9:05:07, 1995, 1000, 61, 0,\r\n");
     {
         std::lock_guard lock(g_ThermalZonesLock);
-        auto zone = [](std::uint32_t temp, std::uint32_t passive, std::uint32_t critical, std::uint32_t tc1,
-                       std::uint32_t tc2, const char* name, std::uint8_t index) {
+        auto zone = [](std::uint32_t temp, std::uint32_t passive, std::uint32_t critical,
+                       std::uint32_t tc1, std::uint32_t tc2, const char* name, std::uint8_t index) {
             ThermalZoneRecord z{};
-            z.CurrentTemperature = temp, z.PassiveTripPoint = passive, z.CriticalTripPoint = critical;
+            z.CurrentTemperature = temp, z.PassiveTripPoint = passive,
+            z.CriticalTripPoint = critical;
             z.ThermalConstant1 = tc1, z.ThermalConstant2 = tc2;
             std::strcpy(z.ZoneName, name);
             z.ZoneIndex = index, z.ZoneNumber = index + 1u;
@@ -246,9 +260,10 @@ TEST(MonitorTexts, CStatesAndTheSampleLine) {
         g_ThermalZones[1] = zone(3182, 2732 + 0x19999888u, 3832, 0, 0, "\\_TZ.THR2", 1);
     }
     sample.duty = 0x1A;
-    EXPECT_EQ(SampleLine(sample),
-              "9:05:07, 1995, 1000, 61, 0,  0, 60, 2, 5, 90.0, 100.0, On Demand Clock Modulation detected,"
-              "  1, 45, 0, 0, 0.0, 110.0, On Demand Clock Modulation detected,\r\n");
+    EXPECT_EQ(
+        SampleLine(sample),
+        "9:05:07, 1995, 1000, 61, 0,  0, 60, 2, 5, 90.0, 100.0, On Demand Clock Modulation detected,"
+        "  1, 45, 0, 0, 0.0, 110.0, On Demand Clock Modulation detected,\r\n");
     ResetThermalZonesState();
 }
 
@@ -270,11 +285,13 @@ protected:
 };
 
 TEST_F(DtsInfo, ListsEachProcessorsInterruptSettings) {
-    // Threshold 1 at 20 below TjMax, enabled; threshold 2 at 5 below, disabled; high and overheat enabled.
+    // Threshold 1 at 20 below TjMax, enabled; threshold 2 at 5 below, disabled; high and overheat
+    // enabled.
     Reboot("[processor]\nthermal_interrupt = 0x00059411\n");
     auto lines = Open();
     const std::vector<std::string> one = {
-        "Threshold#1 : Enabled,  80 \xB0" "C ",
+        "Threshold#1 : Enabled,  80 \xB0"
+        "C ",
         "Threshold#2 : Disabled ",
         "High Temperature Interrupt Enable : Enabled ",
         "Low Temperature Interrupt Enable  : Disabled ",
@@ -282,7 +299,8 @@ TEST_F(DtsInfo, ListsEachProcessorsInterruptSettings) {
         "FORCPR# Interrupt Enable             : Disabled ",
         "Overheat Interrupt Enable               : Enabled ",
     };
-    std::vector<std::string> expected = {"=== Digital Thermal Sensor Info ===", "==Processor 0 details== :"};
+    std::vector<std::string> expected = {"=== Digital Thermal Sensor Info ===",
+                                         "==Processor 0 details== :"};
     expected.insert(expected.end(), one.begin(), one.end());
     expected.push_back(" ");
     expected.push_back("==Processor 1 details== :");
@@ -298,7 +316,8 @@ TEST_F(DtsInfo, AFailedRequestStopsTheListAtThatProcessor) {
     ASSERT_TRUE(sim::inject_ioctl_fault(0x222010, 1));
     g_Settings.OutputFlags |= DebugTrace;
     auto lines = Open();
-    EXPECT_EQ(lines, (std::vector<std::string>{"=== Digital Thermal Sensor Info ===", "==Processor 0 details== :"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"=== Digital Thermal Sensor Info ===",
+                                               "==Processor 0 details== :"}));
     EXPECT_THAT(traced(), Contains("kelvo.exe: Digital Info Display: DeviceIoControl failed.\r\n"));
 }
 
@@ -326,7 +345,8 @@ TEST_F(Monitor, TjMaxIs85ForAPartThatSaysSoAndAnUnreadableRegisterFailsTheStartU
 }
 
 TEST_F(Monitor, OnlyTheSupportedSignaturesAreRead) {
-    const std::pair<std::uint32_t, int> cases[] = {{0x6E8, 1}, {0x6F6, 1}, {0x668, 1}, {0x6D8, 0}, {0xF29, 0}};
+    const std::pair<std::uint32_t, int> cases[] = {
+        {0x6E8, 1}, {0x6F6, 1}, {0x668, 1}, {0x6D8, 0}, {0xF29, 0}};
     for (auto [signature, result] : cases) {
         g_ProcessorInfo.CPUSignature = signature;
         std::uint32_t readout = 0;

@@ -40,11 +40,16 @@ using ::testing::Not;
 constexpr std::uint32_t WindowsXp = 16;
 constexpr std::uint32_t Windows2000 = 8;
 
-constexpr const char* FanUnreadable = "Unable to read Fan Throttle Toleranace input\r\n\r\nPlease try again.";
-constexpr const char* FanInvalid = "Fan Throttle Toleranace input invalid\r\nValid range: 0 - 100\r\nPlease try again.";
-constexpr const char* ForcedUnreadable = "Unable to read Forced Throttle input\r\n\r\nPlease try again.";
-constexpr const char* ForcedInvalid = "Forced Throttle input invalid\r\nValid range: 0 - 100\r\nPlease try again.";
-constexpr const char* DynamicUnreadable = "Unable to read Dynamic Throttle input\r\n\r\nPlease try again.";
+constexpr const char* FanUnreadable =
+    "Unable to read Fan Throttle Toleranace input\r\n\r\nPlease try again.";
+constexpr const char* FanInvalid =
+    "Fan Throttle Toleranace input invalid\r\nValid range: 0 - 100\r\nPlease try again.";
+constexpr const char* ForcedUnreadable =
+    "Unable to read Forced Throttle input\r\n\r\nPlease try again.";
+constexpr const char* ForcedInvalid =
+    "Forced Throttle input invalid\r\nValid range: 0 - 100\r\nPlease try again.";
+constexpr const char* DynamicUnreadable =
+    "Unable to read Dynamic Throttle input\r\n\r\nPlease try again.";
 constexpr const char* ReportHeader = "=== OSPM Settings:";
 
 // The default machine with the AC policy's throttle settings set apart from the maximum ones.
@@ -57,7 +62,9 @@ min_throttle = 25
 dynamic_throttle = 1
 )";
 
-void Click(Dialog& d, int id) { d.send({MessageKind::Command, id}); }
+void Click(Dialog& d, int id) {
+    d.send({MessageKind::Command, id});
+}
 
 std::vector<std::string> Items(const Dialog& d, int id) {
     std::vector<std::string> items;
@@ -172,8 +179,10 @@ struct Opening {
 TEST_F(OspmDialog, OpensWithEveryFieldFromTheOsSettings) {
     const Opening cases[] = {
         // A constant dynamic throttle holds the processors at half their top point.
-        {"throttled on AC", DefaultPower, ThrottledAc, "75", "60", 1, "25", "AC", "FALSE", "Active", "1000 MHz", "C2"},
-        {"on battery, passive cooling", "[power]\nsource = \"battery\"\ncooling_mode = \"passive\"\n",
+        {"throttled on AC", DefaultPower, ThrottledAc, "75", "60", 1, "25", "AC", "FALSE", "Active",
+         "1000 MHz", "C2"},
+        {"on battery, passive cooling",
+         "[power]\nsource = \"battery\"\ncooling_mode = \"passive\"\n",
          "[power.dc]\nfan_throttle_tolerance = 40\nforced_throttle = 90\nmin_throttle = 10\ndynamic_throttle = 2\n"
          "[thermal]\nidle_cstate = 3\n",
          "40", "90", 2, "10", "Battery", "TRUE", "Passive", "1500 MHz", "C3"},
@@ -185,7 +194,8 @@ TEST_F(OspmDialog, OpensWithEveryFieldFromTheOsSettings) {
             EXPECT_EQ(d.title(), "KELVO-OSPM Settings/Config");
             EXPECT_EQ(d.text(IDC_FAN_THROTTLE_TOLERANCE), c.fan);
             EXPECT_EQ(d.text(IDC_FORCED_THROTTLE), c.forced);
-            EXPECT_THAT(Items(d, IDC_DYNAMIC_THROTTLE), ElementsAre("None", "Constant", "Degrade", "Adaptive"));
+            EXPECT_THAT(Items(d, IDC_DYNAMIC_THROTTLE),
+                        ElementsAre("None", "Constant", "Degrade", "Adaptive"));
             EXPECT_EQ(d.selection(IDC_DYNAMIC_THROTTLE), c.dynamic);
             EXPECT_EQ(d.text(IDC_OPTIMIZE_FOR_POWER), c.optimize);
             EXPECT_EQ(d.text(IDC_COOLING_MODE), c.cooling);
@@ -196,8 +206,9 @@ TEST_F(OspmDialog, OpensWithEveryFieldFromTheOsSettings) {
             EXPECT_EQ(d.text(IDC_OSPM_MAX_FREQUENCY), "2000 MHz");
             EXPECT_EQ(d.text(IDC_MHZ_LIMIT), c.limit);
             EXPECT_EQ(d.text(IDC_MAX_IDLE_STATE), c.idle);
-            for (int id : {IDC_FAN_THROTTLE_TOLERANCE, IDC_FORCED_THROTTLE, IDC_DYNAMIC_THROTTLE,
-                           IDC_SELECT_DEFAULT_CONFIG, IDC_SELECT_MAX_CONFIG, IDC_APPLY, kIdOk, kIdCancel})
+            for (int id :
+                 {IDC_FAN_THROTTLE_TOLERANCE, IDC_FORCED_THROTTLE, IDC_DYNAMIC_THROTTLE,
+                  IDC_SELECT_DEFAULT_CONFIG, IDC_SELECT_MAX_CONFIG, IDC_APPLY, kIdOk, kIdCancel})
                 EXPECT_TRUE(d.enabled(id)) << id;
             Click(d, kIdCancel);
         });
@@ -269,8 +280,9 @@ TEST_F(OspmDialog, ApplyWritesTheTypedSettingsReportsThemAndStaysOpen) {
     });
     EXPECT_TRUE(open);
     EXPECT_EQ(OsThrottles(), (Throttles{20, 85, 2}));
-    EXPECT_THAT(LastReport(), IsSupersetOf({"FanThrottleTolerance: 20", "ForcedThrottle: 85", "MinThrottle: 25",
-                                            "AcOnLine: 1", "DynamicThrottle: Degrade"}));
+    EXPECT_THAT(LastReport(),
+                IsSupersetOf({"FanThrottleTolerance: 20", "ForcedThrottle: 85", "MinThrottle: 25",
+                              "AcOnLine: 1", "DynamicThrottle: Degrade"}));
 }
 
 struct Accepted {
@@ -280,11 +292,8 @@ struct Accepted {
 
 TEST_F(OspmDialog, AcceptsPercentagesFromZeroToAHundred) {
     const Accepted cases[] = {
-        {"0", 0},
-        {"100", 100},
-        {"7", 7},
-        {"  64", 64},    // leading blanks
-        {"33%", 33},     // the digits up to the first other character
+        {"0", 0},     {"100", 100}, {"7", 7}, {"  64", 64},  // leading blanks
+        {"33%", 33},  // the digits up to the first other character
         {"0042", 42},
     };
     for (const auto& c : cases) {
@@ -420,7 +429,8 @@ TEST_F(OspmDialog, DefaultConfigurationRefillsWhatTheToolStartedWithAndAppliesNo
         Click(d, IDC_SELECT_DEFAULT_CONFIG);
         EXPECT_EQ(d.text(IDC_FAN_THROTTLE_TOLERANCE), "75");
         EXPECT_EQ(d.text(IDC_FORCED_THROTTLE), "60");
-        EXPECT_THAT(Items(d, IDC_DYNAMIC_THROTTLE), ElementsAre("None", "Constant", "Degrade", "Adaptive"));
+        EXPECT_THAT(Items(d, IDC_DYNAMIC_THROTTLE),
+                    ElementsAre("None", "Constant", "Degrade", "Adaptive"));
         EXPECT_EQ(d.selection(IDC_DYNAMIC_THROTTLE), 1);
         EXPECT_EQ(d.text(IDC_MIN_THROTTLE), "25");
         EXPECT_EQ(d.text(IDC_POWER_SOURCE), "AC");

@@ -136,7 +136,8 @@ TEST_F(Ospm, ALargerMachineCannotAnswerTheTwoProcessorQuery) {
     ReadOspmSettings(&r);
     EXPECT_THAT(pane(), Contains("CallNtPowerInformation Failed (0xc0000023)"));
     EXPECT_EQ(r.MaxMhz, 1234u) << "the frequency fields keep their values";
-    EXPECT_EQ(r.FanThrottleTolerance, Fan(power::SystemPowerPolicyAc)) << "the other queries still run";
+    EXPECT_EQ(r.FanThrottleTolerance, Fan(power::SystemPowerPolicyAc))
+        << "the other queries still run";
 }
 
 TEST_F(Ospm, TheReportHasEveryField) {
@@ -155,7 +156,8 @@ TEST_F(Ospm, TheReportHasEveryField) {
 // A forced throttle applied while a workload runs lowers what the monitor measures; the
 // default configuration brings the frequency back.
 TEST_F(Ospm, AForcedThrottleLowersTheMeasuredFrequencyUntilTheDefaultIsBack) {
-    machine_.boot_text("[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n");
+    machine_.boot_text(
+        "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n");
     g_Settings.PollPeriod = 50;
     kelvo_test::StartUpToWorkloads();
     g_OsCode = 16;
@@ -167,7 +169,9 @@ TEST_F(Ospm, AForcedThrottleLowersTheMeasuredFrequencyUntilTheDefaultIsBack) {
     FillWorkloadCombos();
     dialog_.set_selection(IDC_CPU0_LEVEL, full);
     WorkloadStartStop(0);
-    auto field_is = [&](const char* mhz) { return kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == mhz; }); };
+    auto field_is = [&](const char* mhz) {
+        return kelvo_test::Until([&] { return dialog_.text(IDC_CPU0_FREQ) == mhz; });
+    };
     ASSERT_TRUE(field_is("2000")) << dialog_.text(IDC_CPU0_FREQ);
     OspmSettings r = DefaultOspmSettings;
     r.ForcedThrottle = 50;

@@ -21,9 +21,11 @@ TEST(PowerNames, ActionPoliciesAndNameTables) {
         PowerActionPolicy policy;
         const char* line;
     } cases[] = {
-        {{2, 0x80000001, 3}, "Idle: [Sleep] EventsCodes:[Notify Text] [Notify Sound]  Flags:[Query Allowed] [Critical] "},
+        {{2, 0x80000001, 3},
+         "Idle: [Sleep] EventsCodes:[Notify Text] [Notify Sound]  Flags:[Query Allowed] [Critical] "},
         {{0, 0, 0}, "Idle: [None] EventsCodes:[None] Flags:[None]"},
-        {{6, 0x60000006, 4}, "Idle: [Shutdown Off] EventsCodes: Flags:[UI Allowed] [Override Apps] [Lock Console] [Disable Wakes] "},
+        {{6, 0x60000006, 4},
+         "Idle: [Shutdown Off] EventsCodes: Flags:[UI Allowed] [Override Apps] [Lock Console] [Disable Wakes] "},
         {{7, 0x8, 0}, "Idle: [Invalid Action] EventsCodes:[None] Flags:"},
     };
     for (const auto& c : cases) EXPECT_EQ(ActionPolicyLine("Idle", c.policy), c.line);
@@ -78,7 +80,8 @@ TEST_F(PowerReport, EverySectionOfTheDefaultNotebook) {
     EXPECT_THAT(lines, Contains("Policy[0]"));
     auto admin = std::find(lines.begin(), lines.end(), "=== Administrator Power Policy:");
     ASSERT_LT(admin + 6, lines.end());
-    EXPECT_THAT(admin[6], ::testing::StartsWith("MaxSpindownTimeout: ")) << "labelled like the line before it";
+    EXPECT_THAT(admin[6], ::testing::StartsWith("MaxSpindownTimeout: "))
+        << "labelled like the line before it";
 }
 
 TEST_F(PowerReport, WindowsTwoThousandHasNoProcessorPolicySectionAndAFailureCostsOnlyItsSection) {

@@ -34,8 +34,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr const char* ZoneBox = "Unable to read Thermal Zone selection\r\n\r\nPlease try again.";
-constexpr const char* UnreadableDurationBox = "Unable to read test duration input value\r\n\r\nPlease try again.";
-constexpr const char* UnreadablePollBox = "Unable to read Poll Period input value\r\n\r\nPlease try again.";
+constexpr const char* UnreadableDurationBox =
+    "Unable to read test duration input value\r\n\r\nPlease try again.";
+constexpr const char* UnreadablePollBox =
+    "Unable to read Poll Period input value\r\n\r\nPlease try again.";
 constexpr const char* NoZones = "No Thermal Zones available";
 
 std::string OutOfRangeBox(const std::string& value) {
@@ -47,7 +49,9 @@ std::uint32_t Flags(std::uint32_t seconds, std::uint32_t zone, std::uint32_t bit
     return seconds << TestDurationShift | zone << ThermalZoneIndexShift | bits;
 }
 
-void Click(Dialog& d, int id) { d.send({MessageKind::Command, id}); }
+void Click(Dialog& d, int id) {
+    d.send({MessageKind::Command, id});
+}
 
 // Checks one radio button of a pair and clears the other, as a click on it does.
 void Choose(Dialog& d, int on, int off) {
@@ -82,7 +86,9 @@ protected:
         entry();
         EXPECT_EQ(front_end_.modals_run().back(), templ);
     }
-    void Output(std::function<void(Dialog&)> script) { Run(RunOutputPreferences, IDD_OUTPUT_PREFS, std::move(script)); }
+    void Output(std::function<void(Dialog&)> script) {
+        Run(RunOutputPreferences, IDD_OUTPUT_PREFS, std::move(script));
+    }
     void Advanced(std::function<void(Dialog&)> script) {
         Run(RunAdvancedPreferencesDialog, IDD_ADVANCED_PREFS, std::move(script));
     }
@@ -147,7 +153,8 @@ TEST_F(PrefsDialogs, OutputOkStoresPathsAndFlagsAndTheNextStartReadsThem) {
     EXPECT_TRUE(closed);
     EXPECT_STREQ(g_Settings.OutputFile, "E:\\out\\r\xE9sultats.txt");
     EXPECT_STREQ(g_Settings.LogFile, "E:\\out\\trace.csv");
-    EXPECT_EQ(g_Settings.OutputFlags, AppendResults | DebugTrace) << "bits the dialog does not show are kept";
+    EXPECT_EQ(g_Settings.OutputFlags, AppendResults | DebugTrace)
+        << "bits the dialog does not show are kept";
     auto stored = Stored();
     ASSERT_TRUE(stored);
     EXPECT_STREQ(stored->OutputFile, g_Settings.OutputFile);
@@ -207,7 +214,9 @@ TEST_F(PrefsDialogs, OutputOpensTheParallelPortWhenCheckedAndClosesItWhenCleared
 
 TEST_F(PrefsDialogs, OutputKeepsTheParallelPortChoiceWhenNoPortOpens) {
     machine_.boot("lpt-unopenable");
-    boxes_.expect("Unable to open a parallel port (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.", Answer::Ok);
+    boxes_.expect(
+        "Unable to open a parallel port (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.",
+        Answer::Ok);
     Output([](Dialog& d) {
         d.set_check(IDC_LOG_TO_PORT, 1);
         EXPECT_TRUE(OkCloses(d));
@@ -242,14 +251,12 @@ struct DurationShown {
 TEST_F(PrefsDialogs, AdvancedShowsTheDurationInTheStoredUnit) {
     const DurationShown cases[] = {
         {90, false, "1"},  // whole minutes only
-        {90, true, "90"},
-        {1800, false, "30"},
-        {60000, false, "1000"},
-        {59, false, "0"},
+        {90, true, "90"}, {1800, false, "30"}, {60000, false, "1000"}, {59, false, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        g_Settings.TestFlags = Flags(c.seconds, 0, MonitorMode | (c.in_seconds ? DurationInSeconds : 0));
+        g_Settings.TestFlags =
+            Flags(c.seconds, 0, MonitorMode | (c.in_seconds ? DurationInSeconds : 0));
         Advanced([&](Dialog& d) {
             EXPECT_EQ(d.checked(IDC_DURATION_SECONDS), c.in_seconds ? 1 : 0);
             EXPECT_EQ(d.checked(IDC_DURATION_MINUTES), c.in_seconds ? 0 : 1);
@@ -280,7 +287,9 @@ TEST_F(PrefsDialogs, AdvancedOffersProcessorModulationOnlyWithTheProcessorsContr
         g_Settings.TestFlags = Flags(1800, 0, c.processor_flag ? ProcessorClockModulation : 0);
         Advanced([&](Dialog& d) {
             EXPECT_EQ(d.checked(c.checked), 1);
-            EXPECT_EQ(d.checked(c.checked == IDC_CHIPSET_MODULATION ? IDC_PROCESSOR_MODULATION : IDC_CHIPSET_MODULATION), 0);
+            EXPECT_EQ(d.checked(c.checked == IDC_CHIPSET_MODULATION ? IDC_PROCESSOR_MODULATION
+                                                                    : IDC_CHIPSET_MODULATION),
+                      0);
             EXPECT_EQ(d.enabled(IDC_CHIPSET_MODULATION), c.enabled);
             EXPECT_EQ(d.enabled(IDC_PROCESSOR_MODULATION), c.enabled);
             Click(d, kIdCancel);
@@ -294,7 +303,8 @@ TEST_F(PrefsDialogs, AdvancedListsTheZonesReadFromTheMachine) {
         // The default machine's two zones, by the instance names its ACPI data block gives.
         EXPECT_THAT(Items(d, IDC_THERMAL_ZONE), ElementsAre("\\_TZ.THRM_0", "\\_TZ.THR2_0"));
         EXPECT_EQ(d.selection(IDC_THERMAL_ZONE), 1);
-        EXPECT_EQ(d.text(IDC_THERMAL_ZONE), "\\_TZ.THR2_0") << "the edit field shows the entry selected";
+        EXPECT_EQ(d.text(IDC_THERMAL_ZONE), "\\_TZ.THR2_0")
+            << "the edit field shows the entry selected";
         Click(d, kIdCancel);
     });
 }
@@ -333,8 +343,8 @@ TEST_F(PrefsDialogs, AdvancedOkStoresEveryChoiceAndTheNextStartReadsThem) {
         closed = OkCloses(d);
     });
     EXPECT_TRUE(closed);
-    const std::uint32_t expected =
-        Flags(45, 1, 0x3000 | PollForChanges | RunMaxTest | DurationInSeconds | ProcessorClockModulation);
+    const std::uint32_t expected = Flags(
+        45, 1, 0x3000 | PollForChanges | RunMaxTest | DurationInSeconds | ProcessorClockModulation);
     EXPECT_EQ(g_Settings.TestFlags, expected);
     EXPECT_EQ(g_Settings.PollPeriod, 250u);
     auto stored = Stored();
@@ -344,7 +354,8 @@ TEST_F(PrefsDialogs, AdvancedOkStoresEveryChoiceAndTheNextStartReadsThem) {
 }
 
 TEST_F(PrefsDialogs, AdvancedOkClearsTheOptionsThatAreUnchecked) {
-    g_Settings.TestFlags = Flags(120, 0, MonitorMode | PollForChanges | RunMaxTest | ProcessorClockModulation);
+    g_Settings.TestFlags =
+        Flags(120, 0, MonitorMode | PollForChanges | RunMaxTest | ProcessorClockModulation);
     Advanced([](Dialog& d) {
         d.set_check(IDC_POLL_FOR_CHANGES, 0);
         d.set_check(IDC_RUN_MAX_TEST, 0);
@@ -386,10 +397,14 @@ TEST_F(PrefsDialogs, AdvancedAcceptsDurationsFromOneToAThousandInEitherUnit) {
         {"0", false, {OutOfRangeBox("0")}, unchanged},
         {"", false, {UnreadableDurationBox, OutOfRangeBox("0")}, unchanged},
         {"3000000000", false, {OutOfRangeBox("3000000000")}, unchanged},
-        {"4294967296", true, {UnreadableDurationBox, OutOfRangeBox("0")}, unchanged},  // beyond 32 bits
+        {"4294967296",
+         true,
+         {UnreadableDurationBox, OutOfRangeBox("0")},
+         unchanged},  // beyond 32 bits
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.typed << "' " << (c.in_seconds ? "seconds" : "minutes"));
+        SCOPED_TRACE(testing::Message()
+                     << "'" << c.typed << "' " << (c.in_seconds ? "seconds" : "minutes"));
         ResetSettingsState();
         SetDefaultSettings(&g_Settings);
         ASSERT_EQ(TestDurationSeconds(g_Settings.TestFlags), unchanged);
@@ -403,13 +418,15 @@ TEST_F(PrefsDialogs, AdvancedAcceptsDurationsFromOneToAThousandInEitherUnit) {
         });
         EXPECT_EQ(closed, c.boxes.empty());
         EXPECT_EQ(TestDurationSeconds(g_Settings.TestFlags), c.seconds);
-        EXPECT_EQ(bool(g_Settings.TestFlags & DurationInSeconds), c.in_seconds) << "the unit is taken even so";
+        EXPECT_EQ(bool(g_Settings.TestFlags & DurationInSeconds), c.in_seconds)
+            << "the unit is taken even so";
         auto stored = Stored();
         EXPECT_EQ(stored.has_value(), c.boxes.empty()) << "saved only when valid";
         if (stored) {
             EXPECT_EQ(stored->TestFlags, g_Settings.TestFlags);
         }
-        platform::registry::delete_key(platform::registry::Root::CurrentUser, "Software\\Orvan\\Kelvo");
+        platform::registry::delete_key(platform::registry::Root::CurrentUser,
+                                       "Software\\Orvan\\Kelvo");
     }
 }
 
@@ -455,7 +472,8 @@ TEST_F(PrefsDialogs, AdvancedStaysOpenWithAnUnreadablePollPeriod) {
         boxes_.expect(UnreadablePollBox, Answer::Ok);
         EXPECT_FALSE(AdvancedOk("20", poll));
         EXPECT_EQ(g_Settings.PollPeriod, 2000u);
-        EXPECT_EQ(TestDurationSeconds(g_Settings.TestFlags), 1200u) << "the duration before it is taken";
+        EXPECT_EQ(TestDurationSeconds(g_Settings.TestFlags), 1200u)
+            << "the duration before it is taken";
         EXPECT_FALSE(Stored());
     }
 }

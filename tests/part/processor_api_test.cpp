@@ -45,7 +45,8 @@ protected:
 
 TEST_F(ProcessorApi, TheLibraryIsBoundAndAnswers) {
     ASSERT_EQ(InitPollexPointers(), 1);
-    EXPECT_THAT(Own(), ElementsAre("kelvo.exe: InitPollexPointers\r\n", "kelvo.exe: Calling LoadLibrary(Zelka.dll)\r\n"));
+    EXPECT_THAT(Own(), ElementsAre("kelvo.exe: InitPollexPointers\r\n",
+                                   "kelvo.exe: Calling LoadLibrary(Zelka.dll)\r\n"));
     std::uint32_t count = 0;
     EXPECT_EQ(CallGetProcessorCount(&count), 0u);
     EXPECT_EQ(count, 2u);
@@ -53,28 +54,33 @@ TEST_F(ProcessorApi, TheLibraryIsBoundAndAnswers) {
     int active = 7;
     EXPECT_EQ(GetAutoThrottle(&active, 0), 1);
     EXPECT_EQ(active, 0);
-    EXPECT_THAT(Lines("Throttle API"), ElementsAre("kelvo.exe: Acquired the Throttle API token.\r\n"));
+    EXPECT_THAT(Lines("Throttle API"),
+                ElementsAre("kelvo.exe: Acquired the Throttle API token.\r\n"));
     EXPECT_EQ(GetAutoThrottle(&active, 1), 1);
     EXPECT_THAT(Lines("Throttle API"), IsEmpty()) << "the token is taken once";
     ReleaseProcessorApi();
     EXPECT_THAT(traced(), Contains("kelvo.exe: Releasing Throttle API Token\r\n"));
-    EXPECT_FALSE(platform::services::service_exists("Zelka")) << "the last unload removes the driver";
+    EXPECT_FALSE(platform::services::service_exists("Zelka"))
+        << "the last unload removes the driver";
 }
 
 TEST_F(ProcessorApi, AnIndexBeyondTheCountReadsZero) {
     ASSERT_EQ(InitPollexPointers(), 1);
     traced();
     EXPECT_EQ(GetProcessorFreq(2), 0u);
-    EXPECT_THAT(traced(), Contains("kelvo.exe: Error 0xa0000201 reading frequency, returning zero\r\n"));
+    EXPECT_THAT(traced(),
+                Contains("kelvo.exe: Error 0xa0000201 reading frequency, returning zero\r\n"));
     int active = 1;
     EXPECT_EQ(GetAutoThrottle(&active, 5), 0);
     EXPECT_EQ(active, 0);
-    EXPECT_THAT(traced(), Contains("kelvo.exe: Error 0xa0000201 reading TM support, returning zero\r\n"));
+    EXPECT_THAT(traced(),
+                Contains("kelvo.exe: Error 0xa0000201 reading TM support, returning zero\r\n"));
 }
 
 TEST_F(ProcessorApi, ATokenHeldElsewhereIsAskedForOnEveryPollAndTheFrequencyStillRead) {
     ASSERT_EQ(InitPollexPointers(), 1);  // keeps the library's section, and so the token, alive
-    auto held = kelvo_test::run_command(kelvo_test::shell_quote(ZELKA_CLIENT_PATH) + " load acquire 5 unload");
+    auto held = kelvo_test::run_command(kelvo_test::shell_quote(ZELKA_CLIENT_PATH) +
+                                        " load acquire 5 unload");
     ASSERT_NE(held.out.find("acquire 0x00000000"), std::string::npos) << held.out;
     traced();
     int active = 0;
@@ -107,7 +113,8 @@ TEST_F(ProcessorApi, ATeardownWithoutPollsStillUnloads) {
 
 TEST_F(ProcessorApi, WithoutTheLibraryNothingIsBound) {
     EXPECT_EQ(GetProcessorFreq(0), 0u);
-    EXPECT_THAT(traced(), Contains("kelvo.exe: Error 0xa0000000 reading frequency, returning zero\r\n"));
+    EXPECT_THAT(traced(),
+                Contains("kelvo.exe: Error 0xa0000000 reading frequency, returning zero\r\n"));
     std::uint32_t count = 0;
     EXPECT_EQ(CallGetProcessorCount(&count), 0xA0000000u);
 }

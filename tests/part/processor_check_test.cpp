@@ -20,7 +20,8 @@ struct ProfileCase {
     const char* program;  // null: no workload set bound
 };
 
-class ProcessorCheck : public kelvo_test::PartTest, public ::testing::WithParamInterface<ProfileCase> {
+class ProcessorCheck : public kelvo_test::PartTest,
+                       public ::testing::WithParamInterface<ProfileCase> {
 protected:
     void Boot(const char* name) {
         auto profile = platform::sim::load_profile(name);
@@ -37,8 +38,10 @@ TEST_P(ProcessorCheck, ClassifiesTheProfilesProcessor) {
     EXPECT_EQ(g_ProcessorInfo.CPUSignature, c.signature);
     EXPECT_EQ(g_ProcessorInfo.DualCore, c.dual_core);
     SelectWorkloadProgram(&g_ProcessorInfo);
-    if (c.program) EXPECT_STREQ(g_WorkloadProgram, c.program);
-    else EXPECT_EQ(g_WorkloadProgram, nullptr);
+    if (c.program)
+        EXPECT_STREQ(g_WorkloadProgram, c.program);
+    else
+        EXPECT_EQ(g_WorkloadProgram, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileCase{"dunmar", 0, 0x6F6, 1, "DunmarBurnixVer0p3.exe"},
                       ProfileCase{"single-core", 0, 0x6E8, 0, "ObrinBurnixVer1p0.exe"},
                       ProfileCase{"hyperthreaded", 0, 0x6E8, 1, "ObrinBurnixVer1p0.exe"},
-                      ProfileCase{"model13", 226, 0x6D8, 0, nullptr}, ProfileCase{"other-vendor", 226, 0, 0, nullptr}),
+                      ProfileCase{"model13", 226, 0x6D8, 0, nullptr},
+                      ProfileCase{"other-vendor", 226, 0, 0, nullptr}),
     [](const auto& info) {
         std::string name = info.param.profile;
         std::erase(name, '-');
@@ -70,7 +74,8 @@ TEST_F(ProcessorCheck, TheDefaultNotebookIsAMobileSavrinMWithThermalMonitor) {
     EXPECT_EQ(g_CpuIdInfo.ExtendedModel, 0u);
     auto lines = traced();
     EXPECT_THAT(lines, Contains("kelvo.exe: KELVO: CPU VersionInfo: 0x6e8\r\n"));
-    EXPECT_THAT(lines, Contains("kelvo.exe: KELVO: CPU Info: Family: 0x6; Model: 0xe; Stepping: 0x8\r\n"));
+    EXPECT_THAT(lines,
+                Contains("kelvo.exe: KELVO: CPU Info: Family: 0x6; Model: 0xe; Stepping: 0x8\r\n"));
     EXPECT_THAT(lines, Contains("FeatureInfo1 = bfe9fbff,FeatureInfo2 = 2, FeatureInfo3 = 0\n"));
     EXPECT_TRUE(dialog_.visible(IDC_CPU0_CSTATE));
 }
@@ -83,7 +88,9 @@ TEST_F(ProcessorCheck, AnotherMakerIsRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(g_ProcessorInfo.IsSavrinM, 0u);
 }
 
-TEST_F(ProcessorCheck, NoRecordIsError87) { EXPECT_EQ(PerformProcessorCheck(nullptr), 87u); }
+TEST_F(ProcessorCheck, NoRecordIsError87) {
+    EXPECT_EQ(PerformProcessorCheck(nullptr), 87u);
+}
 
 TEST_F(ProcessorCheck, ModelThirteenIsFilledInThenRefused) {
     Boot("model13");
@@ -94,7 +101,8 @@ TEST_F(ProcessorCheck, ModelThirteenIsFilledInThenRefused) {
 }
 
 TEST_F(ProcessorCheck, WithoutCpuidTheProcessorIsRefused) {
-    auto profile = platform::sim::parse_profile("[processor]\ncpuid_available = false\n", "no-cpuid");
+    auto profile =
+        platform::sim::parse_profile("[processor]\ncpuid_available = false\n", "no-cpuid");
     ASSERT_TRUE(profile.profile);
     ASSERT_TRUE(platform::sim::boot(machine_.dir(), *profile.profile).ok);
     g_Settings.OutputFlags |= DebugTrace;
@@ -105,7 +113,8 @@ TEST_F(ProcessorCheck, WithoutCpuidTheProcessorIsRefused) {
 }
 
 TEST_F(ProcessorCheck, ExtendedFieldsAreReadOnlyForFamilyFifteen) {
-    auto profile = platform::sim::parse_profile("[processor]\nfamily = 15\nmodel = 2\n", "family15");
+    auto profile =
+        platform::sim::parse_profile("[processor]\nfamily = 15\nmodel = 2\n", "family15");
     ASSERT_TRUE(profile.profile);
     ASSERT_TRUE(platform::sim::boot(machine_.dir(), *profile.profile).ok);
     CpuIdInfo info;
@@ -134,7 +143,8 @@ TEST_F(ProcessorCheck, AMultiThreadedPackageIsCountedByItsApicIds) {
     EXPECT_EQ(CountLogicalProcessors(&logical, &physical), 1);
     EXPECT_EQ(logical, 2);
     EXPECT_EQ(physical, 2);  // four processors, two per package
-    EXPECT_EQ(platform::cpu::process_affinity_mask(), platform::cpu::system_affinity_mask());  // restored
+    EXPECT_EQ(platform::cpu::process_affinity_mask(),
+              platform::cpu::system_affinity_mask());  // restored
 
     ASSERT_TRUE(platform::cpu::set_process_affinity_mask(0x1));
     EXPECT_EQ(CountLogicalProcessors(&logical, &physical), 4);  // restricted: cannot tell
@@ -144,7 +154,8 @@ TEST_F(ProcessorCheck, AMultiThreadedPackageIsCountedByItsApicIds) {
 
 TEST(FrequencyMatches, ADifferenceBelowTenMatches) {
     const std::tuple<std::uint32_t, std::uint32_t, int> cases[] = {
-        {1000, 1009, 1}, {1000, 1010, 0}, {1010, 1000, 0}, {1009, 1000, 1}, {2000, 2000, 1}, {0, 9, 1}, {0, 10, 0}};
+        {1000, 1009, 1}, {1000, 1010, 0}, {1010, 1000, 0}, {1009, 1000, 1},
+        {2000, 2000, 1}, {0, 9, 1},       {0, 10, 0}};
     for (auto [a, b, match] : cases) EXPECT_EQ(FrequencyMatches(a, b), match) << a << " " << b;
 }
 

@@ -15,11 +15,11 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using platform::ui::Answer;
 using platform::ui::Buttons;
 using platform::ui::Icon;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 constexpr const char* ResultsPath = "C:\\Results.txt";
 
@@ -37,7 +37,8 @@ protected:
         return text;
     }
     void WriteFile(const std::string& text) {
-        ASSERT_TRUE(platform::posix::write_file_atomically(platform::files::host_path(ResultsPath), text));
+        ASSERT_TRUE(
+            platform::posix::write_file_atomically(platform::files::host_path(ResultsPath), text));
     }
 };
 
@@ -142,7 +143,9 @@ TEST_F(Results, AFileHeldByAnotherWriterCannotBeOpened) {
 
 TEST_F(Results, LinesLongerThanTheOldLineBufferAreWrittenWhole) {
     std::string long_line(515, 'L');
-    long_line.replace(0, 4, "50\xB0" "C");
+    long_line.replace(0, 4,
+                      "50\xB0"
+                      "C");
     AppendResult(1, long_line);
     std::string long_path = "C:\\" + std::string(240, 'p') + ".txt";
     std::strcpy(g_Settings.OutputFile, long_path.c_str());
@@ -157,7 +160,8 @@ TEST_F(Results, WorkerThreadsAppendWithoutLosingLines) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < kLines; ++i) AppendResult(1, std::to_string(t) + ":" + std::to_string(i));
+            for (int i = 0; i < kLines; ++i)
+                AppendResult(1, std::to_string(t) + ":" + std::to_string(i));
         });
     for (auto& th : threads) th.join();
     auto lines = pane();

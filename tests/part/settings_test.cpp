@@ -25,7 +25,9 @@ reg::Bytes Dword(std::uint32_t v) {
             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
 }
 
-std::string Line(const std::string& text) { return "kelvo.exe: " + text + "\r\n"; }
+std::string Line(const std::string& text) {
+    return "kelvo.exe: " + text + "\r\n";
+}
 
 // Runs in a directory of its own, so that the default paths are known.
 class Settings : public kelvo_test::PartTest {
@@ -115,7 +117,8 @@ TEST_F(Settings, EveryStoredValueIsLoaded) {
     EXPECT_EQ(ThermalZoneIndex(s.TestFlags), 15u);
     EXPECT_EQ(TestDurationSeconds(s.TestFlags), 60u);
     EXPECT_EQ(s.PollPeriod, 500u);
-    EXPECT_THAT(traced(), ElementsAre(Line("RegQueryValueEx(CStatePollDisabled) failed - Polling Enabled")));
+    EXPECT_THAT(traced(),
+                ElementsAre(Line("RegQueryValueEx(CStatePollDisabled) failed - Polling Enabled")));
 }
 
 TEST_F(Settings, CStatePollingIsDisabledByThePresenceOfTheValueWhateverItHolds) {
@@ -131,7 +134,8 @@ TEST_F(Settings, CStatePollingIsDisabledByThePresenceOfTheValueWhateverItHolds) 
         EXPECT_EQ(s.CStatePollingDisabled, 1u);
         auto lines = traced();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), Line("RegQueryValueEx(CStatePollDisabled) succeeded - Polling Disabled"));
+        EXPECT_EQ(lines.back(),
+                  Line("RegQueryValueEx(CStatePollDisabled) succeeded - Polling Disabled"));
     }
 }
 
@@ -153,9 +157,19 @@ TEST_F(Settings, APathThatDoesNotFitIsNeverUsed) {
         std::string loaded;  // empty: the default stays
     } cases[] = {
         {reg::Bytes(259, 'x'), std::string(259, 'x')},  // fits without its zero: terminated here
-        {[] { reg::Bytes b(259, 'y'); b.push_back(0); return b; }(), std::string(259, 'y')},
-        {reg::Bytes(260, 'z'), ""},                     // all 260 bytes, no zero
-        {[] { reg::Bytes b(260, 'w'); b.push_back(0); return b; }(), ""},  // 261 bytes
+        {[] {
+             reg::Bytes b(259, 'y');
+             b.push_back(0);
+             return b;
+         }(),
+         std::string(259, 'y')},
+        {reg::Bytes(260, 'z'), ""},  // all 260 bytes, no zero
+        {[] {
+             reg::Bytes b(260, 'w');
+             b.push_back(0);
+             return b;
+         }(),
+         ""},  // 261 bytes
         {{'a', 0, 'b', 0}, "a"},
     };
     for (const auto& c : cases) {
@@ -183,7 +197,8 @@ TEST_F(Settings, SavingWritesSixValuesAndLeavesTheRestAlone) {
     EXPECT_EQ(get("OutputFlags").type, reg::kDword);
     EXPECT_EQ(get("OutputFlags").data, Dword(0x133));
     EXPECT_EQ(get("OutputFile").type, reg::kSz);
-    EXPECT_EQ(get("OutputFile").data, (reg::Bytes{'C', ':', '\\', 'o', 'u', 't', '\\', 'R', '.', 't', 'x', 't', 0}));
+    EXPECT_EQ(get("OutputFile").data,
+              (reg::Bytes{'C', ':', '\\', 'o', 'u', 't', '\\', 'R', '.', 't', 'x', 't', 0}));
     EXPECT_EQ(get("LogFile").type, reg::kSz);
     EXPECT_EQ(get("AmbientTemp").data, Dword(31));
     EXPECT_EQ(get("Flags").data, Dword(0x00780001));

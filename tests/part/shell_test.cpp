@@ -36,23 +36,43 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-const std::vector<std::string> kStartup = {
-    "IsUserAnAdmin", "SetupSupportDriver", "QueryDriverVersion", "PerformProcessorCheck",
-    "SelectWorkloadProgram", "ProcessorApiLoaded", "InitPollexPointers", "GetProcessorCount", "ProcessorIsMobile",
-    "BurnixInit", "BuildWorkloadLevelTable", "SavrinModel", "ReportToolVersion",
-    "ReportProcessorName", "ReportOsVersion", "EnumerateClockModulation", "ReportDriverVersion",
-    "ReportPowerSource", "CaptureOspmConfigurations", "DefaultMaxFrequency", "DetermineTjMax",
-    "ShowInitialReadings", "SetupTestProgress", "UpdateStartButtonLabel", "ThrottleDialogProc"};
-const std::vector<std::string> kTeardown = {
-    "StopWorkerThreads", "BurnixStopBound", "BurnixExitBound", "CloseLogPort", "ApplyDefaultOspmSettings",
-    "ReleaseProcessorApi", "ReleaseSupportDriver", "ReleaseMonitorZoneBuffer"};
+const std::vector<std::string> kStartup = {"IsUserAnAdmin",
+                                           "SetupSupportDriver",
+                                           "QueryDriverVersion",
+                                           "PerformProcessorCheck",
+                                           "SelectWorkloadProgram",
+                                           "ProcessorApiLoaded",
+                                           "InitPollexPointers",
+                                           "GetProcessorCount",
+                                           "ProcessorIsMobile",
+                                           "BurnixInit",
+                                           "BuildWorkloadLevelTable",
+                                           "SavrinModel",
+                                           "ReportToolVersion",
+                                           "ReportProcessorName",
+                                           "ReportOsVersion",
+                                           "EnumerateClockModulation",
+                                           "ReportDriverVersion",
+                                           "ReportPowerSource",
+                                           "CaptureOspmConfigurations",
+                                           "DefaultMaxFrequency",
+                                           "DetermineTjMax",
+                                           "ShowInitialReadings",
+                                           "SetupTestProgress",
+                                           "UpdateStartButtonLabel",
+                                           "ThrottleDialogProc"};
+const std::vector<std::string> kTeardown = {"StopWorkerThreads",        "BurnixStopBound",
+                                            "BurnixExitBound",          "CloseLogPort",
+                                            "ApplyDefaultOspmSettings", "ReleaseProcessorApi",
+                                            "ReleaseSupportDriver",     "ReleaseMonitorZoneBuffer"};
 
 void SetSetting(const char* name, std::uint32_t value) {
     auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
     ASSERT_TRUE(key);
-    ASSERT_TRUE(reg::set_value(*key, name, reg::kDword,
-                               {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)}));
+    ASSERT_TRUE(reg::set_value(
+        *key, name, reg::kDword,
+        {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+         static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)}));
 }
 
 class Shell : public kelvo_test::ShellTest {
@@ -100,14 +120,18 @@ TEST_F(Shell, StartUpCallsThePartsInOrderAndTheMonitorStartsWithTheWindow) {
     EXPECT_EQ(d.title(), "Orvan® Kelvo");
     EXPECT_EQ(d.text(IDC_MAX_FREQUENCY), "2000 Mhz");
     // The modulation state of each processor: read at its enumeration, and again by the refresh.
-    const std::string modulation0 = "On Demand Clock Modulation [Processor 0] : Chipset: 0-0  Processor: 0-0";
-    const std::string modulation1 = "On Demand Clock Modulation [Processor 1] : Chipset: 0-0  Processor: 0-0";
-    EXPECT_THAT(d.ResultsList()->lines_from(0),
-                ElementsAre("Orvan\xAE Kelvo: v 2.05.2006.0420", "Processor: Savrin\xAE M Processor (6EXh)",
-                            "Microsoft Windows XP Professional Service Pack 2 ", "OS version: 5.1.2600 (Build 2600)",
-                            modulation0, modulation1, "Driver Version: v2.5", "Power Source: AC",
-                            "Workload library returns Context: 0x1", "Polling Period: 2000 mSec.", modulation0,
-                            modulation1));
+    const std::string modulation0 =
+        "On Demand Clock Modulation [Processor 0] : Chipset: 0-0  Processor: 0-0";
+    const std::string modulation1 =
+        "On Demand Clock Modulation [Processor 1] : Chipset: 0-0  Processor: 0-0";
+    EXPECT_THAT(
+        d.ResultsList()->lines_from(0),
+        ElementsAre("Orvan\xAE Kelvo: v 2.05.2006.0420", "Processor: Savrin\xAE M Processor (6EXh)",
+                    "Microsoft Windows XP Professional Service Pack 2 ",
+                    "OS version: 5.1.2600 (Build 2600)", modulation0, modulation1,
+                    "Driver Version: v2.5", "Power Source: AC",
+                    "Workload library returns Context: 0x1", "Polling Period: 2000 mSec.",
+                    modulation0, modulation1));
     EXPECT_EQ(d.text(IDC_PROCESSOR_NAME), "Savrin M");  // the default notebook's 6E8
     EXPECT_EQ(d.text(IDC_CPUID_MODEL), "6EXh");
     std::vector<std::string> menus;
@@ -133,7 +157,8 @@ TEST_F(Shell, TheToolsPointerToItsMainWindowGoesWithTheWindow) {
     Run({Exit});
     EXPECT_EQ(g_MainDlg, dialog_.get()) << "set by the start-up";
     dialog_.reset();
-    EXPECT_EQ(g_MainDlg, nullptr) << "a task posted late finds no window instead of a destroyed one";
+    EXPECT_EQ(g_MainDlg, nullptr)
+        << "a task posted late finds no window instead of a destroyed one";
 }
 
 TEST_F(Shell, TheWorkloadContextAndThePollPeriodAreReported) {
@@ -194,35 +219,59 @@ TEST_P(Abandon, TheBoxShowsAndTheTeardownRunsOnWhatWasSetUp) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, Abandon,
     ::testing::Values(
-        AbandonCase{"NotAnAdministrator", [](PartEntries& p) { p.IsUserAnAdmin = [] { return false; }; },
-                    {"The administrator login is required to run the tool. Please look at the Known "
-                     "Issues section in the readme and restart the tool from the administrator login."},
-                    "IsUserAnAdmin", false},
-        AbandonCase{"DriverSetup", [](PartEntries& p) { p.SetupSupportDriver = [] { return 0; }; },
-                    {"Failed to setup the driver\n"}, "SetupSupportDriver", false},
-        AbandonCase{"DriverVersion",
-                    [](PartEntries& p) { p.QueryDriverVersion = [](std::uint32_t*) { return 0; }; },
-                    {"Error accessing the kelvo driver\r\n\r\nMake sure that kelvo.sys is in the same "
-                     "directory as kelvo.exe\r\nand login an account that has Administrator privileges."},
-                    "QueryDriverVersion", false},
-        AbandonCase{"Processor", [](PartEntries& p) { p.PerformProcessorCheck = [] { return 87u; }; },
-                    {"Invalid Processor\r\n\r\nTerminating Tool."}, "PerformProcessorCheck", false},
+        AbandonCase{
+            "NotAnAdministrator",
+            [](PartEntries& p) { p.IsUserAnAdmin = [] { return false; }; },
+            {"The administrator login is required to run the tool. Please look at the Known "
+             "Issues section in the readme and restart the tool from the administrator login."},
+            "IsUserAnAdmin",
+            false},
+        AbandonCase{"DriverSetup",
+                    [](PartEntries& p) { p.SetupSupportDriver = [] { return 0; }; },
+                    {"Failed to setup the driver\n"},
+                    "SetupSupportDriver",
+                    false},
+        AbandonCase{
+            "DriverVersion",
+            [](PartEntries& p) { p.QueryDriverVersion = [](std::uint32_t*) { return 0; }; },
+            {"Error accessing the kelvo driver\r\n\r\nMake sure that kelvo.sys is in the same "
+             "directory as kelvo.exe\r\nand login an account that has Administrator privileges."},
+            "QueryDriverVersion",
+            false},
+        AbandonCase{"Processor",
+                    [](PartEntries& p) { p.PerformProcessorCheck = [] { return 87u; }; },
+                    {"Invalid Processor\r\n\r\nTerminating Tool."},
+                    "PerformProcessorCheck",
+                    false},
         AbandonCase{"ProcessorApi",
                     [](PartEntries& p) {
                         p.ProcessorApiLoaded = [] { return false; };
                         p.InitPollexPointers = [] { return 0; };
                     },
-                    {"Error loading Zelka.dll"}, "InitPollexPointers", false},
-        AbandonCase{"WorkloadLibrary", [](PartEntries& p) { p.BurnixInit = [](std::uint32_t*) { return 0x5u; }; },
+                    {"Error loading Zelka.dll"},
+                    "InitPollexPointers",
+                    false},
+        AbandonCase{"WorkloadLibrary",
+                    [](PartEntries& p) { p.BurnixInit = [](std::uint32_t*) { return 0x5u; }; },
                     {"Error 0x5 initializing support library\r\n\r\nTerminating Tool.",
                      "Error initializing Burnix Library"},
-                    "BurnixInit", false},
-        AbandonCase{"ClockModulation", [](PartEntries& p) { p.EnumerateClockModulation = [] { return 0; }; },
-                    {}, "EnumerateClockModulation", false},
-        AbandonCase{"OperatingSystem", [](PartEntries& p) { p.ReportOsVersion = [] { return 7u; }; },
-                    {"Invalid Operating System\r\n\r\nTerminating Tool."}, "ReportPowerSource", false},
-        AbandonCase{"TjMax", [](PartEntries& p) { p.DetermineTjMax = [] { return 0; }; }, {},
-                    "DetermineTjMax", true}),
+                    "BurnixInit",
+                    false},
+        AbandonCase{"ClockModulation",
+                    [](PartEntries& p) { p.EnumerateClockModulation = [] { return 0; }; },
+                    {},
+                    "EnumerateClockModulation",
+                    false},
+        AbandonCase{"OperatingSystem",
+                    [](PartEntries& p) { p.ReportOsVersion = [] { return 7u; }; },
+                    {"Invalid Operating System\r\n\r\nTerminating Tool."},
+                    "ReportPowerSource",
+                    false},
+        AbandonCase{"TjMax",
+                    [](PartEntries& p) { p.DetermineTjMax = [] { return 0; }; },
+                    {},
+                    "DetermineTjMax",
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Shell, TheAdministratorBoxIsTheFrameworkBox) {
@@ -251,7 +300,8 @@ TEST_F(Shell, AProcessorThatFailsTracesBeforeItsBox) {
     Parts().PerformProcessorCheck = [] { return 226u; };
     boxes_.expect("Invalid Processor\r\n\r\nTerminating Tool.", ui::Answer::Ok);
     Run({});
-    EXPECT_THAT(traced(), Contains("kelvo.exe: PerformProcessorCheck returns Incorrect Processor.\r\n"));
+    EXPECT_THAT(traced(),
+                Contains("kelvo.exe: PerformProcessorCheck returns Incorrect Processor.\r\n"));
 }
 
 TEST_F(Shell, AFailedProcessorCountIsOnlyTraced) {
@@ -291,7 +341,8 @@ TEST_F(Shell, TheTeardownStopsEveryWorkloadAndReleasesModulationPerProcessor) {
     for (const auto& line : traced())
         if (line.find("Burnix") != std::string::npos || line.find("Unloading") != std::string::npos)
             traces.push_back(line);
-    EXPECT_THAT(traces, ElementsAre("kelvo.exe: Calling BurnixStop()\r\n", "kelvo.exe: Calling BurnixExit()\r\n",
+    EXPECT_THAT(traces, ElementsAre("kelvo.exe: Calling BurnixStop()\r\n",
+                                    "kelvo.exe: Calling BurnixExit()\r\n",
                                     "kelvo.exe: Unloading Libraries\r\n"));
 }
 
@@ -306,7 +357,8 @@ TEST_F(Shell, OnTheClassifiedSystemTheCStatesShowDashes) {
     EXPECT_EQ(dialog_->text(IDC_CPU1_CSTATE), "--");
 }
 
-class OsClass : public Shell, public ::testing::WithParamInterface<std::pair<const char*, std::uint32_t>> {};
+class OsClass : public Shell,
+                public ::testing::WithParamInterface<std::pair<const char*, std::uint32_t>> {};
 
 TEST_P(OsClass, OnlyWindowsTwoThousandAndLaterWorkstationsRun) {
     auto [profile, code] = GetParam();
@@ -323,7 +375,8 @@ TEST_P(OsClass, OnlyWindowsTwoThousandAndLaterWorkstationsRun) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, OsClass,
                          ::testing::Values(std::pair<const char*, std::uint32_t>{"nt4", 4},
-                                           std::pair{"server-2003", 0u}, std::pair{"win2000-pro", 8u},
+                                           std::pair{"server-2003", 0u},
+                                           std::pair{"win2000-pro", 8u},
                                            std::pair{"nt6-workstation", 32u}),
                          [](const auto& info) {
                              std::string name = info.param.first;
@@ -346,19 +399,30 @@ TEST_P(ClosePath, StopsTheRunningMonitorBeforeTheTeardown) {
     EXPECT_FALSE(g_Running);
     auto first_teardown = std::find(calls_.begin(), calls_.end(), kTeardown.front());
     std::vector<std::string> before(calls_.begin(), first_teardown);
-    EXPECT_EQ(std::count(before.begin(), before.end(), "StartStopRun"), 2) << "started, then stopped";
+    EXPECT_EQ(std::count(before.begin(), before.end(), "StartStopRun"), 2)
+        << "started, then stopped";
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ClosePath,
-    ::testing::Values(
-        CloseCase{"Exit", [](CMainDlg& d) { d.send({ui::MessageKind::Command, ID_FILE_EXIT}); }, ui::kIdOk},
-        CloseCase{"Escape", [](CMainDlg& d) { d.send({ui::MessageKind::Command, ui::kIdCancel}); },
-                  ui::kIdCancel},
-        CloseCase{"CloseBox", [](CMainDlg& d) { d.send({ui::MessageKind::SysCommand, 0, ui::kScClose}); },
-                  ui::kIdCancel},
-        CloseCase{"TerminateRequest", [](CMainDlg&) { RequestMainWindowClose(); }, ui::kIdCancel}),
+    ::testing::Values(CloseCase{"Exit",
+                                [](CMainDlg& d) {
+                                    d.send({ui::MessageKind::Command, ID_FILE_EXIT});
+                                },
+                                ui::kIdOk},
+                      CloseCase{"Escape",
+                                [](CMainDlg& d) {
+                                    d.send({ui::MessageKind::Command, ui::kIdCancel});
+                                },
+                                ui::kIdCancel},
+                      CloseCase{"CloseBox",
+                                [](CMainDlg& d) {
+                                    d.send({ui::MessageKind::SysCommand, 0, ui::kScClose});
+                                },
+                                ui::kIdCancel},
+                      CloseCase{"TerminateRequest", [](CMainDlg&) { RequestMainWindowClose(); },
+                                ui::kIdCancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Shell, ClosingWithNothingRunningStopsNothing) {
@@ -373,18 +437,24 @@ TEST_F(Shell, EveryCommandReachesItsHandler) {
         int id;
         std::string call;
     } cases[] = {
-        {ID_OSPM_SETTINGS, "OnOspmSettings"},     {ID_OUTPUT_PREFERENCES, "OnOutputPreferences"},
-        {IDC_CPU0_WORKLOAD, "WorkloadStartStop"}, {IDC_CPU0_THROTTLE, "ThrottleStartStop"},
-        {ID_SHOW_OSPM_SETTINGS, "ShowAllOspmSettings"}, {IDC_CPU1_WORKLOAD, "WorkloadStartStop"},
-        {IDC_CPU1_THROTTLE, "ThrottleStartStop"}, {ID_DTS_INFO, "OnDtsInfo"},
-        {IDC_START_LOGGING, "StartStopLogging"},  {ID_THERMAL_ZONE_INFO, "CreateThermalZoneDlg"},
+        {ID_OSPM_SETTINGS, "OnOspmSettings"},
+        {ID_OUTPUT_PREFERENCES, "OnOutputPreferences"},
+        {IDC_CPU0_WORKLOAD, "WorkloadStartStop"},
+        {IDC_CPU0_THROTTLE, "ThrottleStartStop"},
+        {ID_SHOW_OSPM_SETTINGS, "ShowAllOspmSettings"},
+        {IDC_CPU1_WORKLOAD, "WorkloadStartStop"},
+        {IDC_CPU1_THROTTLE, "ThrottleStartStop"},
+        {ID_DTS_INFO, "OnDtsInfo"},
+        {IDC_START_LOGGING, "StartStopLogging"},
+        {ID_THERMAL_ZONE_INFO, "CreateThermalZoneDlg"},
     };
     std::vector<std::uint32_t> processors;
     Parts().WorkloadStartStop = [&](std::uint32_t p) { processors.push_back(p); };
     Parts().ThrottleStartStop = [&](std::uint32_t p) { processors.push_back(10 + p); };
     // Only the routing counts here: no log file, dialog or report of the real handlers.
-    for (auto entry : {&PartEntries::OnOspmSettings, &PartEntries::OnOutputPreferences, &PartEntries::ShowAllOspmSettings,
-                        &PartEntries::OnDtsInfo, &PartEntries::StartStopLogging})
+    for (auto entry : {&PartEntries::OnOspmSettings, &PartEntries::OnOutputPreferences,
+                       &PartEntries::ShowAllOspmSettings, &PartEntries::OnDtsInfo,
+                       &PartEntries::StartStopLogging})
         Parts().*entry = [] {};
     Parts().CreateThermalZoneDlg = [](CMainWindow&) {};
     Record();
@@ -399,7 +469,8 @@ TEST_F(Shell, EveryCommandReachesItsHandler) {
     actions.push_back(Exit);
     Run(actions);
     ASSERT_EQ(seen.size(), std::size(cases));
-    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_THAT(seen[i], ElementsAre(cases[i].call)) << cases[i].id;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_THAT(seen[i], ElementsAre(cases[i].call)) << cases[i].id;
     EXPECT_THAT(processors, ElementsAre(0u, 10u, 1u, 11u));
 }
 
@@ -433,7 +504,8 @@ TEST_F(Shell, TheStartButtonStartsAndStopsTheRunOfTheMode) {
          },
          Exit});
     EXPECT_THAT(pressed, ElementsAre("StartStopRun"));
-    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"), 2);  // the press, then Exit's stop
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StartStopRun"),
+              2);  // the press, then Exit's stop
 }
 
 struct ColourCase {
@@ -491,9 +563,13 @@ TEST_F(Shell, TheAboutBoxShowsTheExecutablesVersion) {
     };
     front_end_.expect_modal(IDD_ABOUTBOX, read_and_close);
     front_end_.expect_modal(IDD_ABOUTBOX, read_and_close);
-    Run({[](CMainDlg& d) { d.send({ui::MessageKind::Command, ID_HELP_ABOUT}); },
+    Run({[](CMainDlg& d) {
+             d.send({ui::MessageKind::Command, ID_HELP_ABOUT});
+         },
          [](CMainDlg& d) {
-             d.set_title("KELVO: 57\xB0" "C");
+             d.set_title(
+                 "KELVO: 57\xB0"
+                 "C");
              d.send({ui::MessageKind::SysCommand, IDM_ABOUTBOX, IDM_ABOUTBOX});
              EXPECT_EQ(d.title(), "Orvan® Kelvo");
          },
@@ -518,7 +594,8 @@ TEST_F(Shell, WithoutASavrinMTheDetailsKeepTheirDashes) {
 
 TEST(ModelCode, EachKnownModelHasItsCode) {
     const std::pair<std::uint32_t, std::string> cases[] = {
-        {6, "66Xh"}, {9, "69Xh"}, {13, "6DXh"}, {14, "6EXh"}, {15, "6FXh"}, {7, "Unknown"}, {0, "Unknown"}};
+        {6, "66Xh"},  {9, "69Xh"},    {13, "6DXh"},  {14, "6EXh"},
+        {15, "6FXh"}, {7, "Unknown"}, {0, "Unknown"}};
     for (const auto& [model, text] : cases) EXPECT_EQ(ModelCodeText(model), text) << model;
 }
 
@@ -540,9 +617,15 @@ TEST_F(Shell, HelpThatCannotStartShowsTheFrameworkBox) {
     SetHelpFilePath(machine_.dir() / "missing.HLP");
     boxes_.expect("Failed to launch help.", ui::Answer::Ok);
     boxes_.expect("Failed to launch help.", ui::Answer::Ok);
-    Run({[](CMainDlg& d) { d.send({ui::MessageKind::Command, ID_HELP_CONTENTS}); },
-         [](CMainDlg& d) { d.send({ui::MessageKind::Help, 0, ui::kHelpFromWindow}); },
-         [](CMainDlg& d) { d.send({ui::MessageKind::Help, 0, ui::kHelpFromMenu}); },  // nothing
+    Run({[](CMainDlg& d) {
+             d.send({ui::MessageKind::Command, ID_HELP_CONTENTS});
+         },
+         [](CMainDlg& d) {
+             d.send({ui::MessageKind::Help, 0, ui::kHelpFromWindow});
+         },
+         [](CMainDlg& d) {
+             d.send({ui::MessageKind::Help, 0, ui::kHelpFromMenu});
+         },  // nothing
          Exit});
     ASSERT_EQ(boxes_.shown().size(), 2u);
     EXPECT_EQ(boxes_.shown()[0].caption, "kelvo");
@@ -604,8 +687,8 @@ TEST_F(Shell, AdvancedPreferencesOpenAtOnceWhenNothingRuns) {
              seen = calls_;
          },
          Exit});
-    EXPECT_THAT(seen, ElementsAre("RunAdvancedPreferences", "UpdateStartButtonLabel", "ThrottleDialogProc",
-                                  "SetupTestProgress"));
+    EXPECT_THAT(seen, ElementsAre("RunAdvancedPreferences", "UpdateStartButtonLabel",
+                                  "ThrottleDialogProc", "SetupTestProgress"));
     EXPECT_TRUE(boxes_.shown().empty());
 }
 
@@ -630,8 +713,9 @@ TEST_F(Shell, AdvancedPreferencesAskToHaltARunningOperation) {
          },
          Exit});
     EXPECT_THAT(cancelled, IsEmpty());
-    EXPECT_THAT(confirmed, ElementsAre("StartStopRun", "RunAdvancedPreferences", "UpdateStartButtonLabel",
-                                       "ThrottleDialogProc", "SetupTestProgress"));
+    EXPECT_THAT(confirmed,
+                ElementsAre("StartStopRun", "RunAdvancedPreferences", "UpdateStartButtonLabel",
+                            "ThrottleDialogProc", "SetupTestProgress"));
     auto box = boxes_.shown().at(0);
     EXPECT_EQ(box.caption, "Orvan® Kelvo");
     EXPECT_EQ(box.buttons, ui::Buttons::OkCancel);

@@ -7,8 +7,8 @@
 #include "hw/support_driver.h"
 #include "platform/files.h"
 #include "platform/os.h"
-#include "platform/sim/faults.h"
 #include "platform/services.h"
+#include "platform/sim/faults.h"
 #include "posix/atomic_file.h"
 #include "support/shell_fixture.h"
 
@@ -33,7 +33,9 @@ protected:
     std::vector<std::string> Lines() {
         std::vector<std::string> lines;
         for (auto& l : traced())
-            if (l.find("KELVO") != std::string::npos || l.find("DynamicDriver") != std::string::npos) lines.push_back(l);
+            if (l.find("KELVO") != std::string::npos ||
+                l.find("DynamicDriver") != std::string::npos)
+                lines.push_back(l);
         return lines;
     }
 };
@@ -140,7 +142,8 @@ TEST(DynamicDriverAlone, TheLibrarysFlavourUsesTheWindowsDirectoryAndItsOwnPrefi
     auto listener = platform::debug::Listener::start();
     DynamicDriver driver("Zelka", "Zelka.sys", "\\\\.\\ZELKA", DriverFlavour::Zelka);
     ASSERT_EQ(driver.Install(SystemDriversFolder), 0u);
-    EXPECT_EQ(svc::query_service("Zelka")->config.image_path, "C:\\WINDOWS\\System32\\DRIVERS\\Zelka.sys");
+    EXPECT_EQ(svc::query_service("Zelka")->config.image_path,
+              "C:\\WINDOWS\\System32\\DRIVERS\\Zelka.sys");
     EXPECT_FALSE(driver.Start());
     auto line = listener->next(1000);
     ASSERT_TRUE(line);

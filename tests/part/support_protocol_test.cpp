@@ -16,26 +16,37 @@ using ::testing::ElementsAre;
 
 TEST(SupportCodes, AreTheProtocolsNumbers) {
     const std::pair<std::uint32_t, std::uint32_t> codes[] = {
-        {IOCTL_TU_GETVERSION, 0x222004},        {IOCTL_TU_GETDTSINFO, 0x222010},
-        {IOCTL_TU_GETCHIPSETINFO, 0x222018},    {IOCTL_TU_GETPBLKADDRESS, 0x22201C},
-        {IOCTL_TU_GETDEFAULTTHROTTLING, 0x222020}, {IOCTL_TU_GETTHROTTLING, 0x222024},
-        {IOCTL_TU_SETTHROTTLING, 0x222028},     {IOCTL_TU_WRITEPORT, 0x222030},
-        {IOCTL_TU_READMSR, 0x222034},           {IOCTL_TU_READDTS, 0x222038},
+        {IOCTL_TU_GETVERSION, 0x222004},
+        {IOCTL_TU_GETDTSINFO, 0x222010},
+        {IOCTL_TU_GETCHIPSETINFO, 0x222018},
+        {IOCTL_TU_GETPBLKADDRESS, 0x22201C},
+        {IOCTL_TU_GETDEFAULTTHROTTLING, 0x222020},
+        {IOCTL_TU_GETTHROTTLING, 0x222024},
+        {IOCTL_TU_SETTHROTTLING, 0x222028},
+        {IOCTL_TU_WRITEPORT, 0x222030},
+        {IOCTL_TU_READMSR, 0x222034},
+        {IOCTL_TU_READDTS, 0x222038},
     };
     for (auto [code, value] : codes) EXPECT_EQ(code, value);
 }
 
 TEST(SupportRecords, TravelLittleEndianAtTheirOffsets) {
-    ClockModulationRecord r{0x27B91A2B, 0x8000F840, 3, {1, 0x19A, 0x12, 1, 3, 0}, {0x1010, 0x1010, 0x1A, 1, 3, 0xFFFFFFE1},
-                            1, 0x01020304};
+    ClockModulationRecord r{0x27B91A2B,
+                            0x8000F840,
+                            3,
+                            {1, 0x19A, 0x12, 1, 3, 0},
+                            {0x1010, 0x1010, 0x1A, 1, 3, 0xFFFFFFE1},
+                            1,
+                            0x01020304};
     auto b = Encode(r);
     auto word = [&](std::size_t at) {
-        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+               static_cast<std::uint32_t>(b[at + 3]) << 24;
     };
     const std::pair<std::size_t, std::uint32_t> fields[] = {
-        {0, 0x27B91A2B}, {4, 0x8000F840}, {8, 3},       {12, 1},       {16, 0x19A},      {20, 0x12},
-        {24, 1},         {28, 3},         {36, 0x1010}, {40, 0x1010},  {44, 0x1A},       {48, 1},
-        {52, 3},         {56, 0xFFFFFFE1}, {60, 1},     {64, 0x01020304}};
+        {0, 0x27B91A2B}, {4, 0x8000F840},  {8, 3},       {12, 1},         {16, 0x19A}, {20, 0x12},
+        {24, 1},         {28, 3},          {36, 0x1010}, {40, 0x1010},    {44, 0x1A},  {48, 1},
+        {52, 3},         {56, 0xFFFFFFE1}, {60, 1},      {64, 0x01020304}};
     for (auto [offset, value] : fields) EXPECT_EQ(word(offset), value) << offset;
     EXPECT_EQ(b[64], 0x04);  // lowest byte first
     auto back = DecodeClockModulation(b);
@@ -76,12 +87,33 @@ TEST_F(SupportProtocol, EveryWrapperTracesItsFailure) {
         std::function<int()> call;
         const char* failure;
     } cases[] = {
-        {IOCTL_TU_GETVERSION, [] { std::uint32_t v; return QueryDriverVersion(&v); }, "QueryDriverVersion: DevIoCtl failed."},
-        {IOCTL_TU_READMSR, [] { MsrRecord r{0xEE, 0, 0}; return ReadMSR(&r); }, "ReadMSR: DevIoCtl failed."},
-        {IOCTL_TU_WRITEPORT, [] { return WriteToLptPort(0x378, 0x41); }, "WriteToLptPort: DeviceIoControl failed."},
-        {IOCTL_TU_GETTHROTTLING, [] { return SendGetThrottle(1); }, "GetThrottle: DeviceIoControl failed."},
-        {IOCTL_TU_READDTS, [] { std::uint32_t w; return SendReadDts(0, &w); }, "Digital readout: DeviceIoControl failed."},
-        {IOCTL_TU_GETDTSINFO, [] { std::uint32_t w; return SendGetDtsInfo(0, &w); },
+        {IOCTL_TU_GETVERSION,
+         [] {
+             std::uint32_t v;
+             return QueryDriverVersion(&v);
+         },
+         "QueryDriverVersion: DevIoCtl failed."},
+        {IOCTL_TU_READMSR,
+         [] {
+             MsrRecord r{0xEE, 0, 0};
+             return ReadMSR(&r);
+         },
+         "ReadMSR: DevIoCtl failed."},
+        {IOCTL_TU_WRITEPORT, [] { return WriteToLptPort(0x378, 0x41); },
+         "WriteToLptPort: DeviceIoControl failed."},
+        {IOCTL_TU_GETTHROTTLING, [] { return SendGetThrottle(1); },
+         "GetThrottle: DeviceIoControl failed."},
+        {IOCTL_TU_READDTS,
+         [] {
+             std::uint32_t w;
+             return SendReadDts(0, &w);
+         },
+         "Digital readout: DeviceIoControl failed."},
+        {IOCTL_TU_GETDTSINFO,
+         [] {
+             std::uint32_t w;
+             return SendGetDtsInfo(0, &w);
+         },
          "Digital Info Display: DeviceIoControl failed."},
     };
     for (const auto& c : cases) {
@@ -95,7 +127,8 @@ TEST_F(SupportProtocol, EveryWrapperTracesItsFailure) {
 
 TEST_F(SupportProtocol, GetThrottleTracesItsProcessor) {
     ASSERT_EQ(SendGetThrottle(1), 1);
-    EXPECT_THAT(traced(), ElementsAre("kelvo.exe: GetThrottle()\r\n", "kelvo.exe: IOCTL_TU_GETTHROTTLING for processor 1\r\n"));
+    EXPECT_THAT(traced(), ElementsAre("kelvo.exe: GetThrottle()\r\n",
+                                      "kelvo.exe: IOCTL_TU_GETTHROTTLING for processor 1\r\n"));
     EXPECT_EQ(g_ClockModulation.ProcessorNumber, 1u);
 }
 
@@ -150,7 +183,7 @@ TEST_F(SupportProtocol, ModulationSetOnOneMechanismReadsBack) {
     ASSERT_EQ(SendGetThrottle(1), 1);
     EXPECT_EQ(g_ClockModulation.Processor.Value, 0u);  // the other processor runs free
 
-    g_ClockModulation.ProcessorControlEnabled = 0;  // the chipset mechanism
+    g_ClockModulation.ProcessorControlEnabled = 0;    // the chipset mechanism
     g_ClockModulation.Chipset.BlockAddress = 0x1010;  // the default notebook's processor block
     g_ClockModulation.Chipset.Value = 0x1A;
     ASSERT_EQ(SendSetThrottle(), 1);
@@ -173,12 +206,13 @@ TEST_F(SupportProtocol, ARequestOfTheWrongSizeIsRefused) {
         std::span<const std::uint8_t> in;
         std::span<std::uint8_t> out;
     } cases[] = {
-        {IOCTL_TU_GETVERSION, {}, small},        {IOCTL_TU_GETVERSION, four, four},
-        {IOCTL_TU_READDTS, small, four},         {IOCTL_TU_GETDEFAULTTHROTTLING, big, big},
-        {IOCTL_TU_SETTHROTTLING, big, {}},       {IOCTL_TU_READMSR, four, twelve},
-        {IOCTL_TU_WRITEPORT, twelve, four},      {0x222040, {}, four},
+        {IOCTL_TU_GETVERSION, {}, small},   {IOCTL_TU_GETVERSION, four, four},
+        {IOCTL_TU_READDTS, small, four},    {IOCTL_TU_GETDEFAULTTHROTTLING, big, big},
+        {IOCTL_TU_SETTHROTTLING, big, {}},  {IOCTL_TU_READMSR, four, twelve},
+        {IOCTL_TU_WRITEPORT, twelve, four}, {0x222040, {}, four},
     };
-    for (const auto& c : cases) EXPECT_FALSE(device->io_control(c.code, c.in, c.out, returned)) << std::hex << c.code;
+    for (const auto& c : cases)
+        EXPECT_FALSE(device->io_control(c.code, c.in, c.out, returned)) << std::hex << c.code;
     twelve[0] = 2;  // a port write of two bytes
     EXPECT_FALSE(device->io_control(IOCTL_TU_WRITEPORT, twelve, {}, returned));
 }

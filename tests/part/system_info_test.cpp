@@ -53,7 +53,9 @@ struct OsCase {
     std::uint32_t code;
 };
 
-void PrintTo(const OsCase& c, std::ostream* os) { *os << c.profile; }
+void PrintTo(const OsCase& c, std::ostream* os) {
+    *os << c.profile;
+}
 
 class OsVersions : public SystemInfo, public ::testing::WithParamInterface<OsCase> {};
 
@@ -67,14 +69,28 @@ TEST_P(OsVersions, ClassifyAndDescribeTheSystem) {
 INSTANTIATE_TEST_SUITE_P(
     Profiles, OsVersions,
     ::testing::Values(
-        OsCase{"default", {"Microsoft Windows XP Professional Service Pack 2 ", "OS version: 5.1.2600 (Build 2600)"}, 16},
-        OsCase{"xp-home", {"Microsoft Windows XP Home Edition Service Pack 2 ", "OS version: 5.1.2600 (Build 2600)"}, 16},
-        OsCase{"win2000-pro", {"Microsoft Windows 2000 Professional Service Pack 4 ", "OS version: 5.0.2195 (Build 2195)"}, 8},
-        OsCase{"win2000-server-sp4", {"Microsoft Windows 2000 Enterprise Server ", "OS version: 5.0.2195 (Build 2195)"}, 8},
+        OsCase{"default",
+               {"Microsoft Windows XP Professional Service Pack 2 ",
+                "OS version: 5.1.2600 (Build 2600)"},
+               16},
+        OsCase{"xp-home",
+               {"Microsoft Windows XP Home Edition Service Pack 2 ",
+                "OS version: 5.1.2600 (Build 2600)"},
+               16},
+        OsCase{"win2000-pro",
+               {"Microsoft Windows 2000 Professional Service Pack 4 ",
+                "OS version: 5.0.2195 (Build 2195)"},
+               8},
+        OsCase{"win2000-server-sp4",
+               {"Microsoft Windows 2000 Enterprise Server ", "OS version: 5.0.2195 (Build 2195)"},
+               8},
         OsCase{"server-2003", {"Server ", "OS version: 5.2.3790 (Build 3790)"}, 0},
         OsCase{"nt6-workstation", {"Professional ", "OS version: 6.0.6000 (Build 6000)"}, 32},
-        OsCase{"nt4", {"Microsoft Windows NT Professional ", "OS version: 4.0.1381 (Build 1381)"}, 4},
-        OsCase{"no-extended-2000", {"Microsoft Windows 2000 Server ", "OS version: 5.0.2195 (Build 2195)"}, 8},
+        OsCase{
+            "nt4", {"Microsoft Windows NT Professional ", "OS version: 4.0.1381 (Build 1381)"}, 4},
+        OsCase{"no-extended-2000",
+               {"Microsoft Windows 2000 Server ", "OS version: 5.0.2195 (Build 2195)"},
+               8},
         OsCase{"win98", {}, 2}),
     [](const auto& info) {
         std::string name = info.param.profile;
@@ -89,7 +105,8 @@ TEST_F(SystemInfo, ThePowerSourceIsReportedWhenItChanges) {
     ReportPowerSource();
     ASSERT_TRUE(sim::set_ac_power(sim::AcPower::Fail));
     ReportPowerSource();
-    EXPECT_THAT(pane(), ElementsAre("Power Source: AC", "Power Source: Battery", "Power Source: Unknown"));
+    EXPECT_THAT(pane(),
+                ElementsAre("Power Source: AC", "Power Source: Battery", "Power Source: Unknown"));
 }
 
 TEST_F(SystemInfo, AnUnreadablePowerSourceAtTheFirstReportWritesNothing) {

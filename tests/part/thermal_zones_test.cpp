@@ -30,7 +30,9 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-std::uint32_t Kelvin(double celsius) { return static_cast<std::uint32_t>(celsius * 10 + 2732.5); }
+std::uint32_t Kelvin(double celsius) {
+    return static_cast<std::uint32_t>(celsius * 10 + 2732.5);
+}
 
 ThermalZoneRecord Zone(const char* name, std::uint32_t index) {
     ThermalZoneRecord z{};
@@ -53,9 +55,7 @@ protected:
         WriteFlags(g_Settings.TestFlags, ReadFlags(g_Settings.TestFlags) | PollForChanges);
     }
     ~ThermalZones() override { unsetenv("KELVO_MACHINE"); }
-    void Boot(const std::string& profile) {
-        machine_.boot(profile);
-    }
+    void Boot(const std::string& profile) { machine_.boot(profile); }
     static std::vector<std::uint8_t> Policy(std::uint32_t level) {
         std::vector<std::uint8_t> p(power::SystemPowerPolicySize);
         EXPECT_EQ(power::call_power_information(level, {}, p), power::STATUS_SUCCESS);
@@ -82,8 +82,8 @@ TEST(ZoneInfoLines, ShowEveryFieldOfEachZone) {
     first.ActiveTripPointCount = 0x102;  // only the low byte counts
     first.ActiveTripPoint[0] = Kelvin(70.5);
     first.ActiveTripPoint[1] = Kelvin(60);
-    auto second = Zone("%s%n", 1);  // a name is shown as it is
-    second.PassiveTripPoint = 2731;  // converts to 0xFFFFFFFF: unset
+    auto second = Zone("%s%n", 1);      // a name is shown as it is
+    second.PassiveTripPoint = 2731;     // converts to 0xFFFFFFFF: unset
     second.ActiveTripPointCount = 200;  // more than a zone holds
     g_ThermalZones[0] = first;
     g_ThermalZones[1] = second;
@@ -94,18 +94,29 @@ TEST(ZoneInfoLines, ShowEveryFieldOfEachZone) {
                                          "TC1 : 2             TC2: 5",
                                          "PSL : CPU0, CPU1",
                                          "TSP : 5.0 Sec",
-                                         "PSV : 90.0\xB0" "C    CRT : 100.0\xB0" "C",
-                                         "TMP : 45.0\xB0" "C",
-                                         "AC0  : 70.5\xB0" "C",
-                                         "AC1  : 60.0\xB0" "C",
+                                         "PSV : 90.0\xB0"
+                                         "C    CRT : 100.0\xB0"
+                                         "C",
+                                         "TMP : 45.0\xB0"
+                                         "C",
+                                         "AC0  : 70.5\xB0"
+                                         "C",
+                                         "AC1  : 60.0\xB0"
+                                         "C",
                                          " ",
                                          "%s%n",
                                          "TC1 : 0             TC2: 0",
                                          "PSL : None",
                                          "TSP : 0.0 Sec",
-                                         "PSV : 0.0\xB0" "C    CRT : 0.0\xB0" "C",
-                                         "TMP : 0.0\xB0" "C"};
-    for (int a = 0; a < 10; ++a) expected.push_back("AC" + std::to_string(a) + "  : 0.0\xB0" "C");
+                                         "PSV : 0.0\xB0"
+                                         "C    CRT : 0.0\xB0"
+                                         "C",
+                                         "TMP : 0.0\xB0"
+                                         "C"};
+    for (int a = 0; a < 10; ++a)
+        expected.push_back("AC" + std::to_string(a) +
+                           "  : 0.0\xB0"
+                           "C");
     expected.push_back(" ");
     EXPECT_THAT(texts, ElementsAreArray(expected));
     EXPECT_TRUE(lines[9].list_only);
@@ -176,7 +187,8 @@ TEST_F(ThermalZones, TheRefreshTouchesTheFanToleranceAndPutsItBack) {
     for (auto c : cases) {
         SetPolicy(power::SystemPowerPolicyAc, c.fan, c.minimum);
         ASSERT_TRUE(sim::inject_power_fault(1, 2));  // read and first write pass
-        boxes_.expect("Error: Third CallNtPowerInformation() call failed.\r\n", platform::ui::Answer::Ok);
+        boxes_.expect("Error: Third CallNtPowerInformation() call failed.\r\n",
+                      platform::ui::Answer::Ok);
         EXPECT_TRUE(ReadThermalZones()) << "the zones are read anyway";
         EXPECT_EQ(Policy(power::SystemPowerPolicyAc)[power::SppFanThrottleTolerance], c.temporary);
     }
@@ -209,7 +221,8 @@ TEST_F(ThermalZones, AWorkersZoneLinesAndBoxesEndWithItsRun) {
         });
         worker.join();
     };
-    boxes_.expect("Error: First CallNtPowerInformation() call failed.\r\n", platform::ui::Answer::Ok);
+    boxes_.expect("Error: First CallNtPowerInformation() call failed.\r\n",
+                  platform::ui::Answer::Ok);
     read_in_the_run();
     const std::vector<std::string> lines = pane();
     EXPECT_THAT(lines, Contains("Error reading AC status - Aborting Workload"));
@@ -225,10 +238,12 @@ TEST_F(ThermalZones, OnBatteryTheBatteryPolicyIsRefreshed) {
     SetPolicy(power::SystemPowerPolicyDc, 70, 30);
     SetPolicy(power::SystemPowerPolicyAc, 80, 50);
     ASSERT_TRUE(sim::inject_power_fault(1, 2));
-    boxes_.expect("Error: Third CallNtPowerInformation() call failed.\r\n", platform::ui::Answer::Ok);
+    boxes_.expect("Error: Third CallNtPowerInformation() call failed.\r\n",
+                  platform::ui::Answer::Ok);
     ASSERT_TRUE(ReadThermalZones());
     EXPECT_EQ(Policy(power::SystemPowerPolicyDc)[power::SppFanThrottleTolerance], 30);
-    EXPECT_EQ(Policy(power::SystemPowerPolicyAc)[power::SppFanThrottleTolerance], 80) << "the AC policy is not touched";
+    EXPECT_EQ(Policy(power::SystemPowerPolicyAc)[power::SppFanThrottleTolerance], 80)
+        << "the AC policy is not touched";
 }
 
 TEST_F(ThermalZones, TheInfoWindowListsTheZonesAndRefreshesEachPollPeriod) {
@@ -248,7 +263,8 @@ TEST_F(ThermalZones, TheInfoWindowListsTheZonesAndRefreshesEachPollPeriod) {
     EXPECT_THAT(dlg->timers(), Contains(std::pair<int, std::uint32_t>(IDT_ZONE_REFRESH, 30)));
     g_Settings.PollPeriod = 40;
     dlg->send({platform::ui::MessageKind::Timer, IDT_ZONE_REFRESH});
-    EXPECT_EQ(dlg->count(IDC_ZONE_LIST), static_cast<int>(shown.size())) << "emptied, then filled again";
+    EXPECT_EQ(dlg->count(IDC_ZONE_LIST), static_cast<int>(shown.size()))
+        << "emptied, then filled again";
     EXPECT_EQ(pane(), results) << "a refresh writes no results";
     EXPECT_THAT(dlg->timers(), Contains(std::pair<int, std::uint32_t>(IDT_ZONE_REFRESH, 40)));
     EXPECT_EQ(dlg->parent(), &dialog_) << "owned by the main window";

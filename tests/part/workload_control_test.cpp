@@ -14,7 +14,6 @@
 #include "platform/time.h"
 #include "platform/ui/headless.h"
 #include "res/resource_ids.h"
-#include "res/resource_ids.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
@@ -39,7 +38,9 @@ std::string CommandLine(std::uint32_t pid) {
     return text;
 }
 
-bool Alive(std::uint32_t pid) { return pid && kill(static_cast<pid_t>(pid), 0) == 0; }
+bool Alive(std::uint32_t pid) {
+    return pid && kill(static_cast<pid_t>(pid), 0) == 0;
+}
 
 class WorkloadControl : public kelvo_test::PartTest {
 protected:
@@ -56,7 +57,8 @@ protected:
     }
     std::vector<std::string> Since(std::size_t first) {
         auto lines = pane();
-        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())), lines.end()};
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())),
+                lines.end()};
     }
 };
 
@@ -93,7 +95,8 @@ TEST_F(WorkloadControl, TdpOnProcessorZeroStartsTheProgramWarnsAndStartsTheMonit
     std::size_t before = pane().size();
     WorkloadStartStop(0);
     EXPECT_FALSE(Alive(pid)) << "terminated";
-    EXPECT_THAT(Since(before), ::testing::Contains(HasSubstr(":  ** Workload Stopped (Processor 0) **")));
+    EXPECT_THAT(Since(before),
+                ::testing::Contains(HasSubstr(":  ** Workload Stopped (Processor 0) **")));
     EXPECT_EQ(dialog_.text(IDC_CPU0_WORKLOAD), "Start");
     EXPECT_TRUE(dialog_.enabled(IDC_CPU0_LEVEL));
 }
@@ -113,7 +116,8 @@ TEST_F(WorkloadControl, StopMonitorStopsTheWorkloadFirst) {
 
 TEST_F(WorkloadControl, WithoutASelectionTheBoxShowsAndNothingStarts) {
     dialog_.set_selection(IDC_CPU0_LEVEL, -1);
-    boxes_.expect("Unable to read Power Level input value\r\n\r\nPlease try again.", platform::ui::Answer::Ok);
+    boxes_.expect("Unable to read Power Level input value\r\n\r\nPlease try again.",
+                  platform::ui::Answer::Ok);
     WorkloadStartStop(0);
     EXPECT_EQ(WorkloadProcessId(0), 0u);
     EXPECT_EQ(g_WorkloadOn[0].load(), 0);
@@ -159,7 +163,9 @@ protected:
         platform::ui::set_front_end(nullptr);
         return result;
     }
-    static void Press(CWorkloadPrefsDlg& d, int id) { d.send({platform::ui::MessageKind::Command, id}); }
+    static void Press(CWorkloadPrefsDlg& d, int id) {
+        d.send({platform::ui::MessageKind::Command, id});
+    }
     static int Box(int r, int c) { return IDC_LEVEL_FIRST + 3 * r + c; }
     int SelectedCells() {
         int n = 0;

@@ -144,7 +144,8 @@ TEST_F(WorkloadTest, TheGraphGetsTheLevelsTheThrottlingAndTheThermalMonitorSpan)
     GraphData d = SessionGraph()->Read([](const GraphData& data) { return data; });
     std::vector<std::string> labels;
     for (const auto& m : d.markers) labels.push_back(m.label);
-    EXPECT_THAT(labels, ::testing::ElementsAre("60% [Processor 0]", "Stop [Processor 0]", "Throttled at 60%"));
+    EXPECT_THAT(labels, ::testing::ElementsAre("60% [Processor 0]", "Stop [Processor 0]",
+                                               "Throttled at 60%"));
     EXPECT_GT(d.samples, 0u);
     ASSERT_FALSE(d.spans.empty());
     EXPECT_EQ(d.spans[0].kind, SpanKind::ThermalMonitor);
@@ -158,8 +159,9 @@ TEST_F(WorkloadTest, WithoutThePollOptionThePollingThreadPollsEachPeriod) {
     Start();
     ASSERT_TRUE(WaitUntilStopped());
     auto lines = pane();
-    EXPECT_GE(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.ends_with(":  Thermal Monitor detected"); }),
+    EXPECT_GE(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& l) { return l.ends_with(":  Thermal Monitor detected"); }),
               2)
         << "the polling thread's lines, during the level";
     EXPECT_EQ(dialog_.m_ThermalMonitorActive[0].load(), 1) << "the field's colour follows";
@@ -169,7 +171,8 @@ TEST_F(WorkloadTest, WithoutThePollOptionThePollingThreadPollsEachPeriod) {
 TEST_F(WorkloadTest, AProcessorThrottledBeforeTheFirstLevelAbortsWithoutASummary) {
     ASSERT_EQ(EnumerateClockModulation(g_ProcessorInfo), 1);  // as start-up finds the mechanisms
     for (std::uint32_t p : {0u, 1u})
-        ASSERT_TRUE(platform::sim::force_reading(p, platform::sim::Reading::Duty, 0x16));  // enabled, duty 3
+        ASSERT_TRUE(platform::sim::force_reading(p, platform::sim::Reading::Duty,
+                                                 0x16));  // enabled, duty 3
     boxes_.expect(
         "The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the "
         "test.\r\nThis test will abort.",
@@ -214,7 +217,8 @@ TEST_F(WorkloadTest, ATestThreadThatCannotStartIsReportedAndStopTestStillWorks) 
 }
 
 TEST_F(WorkloadTest, WithoutAPollingThreadTheRunGoesOnToItsSummary) {
-    ASSERT_TRUE(platform::sim::inject_thread_fault(1, 1));  // the test thread starts, the poller not
+    ASSERT_TRUE(
+        platform::sim::inject_thread_fault(1, 1));  // the test thread starts, the poller not
     SelectOnly({{11, 0}});
     Start();
     ASSERT_TRUE(WaitUntilStopped());
@@ -283,12 +287,14 @@ TEST_P(FrequencyDrop, WithThePollOptionAFallOfMoreThanFiftyEndsTheLevel) {
     }
     ASSERT_TRUE(WaitUntilStopped());
     auto lines = pane();
-    EXPECT_THAT(lines, Contains(GetParam().throttled ? "Workload level: 95%" : "Workload level: 100%"));
+    EXPECT_THAT(lines,
+                Contains(GetParam().throttled ? "Workload level: 95%" : "Workload level: 100%"));
     EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), GetParam().throttled ? 50 : 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Falls, FrequencyDrop,
-                         ::testing::Values(DropCase{"By51", {1949}, true}, DropCase{"By50", {1950}, false},
+                         ::testing::Values(DropCase{"By51", {1949}, true},
+                                           DropCase{"By50", {1950}, false},
                                            DropCase{"By30Twice", {1970, 1940}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -362,17 +368,36 @@ TEST_P(LevelBaseline, AFallIsMeasuredFromTheLevelsOwnFirstReading) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, LevelBaseline,
-    ::testing::Values(
-        BaselineCase{"FirstLevelBelowTheReadingBeforeIt", false, {{1900}}, "100%", nullptr,
-                     "2000MHz -> 1900MHz"},
-        BaselineCase{"IdleFrequencyStartsTheNextLevel", true, {{2000}, {1000, 2000}}, "100%",
-                     ":  Processor Frequency: 1000MHz -> 2000MHz", "2000MHz -> 1000MHz"},
-        BaselineCase{"NextLevelLowerWithoutIdle", false, {{2000}, {1900}}, "100%", nullptr,
-                     "2000MHz -> 1900MHz"},
-        BaselineCase{"FiftyBelowTheNextLevelsFirstReading", false, {{2000}, {1900, 1850}}, "100%",
-                     ":  Processor Frequency: 1900MHz -> 1850MHz", nullptr},
-        BaselineCase{"FiftyOneBelowItAfterIdle", true, {{2000}, {1000, 949}}, "95%",
-                     ":  Processor Frequency: 1000MHz -> 949MHz", nullptr}),
+    ::testing::Values(BaselineCase{"FirstLevelBelowTheReadingBeforeIt",
+                                   false,
+                                   {{1900}},
+                                   "100%",
+                                   nullptr,
+                                   "2000MHz -> 1900MHz"},
+                      BaselineCase{"IdleFrequencyStartsTheNextLevel",
+                                   true,
+                                   {{2000}, {1000, 2000}},
+                                   "100%",
+                                   ":  Processor Frequency: 1000MHz -> 2000MHz",
+                                   "2000MHz -> 1000MHz"},
+                      BaselineCase{"NextLevelLowerWithoutIdle",
+                                   false,
+                                   {{2000}, {1900}},
+                                   "100%",
+                                   nullptr,
+                                   "2000MHz -> 1900MHz"},
+                      BaselineCase{"FiftyBelowTheNextLevelsFirstReading",
+                                   false,
+                                   {{2000}, {1900, 1850}},
+                                   "100%",
+                                   ":  Processor Frequency: 1900MHz -> 1850MHz",
+                                   nullptr},
+                      BaselineCase{"FiftyOneBelowItAfterIdle",
+                                   true,
+                                   {{2000}, {1000, 949}},
+                                   "95%",
+                                   ":  Processor Frequency: 1000MHz -> 949MHz",
+                                   nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,12 +33,24 @@ ChartFrame two_curves(int width) {
     ChartFrame f;
     f.x_min = 0;
     f.x_max = 60000;
-    f.left = {"\xB0" "C", 20, 110};
+    f.left = {
+        "\xB0"
+        "C",
+        20, 110};
     f.right = {"MHz", 0, 2500};
-    f.curves.push_back({"DTS 0", {200, 0, 0}, ChartAxis::Left, false,
-                        {{{0, 40}, {10000, 50}}, {{30000, 60}, {40000, 70}, {50000, static_cast<double>(width)}}}});
-    f.curves.push_back({"MHz 0", {0, 120, 0}, ChartAxis::Right, true, {{{0, 2000}, {50000, 1000}}}});
-    f.levels.push_back({"TjMax 100\xB0" "C", 100, {140, 0, 0}});
+    f.curves.push_back({"DTS 0",
+                        {200, 0, 0},
+                        ChartAxis::Left,
+                        false,
+                        {{{0, 40}, {10000, 50}},
+                         {{30000, 60}, {40000, 70}, {50000, static_cast<double>(width)}}}});
+    f.curves.push_back(
+        {"MHz 0", {0, 120, 0}, ChartAxis::Right, true, {{{0, 2000}, {50000, 1000}}}});
+    f.levels.push_back(
+        {"TjMax 100\xB0"
+         "C",
+         100,
+         {140, 0, 0}});
     f.spans.push_back({40000, 50000, {230, 40, 40}, 0, "TM 0"});
     f.lanes = 1;
     f.markers.push_back({30000, "Throttled at 60%", {210, 0, 0}});
@@ -118,7 +130,8 @@ TEST(QtChart, TheChartsPictureIsWrittenAloneAndShowsItsSpanAndLines) {
     // The clock times under the plot: dark text in the rows just below it.
     QRectF plot = qobject_cast<qt::ChartView*>(widget)->chart()->plotArea();
     int text = 0;
-    for (int y = static_cast<int>(plot.bottom()) + 3; y < static_cast<int>(plot.bottom()) + 16 && y < image.height(); ++y)
+    for (int y = static_cast<int>(plot.bottom()) + 3;
+         y < static_cast<int>(plot.bottom()) + 16 && y < image.height(); ++y)
         for (int x = static_cast<int>(plot.left()); x < static_cast<int>(plot.right()); ++x)
             text += qGray(image.pixel(x, y)) < 100;
     EXPECT_GT(text, 30) << "the time axis's labels";

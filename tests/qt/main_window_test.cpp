@@ -55,7 +55,8 @@ protected:
 
     void ExpectControlsWhereTheTemplatePutsThem(ui::Dialog& dialog) {
         for (const auto& c : dialog.templ().controls) {
-            if (c.id < 0 || c.kind == ui::ControlKind::DropDownList) continue;  // combos: their field only
+            if (c.id < 0 || c.kind == ui::ControlKind::DropDownList)
+                continue;  // combos: their field only
             if (!dialog.visible(c.id)) continue;
             auto at = front_end_.control_geometry(dialog, c.id);
             ASSERT_TRUE(at) << c.id;
@@ -78,7 +79,8 @@ TEST_F(MainWindowScreens, TheMainWindowAndTheAboutBoxAreDrawn) {
     std::filesystem::remove(about_png);
     bool about_seen = false;
     front_end_.post([&] {
-        EXPECT_NE(platform::cp1252_to_utf8(dialog.title()).find("Orvan\xC2\xAE Kelvo"), std::string::npos);
+        EXPECT_NE(platform::cp1252_to_utf8(dialog.title()).find("Orvan\xC2\xAE Kelvo"),
+                  std::string::npos);
         EXPECT_EQ(dialog.title(), "Orvan\xAE Kelvo");
         ExpectControlsWhereTheTemplatePutsThem(dialog);
         // Let the newest pane lines and the colours settle before the picture is taken.
@@ -124,7 +126,8 @@ public:
 bool ProcessEventsUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
@@ -179,9 +182,11 @@ TEST(GraphWindowScreens, TheGraphIsExportedAsThePictureOfItsChart) {
     const QSize chart_before = chart->size();
     const QPoint close_before = close->pos();
     window->resize(window->size() + QSize(300, 200));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return chart->size() == chart_before + QSize(300, 200); }));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return chart->size() == chart_before + QSize(300, 200); }));
     EXPECT_EQ(close->pos(), close_before + QPoint(300, 200));
-    EXPECT_TRUE(front_end.save_screenshot(*graph, (ScreensDir() / "temperature-graph-large.png").string()));
+    EXPECT_TRUE(
+        front_end.save_screenshot(*graph, (ScreensDir() / "temperature-graph-large.png").string()));
     CloseGraphDlg();
     ui::set_front_end(nullptr);
     ResetSharedState();

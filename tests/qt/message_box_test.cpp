@@ -120,7 +120,8 @@ TEST(QtMessageBox, AWorkerThreadsBoxIsShownByTheGuiThread) {
     std::atomic<bool> done{false};
     Answer answer = Answer::Cancel;
     std::thread worker([&] {
-        answer = front_end().message_box({false, "Kelvo", "from a worker", Buttons::YesNo, Icon::Question});
+        answer = front_end().message_box(
+            {false, "Kelvo", "from a worker", Buttons::YesNo, Icon::Question});
         done = true;
     });
     // The box comes up on this (the GUI) thread while it processes events; another party
@@ -148,7 +149,8 @@ namespace {
 
 // Spins without processing events, as the GUI thread does while it waits for a worker.
 bool spin_until(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !flag; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return flag;
 }
 
@@ -159,7 +161,8 @@ TEST(QtMessageBox, StoppingARunLetsItsWorkersOpenBoxGo) {
     Answer answer = Answer::Yes;
     std::thread worker([&] {
         BoxOwner owner(run.get_token());
-        answer = front_end().message_box({false, "Kelvo", "of the run", Buttons::YesNo, Icon::Question});
+        answer =
+            front_end().message_box({false, "Kelvo", "of the run", Buttons::YesNo, Icon::Question});
         worker_done = true;
     });
     // The stop arrives as a click does: on the GUI thread inside the box's own loop, which then
@@ -193,7 +196,8 @@ TEST(QtMessageBox, ABoxOfARunAlreadyStoppedIsNeverShown) {
     std::thread worker([&] {
         BoxOwner owner(run.get_token());
         for (Buttons buttons : {Buttons::Ok, Buttons::YesNo, Buttons::OkCancel}) {
-            answers.push_back(front_end().message_box({false, "Kelvo", "late", buttons, Icon::None}));
+            answers.push_back(
+                front_end().message_box({false, "Kelvo", "late", buttons, Icon::None}));
             front_end().post([&] { shown = shown || !open_boxes().empty(); });
         }
     });

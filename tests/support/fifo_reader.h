@@ -17,7 +17,8 @@ class FifoReader {
 public:
     // Open before the writer starts, which then opens its end without waiting.
     explicit FifoReader(std::filesystem::path fifo) : fifo_(std::move(fifo)) {
-        if (mkfifo(fifo_.c_str(), 0600) == 0) fd_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (mkfifo(fifo_.c_str(), 0600) == 0)
+            fd_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     ~FifoReader() {
         go_away();

@@ -51,7 +51,8 @@ private:
 inline std::vector<nlohmann::json> JsonLines(const std::string& text) {
     std::vector<nlohmann::json> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));
+    for (std::string line; std::getline(in, line);)
+        out.push_back(nlohmann::json::parse(line, nullptr, false));
     return out;
 }
 

@@ -12,17 +12,17 @@
 #include "platform/ui/headless.h"
 #include "res/resources.h"
 #include "shared/settings.h"
-#include "testing/testing_state.h"
 #include "support/part_fixture.h"
+#include "testing/testing_state.h"
 
 namespace kelvo_test {
 
 // Wraps every entry so that each call is logged before the entry runs.
 inline void RecordCalls(PartEntries& p, std::vector<std::string>& log) {
-#define KELVO_RECORD(name)                                  \
-    p.name = [&log, f = p.name](auto&&... args) {           \
-        log.push_back(#name);                               \
-        return f(std::forward<decltype(args)>(args)...);    \
+#define KELVO_RECORD(name)                               \
+    p.name = [&log, f = p.name](auto&&... args) {        \
+        log.push_back(#name);                            \
+        return f(std::forward<decltype(args)>(args)...); \
     };
     KELVO_RECORD(IsUserAnAdmin)
     KELVO_RECORD(SetupSupportDriver)

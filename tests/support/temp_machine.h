@@ -13,7 +13,8 @@
 namespace kelvo_test {
 
 inline std::filesystem::path make_temp_dir(const char* stem = "kelvo-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) return {};
     return pattern;
 }

@@ -12,7 +12,9 @@ TEST(Codepage, SystemTextReadsCorrectlyOnTheHost) {
         std::string cp1252, utf8;
     } cases[] = {
         {"plain", "plain"},
-        {"\xB0" "C", "\u00B0C"},
+        {"\xB0"
+         "C",
+         "\u00B0C"},
         {"Orvan\xAE Kelvo", "Orvan\u00AE Kelvo"},
         {"\x80 \x99 \x9F", "\u20AC \u2122 \u0178"},
         {"\x81", "\u0081"},  // undefined in the code page: kept as its C1 control
@@ -37,7 +39,11 @@ TEST(Codepage, TextOutsideTheCodePageOrBrokenUtf8IsRefused) {
 }  // namespace
 
 TEST(Codepage, WideTextBecomesTheSystemsBytesWithQuestionMarksForTheRest) {
-    EXPECT_EQ(platform::utf16_to_cp1252(u"\\_TZ.THRM \u00B0C \u20AC"), "\\_TZ.THRM \xB0" "C \x80");
-    EXPECT_EQ(platform::utf16_to_cp1252(u"a\U0001F600b\u2713"), "a?b?") << "a pair is one character";
-    EXPECT_EQ(platform::utf16_to_cp1252(std::u16string{u'x', char16_t(0xD800)}), "x?") << "half a pair";
+    EXPECT_EQ(platform::utf16_to_cp1252(u"\\_TZ.THRM \u00B0C \u20AC"),
+              "\\_TZ.THRM \xB0"
+              "C \x80");
+    EXPECT_EQ(platform::utf16_to_cp1252(u"a\U0001F600b\u2713"), "a?b?")
+        << "a pair is one character";
+    EXPECT_EQ(platform::utf16_to_cp1252(std::u16string{u'x', char16_t(0xD800)}), "x?")
+        << "half a pair";
 }

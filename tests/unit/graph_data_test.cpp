@@ -22,7 +22,8 @@ Readings At(std::uint64_t tick, std::optional<int> dts0, std::optional<int> dts1
     return r;
 }
 
-FeedEvent Event(FeedEventKind kind, std::uint64_t tick, std::string label = {}, int processor = -1) {
+FeedEvent Event(FeedEventKind kind, std::uint64_t tick, std::string label = {},
+                int processor = -1) {
     return {kind, tick, std::move(label), processor};
 }
 
@@ -63,7 +64,8 @@ TEST(GraphRecorder, AScriptedTestAndMonitorRunGiveTheCurvesSpansAndMarkers) {
         EXPECT_THAT(d.dts[0].y, ElementsAre(50, 60, 70, 72, 40, 41));
         EXPECT_THAT(d.dts[1].y, ElementsAre(51, 71, 73, 41, 42)) << "no point without a reading";
         // The runs are not joined.
-        EXPECT_THAT(Pieces(d.dts[0]), ElementsAre(std::pair{kTen + 200, kTen + 500}, std::pair{kTen + 4000, kTen + 4100}));
+        EXPECT_THAT(Pieces(d.dts[0]), ElementsAre(std::pair{kTen + 200, kTen + 500},
+                                                  std::pair{kTen + 4000, kTen + 4100}));
         EXPECT_EQ(Pieces(d.mhz[1]).size(), 2u);
         ASSERT_EQ(d.zones.size(), 2u);
         EXPECT_EQ(d.selected_zone, 1);
@@ -85,8 +87,9 @@ TEST(GraphRecorder, AScriptedTestAndMonitorRunGiveTheCurvesSpansAndMarkers) {
 
         std::vector<std::string> labels;
         for (const auto& m : d.markers) labels.push_back(m.label);
-        EXPECT_THAT(labels, ElementsAre("60% [Processors 0+1]", "Stop [Processors 0+1]", "Throttled at 60%",
-                                        "100% [Processor 1]", "Stop [Processor 1]"));
+        EXPECT_THAT(labels,
+                    ElementsAre("60% [Processors 0+1]", "Stop [Processors 0+1]", "Throttled at 60%",
+                                "100% [Processor 1]", "Stop [Processor 1]"));
         EXPECT_EQ(d.markers[2].kind, MarkKind::Throttled);
         EXPECT_EQ(d.markers[2].x, kTen + 550);
     });
@@ -113,7 +116,8 @@ TEST(GraphData, ForgettingTheOldestKeepsThePiecesAndTheOpenSpans) {
     AddMarker(d, 8500, MarkKind::LevelStarted, "new");
     ForgetBefore(d, 4000);
     EXPECT_THAT(d.dts[0].y, ElementsAre(44, 45, 46, 47, 48, 49));
-    EXPECT_THAT(Pieces(d.dts[0]), ElementsAre(std::pair{4000.0, 5000.0}, std::pair{6000.0, 9000.0}));
+    EXPECT_THAT(Pieces(d.dts[0]),
+                ElementsAre(std::pair{4000.0, 5000.0}, std::pair{6000.0, 9000.0}));
     ASSERT_EQ(d.markers.size(), 1u);
     EXPECT_EQ(d.markers[0].label, "new");
     EXPECT_EQ(d.first_x, 4000);

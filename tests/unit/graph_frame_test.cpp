@@ -10,10 +10,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using platform::ui::ChartAxis;
 using platform::ui::ChartFrame;
 using platform::ui::ChartPoint;
+using ::testing::ElementsAre;
 
 Readings Poll(int dts, std::uint32_t mhz, bool tm0 = false) {
     Readings r;
@@ -35,7 +35,8 @@ GraphData Hour() {
 }
 
 const platform::ui::ChartCurve* Curve(const ChartFrame& f, const std::string& name) {
-    auto it = std::find_if(f.curves.begin(), f.curves.end(), [&](const auto& c) { return c.name == name; });
+    auto it = std::find_if(f.curves.begin(), f.curves.end(),
+                           [&](const auto& c) { return c.name == name; });
     return it == f.curves.end() ? nullptr : &*it;
 }
 
@@ -54,8 +55,9 @@ TEST(GraphFrame, AnHourIsThinnedToTwoPointsAColumnKeepingItsPeaks) {
     const auto& points = dts->pieces[0];
     EXPECT_LE(points.size(), 2u * 600 + 2);
     EXPECT_GT(points.size(), 600u);
-    auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                           [](const ChartPoint& a, const ChartPoint& b) { return a.y < b.y; });
+    auto [low, high] =
+        std::minmax_element(points.begin(), points.end(),
+                            [](const ChartPoint& a, const ChartPoint& b) { return a.y < b.y; });
     EXPECT_EQ(high->y, 90 + 18000 % 20) << "the spike survives";
     EXPECT_EQ(high->x, 1800000.0);
     EXPECT_EQ(low->y, 50);
@@ -86,7 +88,8 @@ TEST(GraphFrame, TheStretchFollowsTheNewestReadingOrStaysWhereItWasPaused) {
 
 TEST(GraphFrame, CurvesAxesLevelsSpansAndMarkersOfTheView) {
     GraphData d;
-    for (int i = 0; i < 50; ++i) AddReadings(d, i * 1000.0, Poll(60 + i, 1000 + 20 * i, i >= 40 && i < 45));
+    for (int i = 0; i < 50; ++i)
+        AddReadings(d, i * 1000.0, Poll(60 + i, 1000 + 20 * i, i >= 40 && i < 45));
     AddMarker(d, 10000, MarkKind::LevelStarted, "60% [Processor 0]");
     AddMarker(d, 45000, MarkKind::Throttled, "Throttled at 60%");
     ChartFrame f = BuildGraphFrame(d, {60000.0, 49000.0}, 300);
@@ -97,8 +100,14 @@ TEST(GraphFrame, CurvesAxesLevelsSpansAndMarkersOfTheView) {
     EXPECT_TRUE(Curve(f, "MHz 0")->dashed);
     EXPECT_EQ(Curve(f, "DTS 0")->axis, ChartAxis::Left);
     // TjMax and the critical trip point at one temperature share their line.
-    EXPECT_THAT(Labels(f), ElementsAre("TjMax 100\xB0" "C, CRT 100\xB0" "C", "PSV 90\xB0" "C"));
-    EXPECT_EQ(f.left.title, "\xB0" "C");
+    EXPECT_THAT(Labels(f), ElementsAre("TjMax 100\xB0"
+                                       "C, CRT 100\xB0"
+                                       "C",
+                                       "PSV 90\xB0"
+                                       "C"));
+    EXPECT_EQ(f.left.title,
+              "\xB0"
+              "C");
     EXPECT_EQ(f.left.min, 20);
     EXPECT_EQ(f.left.max, 120) << "the hottest reading, 110, and some room";
     EXPECT_EQ(f.right.max, 2500);
@@ -136,9 +145,11 @@ TEST(ThinPiece, AColumnGivesItsLowestAndHighestInTheOrderTheyCame) {
     auto points = ThinPiece(x, y, 0, x.size(), 0, 19.99, 2);
     // A flat column gives one point.
     EXPECT_THAT(points, ElementsAre(ChartPoint{1, 9}, ChartPoint{2, 1}, ChartPoint{10, 3}));
-    EXPECT_TRUE(ThinPiece(x, y, 0, x.size(), 100, 200, 10).empty()) << "all of it before the stretch";
+    EXPECT_TRUE(ThinPiece(x, y, 0, x.size(), 100, 200, 10).empty())
+        << "all of it before the stretch";
     // A line crossing the stretch without a point inside it: its two ends.
-    EXPECT_THAT(ThinPiece(x, y, 0, x.size(), 4, 9, 10), ElementsAre(ChartPoint{3, 5}, ChartPoint{10, 3}));
+    EXPECT_THAT(ThinPiece(x, y, 0, x.size(), 4, 9, 10),
+                ElementsAre(ChartPoint{3, 5}, ChartPoint{10, 3}));
 }
 
 }  // namespace

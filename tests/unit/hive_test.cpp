@@ -18,11 +18,13 @@ TEST(Hive, EveryKindOfValueSurvivesTheTextForm) {
     sim::Hive hive{"HKEY_CURRENT_USER", {}};
     auto* key = hive.root.create("Software\\Orvan\\Kelvo");
     registry::Bytes long_binary(300);
-    for (std::size_t i = 0; i < long_binary.size(); ++i) long_binary[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < long_binary.size(); ++i)
+        long_binary[i] = static_cast<std::uint8_t>(i);
     const std::pair<std::string, registry::Value> values[] = {
         {"OutputFlags", {registry::kDword, {0x13, 0, 0, 0}}},
         {"OutputFile", text_value("C:\\dir with \"quotes\"\\Results.txt")},
-        {"Degrees", text_value("50\xB0" "C")},
+        {"Degrees", text_value("50\xB0"
+                               "C")},
         {"Unterminated", {registry::kSz, {'a', 'b', 'c'}}},
         {"Flags", {registry::kSz, {'1', '2', '\0', 'x', '\0'}}},
         {"Short dword", {registry::kDword, {1, 2}}},
@@ -49,7 +51,8 @@ TEST(Hive, EveryKindOfValueSurvivesTheTextForm) {
 
 TEST(Hive, TheTextFormReadsLikeARegFile) {
     sim::Hive hive{"HKEY_CURRENT_USER", {}};
-    hive.root.create("Software\\Orvan\\Kelvo")->set("OutputFlags", {registry::kDword, {0x13, 1, 0, 0}});
+    hive.root.create("Software\\Orvan\\Kelvo")
+        ->set("OutputFlags", {registry::kDword, {0x13, 1, 0, 0}});
     hive.root.find("Software\\Orvan\\Kelvo")->set("LogFile", text_value("C:\\KelvoLog.csv"));
     std::string text = serialize_hive(hive);
     EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u);

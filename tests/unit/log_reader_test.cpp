@@ -11,8 +11,13 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::string kHead = "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),";
-const std::string kZoneHead = "TZ Num,   Temp \xB0" "C,    TC1,    TC2,   PSV \xB0" "C,   CRT: \xB0" "C,";
+const std::string kHead =
+    "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),";
+const std::string kZoneHead =
+    "TZ Num,   Temp \xB0"
+    "C,    TC1,    TC2,   PSV \xB0"
+    "C,   CRT: \xB0"
+    "C,";
 
 std::string Header(int zones) {
     std::string h = kHead;
@@ -20,7 +25,9 @@ std::string Header(int zones) {
     return h + "\r\n";
 }
 
-constexpr double Clock(int h, int m, int s) { return ((h * 60.0 + m) * 60.0 + s) * 1000.0; }
+constexpr double Clock(int h, int m, int s) {
+    return ((h * 60.0 + m) * 60.0 + s) * 1000.0;
+}
 
 struct ZoneCase {
     const char* name;
@@ -67,21 +74,25 @@ INSTANTIATE_TEST_SUITE_P(
     Logs, LogZones,
     ::testing::Values(
         ZoneCase{"NoZone", 0, "9:05:07, 2000, 2000, 55, 57,\r\n9:05:08, 1667, 1667, 56, 0,\r\n"},
-        ZoneCase{"OneZone", 1,
-                 "9:05:07, 2000, 2000, 55, 57,  0, 45, 0, 0, 90.0, 100.5,\r\n"
-                 "9:05:08, 1667, 1667, 56, 0,  0, 46, 0, 0, 90.0, 100.5, On Demand Clock Modulation detected,\r\n"},
-        ZoneCase{"TwoZones", 2,
-                 "9:05:07, 2000, 2000, 55, 57,  0, 45, 0, 0, 90.0, 100.5,  1, 46, 0, 0, 89.0, 99.5,\r\n"
-                 "9:05:08, 1667, 1667, 56, 0,  0, 46, 0, 0, 90.0, 100.5, On Demand Clock Modulation detected,"
-                 "  1, 47, 0, 0, 89.0, 99.5, On Demand Clock Modulation detected,\r\n"}),
+        ZoneCase{
+            "OneZone", 1,
+            "9:05:07, 2000, 2000, 55, 57,  0, 45, 0, 0, 90.0, 100.5,\r\n"
+            "9:05:08, 1667, 1667, 56, 0,  0, 46, 0, 0, 90.0, 100.5, On Demand Clock Modulation detected,\r\n"},
+        ZoneCase{
+            "TwoZones", 2,
+            "9:05:07, 2000, 2000, 55, 57,  0, 45, 0, 0, 90.0, 100.5,  1, 46, 0, 0, 89.0, 99.5,\r\n"
+            "9:05:08, 1667, 1667, 56, 0,  0, 46, 0, 0, 90.0, 100.5, On Demand Clock Modulation detected,"
+            "  1, 47, 0, 0, 89.0, 99.5, On Demand Clock Modulation detected,\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LogReader, AppendedRunsArePiecesOfTheirOwnWithAMarkerAtEachLaterRun) {
-    std::string text = Header(1) + "23:59:58, 2000, 2000, 50, 50,  0, 40, 0, 0, 90.0, 100.0,\r\n" +
-                       "23:59:59, 2000, 2000, 51, 51,  0, 40, 0, 0, 90.0, 100.0,\r\n" +
-                       // The second run, appended after midnight, with a second zone.
-                       Header(2) + "0:00:30, 1000, 1000, 60, 60,  0, 41, 0, 0, 90.0, 100.0,  1, 39, 0, 0, 88.0, 98.0,\r\n" +
-                       "0:00:31, 1000, 1000, 61, 61,  0, 42, 0, 0, 90.0, 100.0,  1, 39, 0, 0, 88.0, 98.0,\r\n";
+    std::string text =
+        Header(1) + "23:59:58, 2000, 2000, 50, 50,  0, 40, 0, 0, 90.0, 100.0,\r\n" +
+        "23:59:59, 2000, 2000, 51, 51,  0, 40, 0, 0, 90.0, 100.0,\r\n" +
+        // The second run, appended after midnight, with a second zone.
+        Header(2) +
+        "0:00:30, 1000, 1000, 60, 60,  0, 41, 0, 0, 90.0, 100.0,  1, 39, 0, 0, 88.0, 98.0,\r\n" +
+        "0:00:31, 1000, 1000, 61, 61,  0, 42, 0, 0, 90.0, 100.0,  1, 39, 0, 0, 88.0, 98.0,\r\n";
     LoadedLog log = ReadLogText(text);
     EXPECT_EQ(log.runs, 2);
     EXPECT_EQ(log.rows, 4u);
@@ -99,14 +110,15 @@ TEST(LogReader, AppendedRunsArePiecesOfTheirOwnWithAMarkerAtEachLaterRun) {
 }
 
 TEST(LogReader, LinesThatAreNotRowsAreCountedAndLeftOut) {
-    std::string text = Header(1) +
-                       "9:00:00, 2000, 2000, 50, 50,  0, 40, 0, 0, 90.0, 100.0,\n"   // a bare line feed
-                       "9:00:01, 2000, 2000, 5x, 50,  0, 40, 0, 0, 90.0, 100.0,\r\n"  // not a number
-                       "9:00:02, 2000, 2000, 52, 50,  0, 40, 0,\r\n"                  // a zone group cut short
-                       "25:00:03, 2000, 2000, 53, 50,\r\n"                            // no such hour
-                       "some words\r\n"
-                       "\r\n"
-                       "9:00:04, 2000, 2000, 54, 50,  0, 40, 0, 0, 90.0, 100.0,";    // the last, unended
+    std::string text =
+        Header(1) +
+        "9:00:00, 2000, 2000, 50, 50,  0, 40, 0, 0, 90.0, 100.0,\n"    // a bare line feed
+        "9:00:01, 2000, 2000, 5x, 50,  0, 40, 0, 0, 90.0, 100.0,\r\n"  // not a number
+        "9:00:02, 2000, 2000, 52, 50,  0, 40, 0,\r\n"                  // a zone group cut short
+        "25:00:03, 2000, 2000, 53, 50,\r\n"                            // no such hour
+        "some words\r\n"
+        "\r\n"
+        "9:00:04, 2000, 2000, 54, 50,  0, 40, 0, 0, 90.0, 100.0,";  // the last, unended
     LoadedLog log = ReadLogText(text);
     EXPECT_EQ(log.rows, 2u);
     EXPECT_EQ(log.skipped, 4u);

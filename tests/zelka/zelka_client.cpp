@@ -1,11 +1,11 @@
 // A second program that uses the processor API library, for the tests: it runs the actions of
 // its command line in order and prints one line per result.
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/loader.h"
 #include "platform/mutexes.h"
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         if (action == "load") {
             g_library = platform::loader::load_library("Zelka.dll");
             char line[64];
-            std::snprintf(line, sizeof line, "load %s 0x%08x", g_library ? "ok" : "failed", platform::os::last_error());
+            std::snprintf(line, sizeof line, "load %s 0x%08x", g_library ? "ok" : "failed",
+                          platform::os::last_error());
             Say(line);
         } else if (action == "unload") {
             Say(platform::loader::free_library(g_library) ? "unload ok" : "unload failed");
@@ -50,14 +51,15 @@ int main(int argc, char** argv) {
             Say("attach-count " + std::to_string(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24));
         } else if (action == "freq") {
             uint32_t cpu = static_cast<uint32_t>(next()), mhz = 0;
-            uint32_t status = Bind<uint32_t (*)(uint32_t, uint32_t*)>("Zelka_GetProcessorFrequency")(cpu, &mhz);
+            uint32_t status =
+                Bind<uint32_t (*)(uint32_t, uint32_t*)>("Zelka_GetProcessorFrequency")(cpu, &mhz);
             char line[64];
             std::snprintf(line, sizeof line, "freq 0x%08x %u", status, mhz);
             Say(line);
         } else if (action == "acquire" || action == "release") {
             auto token = static_cast<uint32_t>(next());
-            uint32_t status = Bind<uint32_t (*)(uint32_t)>(action == "acquire" ? "Zelka_AcquireThermalAPI"
-                                                                                 : "Zelka_ReleaseThermalAPI")(token);
+            uint32_t status = Bind<uint32_t (*)(uint32_t)>(
+                action == "acquire" ? "Zelka_AcquireThermalAPI" : "Zelka_ReleaseThermalAPI")(token);
             char line[64];
             std::snprintf(line, sizeof line, "%s 0x%08x", action.c_str(), status);
             Say(line);
@@ -74,7 +76,8 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(next()));
         } else if (action == "wait-for") {  // until the file named next exists
             std::string file = argv[++i];
-            while (!std::filesystem::exists(file)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!std::filesystem::exists(file))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else {
             Say("unknown " + action);
             return 2;

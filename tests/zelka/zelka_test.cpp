@@ -71,13 +71,19 @@ protected:
     }
     std::pair<std::uint32_t, std::uint32_t> Frequency(std::uint32_t cpu) {
         std::uint32_t mhz = 77;
-        std::uint32_t status = Export<uint32_t (*)(uint32_t, uint32_t*)>("Zelka_GetProcessorFrequency")(cpu, &mhz);
+        std::uint32_t status =
+            Export<uint32_t (*)(uint32_t, uint32_t*)>("Zelka_GetProcessorFrequency")(cpu, &mhz);
         return {status, mhz};
     }
-    std::uint32_t Acquire(std::uint32_t token) { return Export<uint32_t (*)(uint32_t)>("Zelka_AcquireThermalAPI")(token); }
-    std::uint32_t Release(std::uint32_t token) { return Export<uint32_t (*)(uint32_t)>("Zelka_ReleaseThermalAPI")(token); }
+    std::uint32_t Acquire(std::uint32_t token) {
+        return Export<uint32_t (*)(uint32_t)>("Zelka_AcquireThermalAPI")(token);
+    }
+    std::uint32_t Release(std::uint32_t token) {
+        return Export<uint32_t (*)(uint32_t)>("Zelka_ReleaseThermalAPI")(token);
+    }
     std::uint32_t Status(std::uint32_t token, std::uint32_t cpu, std::uint8_t* block) {
-        return Export<uint32_t (*)(uint32_t, uint32_t, uint8_t*)>("Zelka_GetThermalMonitorStatus")(token, cpu, block);
+        return Export<uint32_t (*)(uint32_t, uint32_t, uint8_t*)>("Zelka_GetThermalMonitorStatus")(
+            token, cpu, block);
     }
     // The shared section as another holder sees it.
     std::vector<std::uint8_t> Section() {
@@ -155,7 +161,10 @@ TEST_F(Zelka, TheFirstLoadSetsTheProcessorsUpAndTheLastUnloadRemovesTheDriver) {
     while (auto line = listener->next(0)) lines.push_back(line->text);
     EXPECT_THAT(lines, Contains("Disable Sync: 0\n"));
     EXPECT_THAT(lines, Contains("ZELKA:***DONE*** Apic is enabled for NT...using PMTimer...\n"));
-    EXPECT_THAT(lines, Contains("CPUCount: 2; PMTimerAddress: 1008; APICID: 1; ProcType: 6\nMSR1: 198; MSR2: 199; Counter MSR: E7\n"));
+    EXPECT_THAT(
+        lines,
+        Contains(
+            "CPUCount: 2; PMTimerAddress: 1008; APICID: 1; ProcType: 6\nMSR1: 198; MSR2: 199; Counter MSR: E7\n"));
     Unload();
     EXPECT_FALSE(platform::services::service_exists("Zelka"));
     EXPECT_EQ(Requests("0x80312008"), 2) << "both records released";
@@ -166,7 +175,7 @@ TEST_F(Zelka, TheFadtsTimerBlockIsUsedWhenThereIsOne) {
         const char* toml;
         std::uint32_t timer;
     } cases[] = {
-        {"[chipset]\npm_base = 0x2040\n", 0x2048},                        // the extended timer block
+        {"[chipset]\npm_base = 0x2040\n", 0x2048},  // the extended timer block
         {"[chipset]\npm_base = 0x2040\n[acpi]\nfadt_revision = 2\n", 0x2048},  // the 1.0 one
     };
     for (const auto& c : cases) {
@@ -203,8 +212,10 @@ TEST_F(Zelka, TheThermalApiTokenRules) {
         {[&] { return Acquire(7); }, ZELKA_OK, "acquire"},
         {[&] { return Acquire(7); }, ZELKA_ERROR_TOKEN_BUSY, "twice with the same token"},
         {[&] { return Acquire(8); }, ZELKA_ERROR_TOKEN_BUSY, "another token"},
-        {[&] { return Status(8, 99, block); }, ZELKA_ERROR_TOKEN_BUSY, "the token is tested before the index"},
-        {[&] { return Status(7, 2, block); }, ZELKA_ERROR_INVALID_PROCESSOR, "an index beyond the count"},
+        {[&] { return Status(8, 99, block); }, ZELKA_ERROR_TOKEN_BUSY,
+         "the token is tested before the index"},
+        {[&] { return Status(7, 2, block); }, ZELKA_ERROR_INVALID_PROCESSOR,
+         "an index beyond the count"},
         {[&] { return Status(7, 1, block); }, ZELKA_OK, "the holder reads"},
         {[&] { return Release(8); }, ZELKA_ERROR_TOKEN_BUSY, "release with another token"},
         {[&] { return Status(7, 0, block); }, ZELKA_OK, "the holder is unchanged"},
@@ -256,12 +267,15 @@ TEST_F(Zelka, TheSyncOptionIsAValueOfAtMostFourBytes) {
 
 TEST_F(Zelka, ALibraryThatIsNotAttachedAnswersTheGeneralErrorToEveryExport) {
     // Opened as a plain shared library, its attach never runs.
-    void* plain = dlopen((platform::os::executable_dir() / "Zelka.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* plain =
+        dlopen((platform::os::executable_dir() / "Zelka.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plain, nullptr) << dlerror();
     auto bind = [&](const char* name) { return dlsym(plain, name); };
     auto count = reinterpret_cast<uint32_t (*)(uint32_t*)>(bind("Zelka_GetProcessorCount"));
-    auto frequency = reinterpret_cast<uint32_t (*)(uint32_t, uint32_t*)>(bind("Zelka_GetProcessorFrequency"));
-    auto status = reinterpret_cast<uint32_t (*)(uint32_t, uint32_t, uint8_t*)>(bind("Zelka_GetThermalMonitorStatus"));
+    auto frequency =
+        reinterpret_cast<uint32_t (*)(uint32_t, uint32_t*)>(bind("Zelka_GetProcessorFrequency"));
+    auto status = reinterpret_cast<uint32_t (*)(uint32_t, uint32_t, uint8_t*)>(
+        bind("Zelka_GetThermalMonitorStatus"));
     auto acquire = reinterpret_cast<uint32_t (*)(uint32_t)>(bind("Zelka_AcquireThermalAPI"));
     auto release = reinterpret_cast<uint32_t (*)(uint32_t)>(bind("Zelka_ReleaseThermalAPI"));
     ASSERT_TRUE(count && frequency && status && acquire && release);
@@ -301,7 +315,9 @@ TEST_F(Zelka, WithoutAdministratorRightsTheDriverMustAlreadyRun) {
     EXPECT_EQ(platform::os::last_error(), ZELKA_ERROR_OPEN_DEVICE);
     // An administrator started it before.
     auto image = (platform::os::executable_dir() / "Zelka.sys").string();
-    ASSERT_EQ(platform::services::create_service({"Zelka", "Zelka", 1, 3, 1, image, "Extended Base"}), 0u);
+    ASSERT_EQ(
+        platform::services::create_service({"Zelka", "Zelka", 1, 3, 1, image, "Extended Base"}),
+        0u);
     ASSERT_EQ(platform::services::start_service("Zelka"), 0u);
     EXPECT_TRUE(Load()) << std::hex << platform::os::last_error();
     EXPECT_EQ(Count(), 2u);
@@ -336,7 +352,8 @@ TEST_F(Zelka, TwentyProgramsLoadingAtOnceAllLoadAndTheLastRemovesTheDriver) {
     constexpr int kPrograms = 20;
     auto go = machine_.dir() / "go", done = machine_.dir() / "done";
     auto clients = StartClients(kPrograms, [&](int) {
-        return std::vector<std::string>{"wait-for", go.string(), "load", "wait-for", done.string(), "unload"};
+        return std::vector<std::string>{"wait-for", go.string(),   "load",
+                                        "wait-for", done.string(), "unload"};
     });
     std::ofstream(go).put('\n');  // all load at once
     ASSERT_TRUE(kelvo_test::Until([&] { return Said(kPrograms, "load ") == kPrograms; }));
@@ -357,7 +374,8 @@ TEST_F(Zelka, ProgramsLoadingAndUnloadingAtOnceEachSeeAWholeLifecycle) {
         std::string pause = std::to_string(pause_ms);
         std::vector<std::string> actions;
         for (int c = 0; c < kCycles; ++c)
-            actions.insert(actions.end(), {"load", "count", "attach-count", "sleep", pause, "unload", "sleep", pause});
+            actions.insert(actions.end(), {"load", "count", "attach-count", "sleep", pause,
+                                           "unload", "sleep", pause});
         return actions;
     };
     struct Case {
@@ -372,7 +390,8 @@ TEST_F(Zelka, ProgramsLoadingAndUnloadingAtOnceEachSeeAWholeLifecycle) {
     for (int k = 0; k < static_cast<int>(std::size(cases)); ++k) {
         const Case& c = cases[k];
         auto go = machine_.dir() / ("go-" + std::to_string(k));
-        std::filesystem::remove(machine_.dir() / "drivers" / "Zelka.log");  // this case's requests only
+        std::filesystem::remove(machine_.dir() / "drivers" /
+                                "Zelka.log");  // this case's requests only
         auto clients = StartClients(kPrograms, [&](int i) {
             auto actions = cycles(c.pause_ms(i));
             actions.insert(actions.begin(), {"wait-for", go.string()});
@@ -384,7 +403,8 @@ TEST_F(Zelka, ProgramsLoadingAndUnloadingAtOnceEachSeeAWholeLifecycle) {
         }
         for (auto& client : clients) EXPECT_EQ(client->wait(30000), 0) << c.what;
         EXPECT_EQ(Said(kPrograms, "load ok 0x00000000"), kPrograms * kCycles) << c.what;
-        EXPECT_EQ(Said(kPrograms, "count 2"), kPrograms * kCycles) << c.what << ": a set-up was seen unfinished";
+        EXPECT_EQ(Said(kPrograms, "count 2"), kPrograms * kCycles)
+            << c.what << ": a set-up was seen unfinished";
         EXPECT_EQ(Said(kPrograms, "unload ok"), kPrograms * kCycles) << c.what;
         // Counted in while it is attached, with no more than the programs there are.
         const int most = kPrograms + (c.stays ? 1 : 0);
@@ -400,8 +420,10 @@ TEST_F(Zelka, ProgramsLoadingAndUnloadingAtOnceEachSeeAWholeLifecycle) {
             Unload();
         }
         EXPECT_FALSE(platform::services::service_exists("Zelka")) << c.what;
-        EXPECT_EQ(Requests("0x80312008"), Requests("0x80312004")) << c.what << ": every set-up released once";
-        EXPECT_EQ(Logged("0x80312008 failed"), 0) << c.what << ": no release of records released already";
+        EXPECT_EQ(Requests("0x80312008"), Requests("0x80312004"))
+            << c.what << ": every set-up released once";
+        EXPECT_EQ(Logged("0x80312008 failed"), 0)
+            << c.what << ": no release of records released already";
     }
 }
 
@@ -420,7 +442,9 @@ TEST_F(Zelka, AFrequencyQueryGivesUpWhileAnotherProgramHoldsTheMutex) {
     auto out = machine_.dir() / "client.out";
     kelvo_test::Program holder(ZELKA_CLIENT_PATH, {}, {"hold-mutex", "3000"}, out.string());
     std::string text;
-    kelvo_test::Until([&] { return platform::posix::read_file(out, text) && text.find("holding") != std::string::npos; });
+    kelvo_test::Until([&] {
+        return platform::posix::read_file(out, text) && text.find("holding") != std::string::npos;
+    });
     ASSERT_THAT(text, HasSubstr("holding"));
     EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_ERROR_GENERAL, 0u));
     EXPECT_EQ(holder.wait(10000), 0);
@@ -446,7 +470,9 @@ TEST_F(Zelka, AResumeSetsTheProcessorsUpAgain) {
 }
 
 TEST_F(Zelka, ASingleProcessorKeepsItsApicIdAtZero) {
-    Boot("[processor]\ncount = 1\nfeatures_edx = 0xAFE9FBFF\nlogical_per_package = 1\ncores_per_package = 1\n", "one");
+    Boot(
+        "[processor]\ncount = 1\nfeatures_edx = 0xAFE9FBFF\nlogical_per_package = 1\ncores_per_package = 1\n",
+        "one");
     ASSERT_TRUE(Load());
     EXPECT_EQ(Count(), 1u);
     auto s = Section();

@@ -10,7 +10,8 @@ namespace kelvo_sim {
 namespace {
 
 int need_powered(const std::filesystem::path& machine) {
-    if (!platform::sim::is_booted(machine)) return fail("no machine in " + machine.string() + " (boot it first)");
+    if (!platform::sim::is_booted(machine))
+        return fail("no machine in " + machine.string() + " (boot it first)");
     if (!platform::sim::is_powered(machine)) return fail(machine.string() + " is off");
     return 0;
 }
@@ -24,10 +25,12 @@ int force(const std::filesystem::path& machine, const ForceArgs& a) {
         return 0;
     }
     auto reading = platform::sim::parse_reading(a.reading);
-    if (a.what != "cpu" || !reading) return fail("use: force cpu N dts|freq|tm|duty VALUE, or force clear");
+    if (a.what != "cpu" || !reading)
+        return fail("use: force cpu N dts|freq|tm|duty VALUE, or force clear");
     char* end = nullptr;
     long value = std::strtol(a.value.c_str(), &end, 0);
-    if (a.value.empty() || *end || value < 0) return fail("VALUE must be a number >= 0: \"" + a.value + "\"");
+    if (a.value.empty() || *end || value < 0)
+        return fail("VALUE must be a number >= 0: \"" + a.value + "\"");
     if (!platform::sim::force_reading(a.processor, *reading, static_cast<std::int32_t>(value)))
         return fail("no processor " + std::to_string(a.processor));
     return 0;
@@ -36,11 +39,12 @@ int force(const std::filesystem::path& machine, const ForceArgs& a) {
 int set(const std::filesystem::path& machine, const SetArgs& a) {
     if (int error = need_powered(machine)) return error;
     if (a.what != "ac") return fail("use: set ac on|off|fail");
-    auto power = a.value == "on"    ? platform::sim::AcPower::On
-                 : a.value == "off" ? platform::sim::AcPower::Off
+    auto power = a.value == "on"     ? platform::sim::AcPower::On
+                 : a.value == "off"  ? platform::sim::AcPower::Off
                  : a.value == "fail" ? platform::sim::AcPower::Fail
                                      : static_cast<platform::sim::AcPower>(-1);
-    if (a.value != "on" && a.value != "off" && a.value != "fail") return fail("use: set ac on|off|fail");
+    if (a.value != "on" && a.value != "off" && a.value != "fail")
+        return fail("use: set ac on|off|fail");
     platform::sim::set_ac_power(power);
     return 0;
 }

@@ -12,7 +12,9 @@ namespace kelvo_sim {
 
 namespace {
 
-std::string times(std::int32_t remaining) { return remaining < 0 ? "always" : std::to_string(remaining); }
+std::string times(std::int32_t remaining) {
+    return remaining < 0 ? "always" : std::to_string(remaining);
+}
 
 using platform::sim::Call;
 constexpr std::pair<Call, const char*> kCalls[] = {
@@ -29,13 +31,15 @@ std::vector<std::string> fault_lines() {
     }
     for (auto [call, word] : kCalls)
         if (auto f = platform::sim::call_fault(call))
-            out.push_back(std::string(word) + " " + times(f->remaining) + " after " + std::to_string(f->after) +
+            out.push_back(std::string(word) + " " + times(f->remaining) + " after " +
+                          std::to_string(f->after) +
                           (f->level ? " level " + std::to_string(*f->level) : ""));
     return out;
 }
 
 int fault(const std::filesystem::path& machine, const FaultArgs& a) {
-    if (!platform::sim::is_booted(machine)) return fail("no machine in " + machine.string() + " (boot it first)");
+    if (!platform::sim::is_booted(machine))
+        return fail("no machine in " + machine.string() + " (boot it first)");
     if (!platform::sim::is_powered(machine)) return fail(machine.string() + " is off");
     if (a.action == "clear") {
         platform::sim::clear_faults();
@@ -68,7 +72,8 @@ int fault(const std::filesystem::path& machine, const FaultArgs& a) {
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, base);
     if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size())
         return fail("the control code must be a number (decimal or 0x hex): \"" + a.code + "\"");
-    if (!platform::sim::inject_ioctl_fault(code, a.count)) return fail("the machine holds as many faults as it can");
+    if (!platform::sim::inject_ioctl_fault(code, a.count))
+        return fail("the machine holds as many faults as it can");
     return 0;
 }
 

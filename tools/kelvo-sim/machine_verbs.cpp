@@ -3,10 +3,10 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "platform/sim/machine.h"
 #include "platform/power_broadcast.h"
 #include "platform/services.h"
 #include "platform/sim/controls.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/status.h"
 #include "verbs.h"
 
@@ -34,14 +34,18 @@ std::string json_string(const std::string& utf8) {
 
 const char* block_word(sim::BlockSource source) {
     switch (source) {
-        case sim::BlockSource::Processor: return "processor";
-        case sim::BlockSource::Ptc: return "ptc";
-        case sim::BlockSource::None: break;
+        case sim::BlockSource::Processor:
+            return "processor";
+        case sim::BlockSource::Ptc:
+            return "ptc";
+        case sim::BlockSource::None:
+            break;
     }
     return "none";
 }
 
-// "FADT rev 3 (244 bytes), duty offset 1 width 3; DSDT 123 bytes, processor block 0x1010 (processor object)"
+// "FADT rev 3 (244 bytes), duty offset 1 width 3; DSDT 123 bytes, processor block 0x1010 (processor
+// object)"
 std::string acpi_line(const sim::AcpiStatus& acpi) {
     char buf[160];
     std::string line;
@@ -49,7 +53,8 @@ std::string acpi_line(const sim::AcpiStatus& acpi) {
         std::snprintf(buf, sizeof buf, "FADT rev %u (%u bytes)", f->revision, f->length);
         line = buf;
         if (f->duty_offset) {
-            std::snprintf(buf, sizeof buf, ", duty offset %u width %u", *f->duty_offset, *f->duty_width);
+            std::snprintf(buf, sizeof buf, ", duty offset %u width %u", *f->duty_offset,
+                          *f->duty_width);
             line += buf;
         }
     } else {
@@ -59,10 +64,11 @@ std::string acpi_line(const sim::AcpiStatus& acpi) {
         std::snprintf(buf, sizeof buf, "; DSDT %u bytes, ", d->length);
         line += buf;
         if (d->block_from == sim::BlockSource::Processor)
-            std::snprintf(buf, sizeof buf, "processor block 0x%x (processor object)", d->processor_block);
+            std::snprintf(buf, sizeof buf, "processor block 0x%x (processor object)",
+                          d->processor_block);
         else if (d->block_from == sim::BlockSource::Ptc)
-            std::snprintf(buf, sizeof buf, "processor block 0x%x (_PTC, bit width %u offset %u)", d->processor_block,
-                          d->ptc_bit_width, d->ptc_bit_offset);
+            std::snprintf(buf, sizeof buf, "processor block 0x%x (_PTC, bit width %u offset %u)",
+                          d->processor_block, d->ptc_bit_width, d->ptc_bit_offset);
         else
             std::snprintf(buf, sizeof buf, "no processor block");
         line += buf;
@@ -75,9 +81,10 @@ std::string acpi_line(const sim::AcpiStatus& acpi) {
 // "1a2b:27b9 at 00:1f.0, pm base 0x1000, modulation yes, duty offset 1 width 3"
 std::string chipset_line(const sim::ChipsetProfile& c) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%04x:%04x at 00:%02x.%x, pm base 0x%x, modulation %s, duty offset %u width %u",
-                  c.vendor_id, c.device_id, c.pci_device, c.pci_function, c.pm_base, c.modulation ? "yes" : "no",
-                  c.duty_offset, c.duty_width);
+    std::snprintf(buf, sizeof buf,
+                  "%04x:%04x at 00:%02x.%x, pm base 0x%x, modulation %s, duty offset %u width %u",
+                  c.vendor_id, c.device_id, c.pci_device, c.pci_function, c.pm_base,
+                  c.modulation ? "yes" : "no", c.duty_offset, c.duty_width);
     return buf;
 }
 
@@ -97,7 +104,8 @@ std::string port_name(const sim::PortStatus& p) {
 // "LPT1 - ECP Printer Port (LPT1), io 0x378-0x37f 0x778-0x77a, status 0x0100200a, open"
 std::string port_line(const sim::PortStatus& p) {
     char buf[64];
-    std::string line = platform::cp1252_to_utf8(p.name.empty() ? "-" : p.name) + " - " + port_name(p) + ", io";
+    std::string line =
+        platform::cp1252_to_utf8(p.name.empty() ? "-" : p.name) + " - " + port_name(p) + ", io";
     for (const auto& [base, end] : p.io) {
         std::snprintf(buf, sizeof buf, " 0x%x-0x%x", base, end);
         line += buf;
@@ -133,64 +141,72 @@ void print_text(const sim::MachineStatus& s) {
         std::string forced;
         for (const auto& f : r.forced) forced += (forced.empty() ? " (pinned: " : ", ") + f;
         if (!forced.empty()) forced += ")";
-        for (std::size_t k = 0; k < r.workloads.size(); ++k) forced += (k ? ", " : ", workload ") + r.workloads[k];
-        std::printf("cpu %u now: %.1f C, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
-                    r.index, r.temperature_c, r.readout, r.tjmax_c, r.mhz, r.duty,
-                    r.thermal_monitor_active ? "active" : "idle", r.idle_state == 0 ? 0 : r.idle_state + 1,
-                    r.load * 100, forced.c_str());
+        for (std::size_t k = 0; k < r.workloads.size(); ++k)
+            forced += (k ? ", " : ", workload ") + r.workloads[k];
+        std::printf(
+            "cpu %u now: %.1f C, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
+            r.index, r.temperature_c, r.readout, r.tjmax_c, r.mhz, r.duty,
+            r.thermal_monitor_active ? "active" : "idle", r.idle_state == 0 ? 0 : r.idle_state + 1,
+            r.load * 100, forced.c_str());
     }
     auto services = platform::services::list_services();
     std::printf("services: %zu\n", services.size());
     for (const auto& svc : services)
-        std::printf("service %s: %s, image %s\n", svc.config.name.c_str(), svc.running ? "running" : "stopped",
+        std::printf("service %s: %s, image %s\n", svc.config.name.c_str(),
+                    svc.running ? "running" : "stopped",
                     platform::cp1252_to_utf8(svc.config.image_path).c_str());
     for (const auto& line : fault_lines()) std::printf("fault: %s\n", line.c_str());
     auto zones = platform::sim::zone_readings();
     std::printf("thermal zones: %zu\n", p.thermal_zones.size());
     for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {
         const auto& z = p.thermal_zones[i];
-        std::printf("zone %zu: %s passive %s critical %s", i, z.name.c_str(), trip_text(z.passive_c).c_str(),
-                    trip_text(z.critical_c).c_str());
+        std::printf("zone %zu: %s passive %s critical %s", i, z.name.c_str(),
+                    trip_text(z.passive_c).c_str(), trip_text(z.critical_c).c_str());
         if (i < zones.size()) std::printf(", now %.1f C", zones[i].temperature_c);
         std::printf("\n");
     }
     std::printf("ports: %zu\n", s.ports.size());
-    for (std::size_t i = 0; i < s.ports.size(); ++i) std::printf("port %zu: %s\n", i, port_line(s.ports[i]).c_str());
+    for (std::size_t i = 0; i < s.ports.size(); ++i)
+        std::printf("port %zu: %s\n", i, port_line(s.ports[i]).c_str());
 }
 
 void print_json(const sim::MachineStatus& s) {
     const auto& p = s.profile;
-    std::printf("{\"machine\":%s,\"booted\":true,\"profile\":%s,\"description\":%s,"
-                "\"powered\":%s,\"os\":{\"name\":%s,\"major\":%u,\"minor\":%u,\"build\":%u,"
-                "\"service_pack\":%s},\"administrator\":%s",
-                json_string(s.dir.string()).c_str(), json_string(p.name).c_str(),
-                json_string(p.description).c_str(), s.powered ? "true" : "false",
-                json_string(p.os.name).c_str(), p.os.major, p.os.minor, p.os.build,
-                json_string(p.os.service_pack).c_str(), p.administrator ? "true" : "false");
+    std::printf(
+        "{\"machine\":%s,\"booted\":true,\"profile\":%s,\"description\":%s,"
+        "\"powered\":%s,\"os\":{\"name\":%s,\"major\":%u,\"minor\":%u,\"build\":%u,"
+        "\"service_pack\":%s},\"administrator\":%s",
+        json_string(s.dir.string()).c_str(), json_string(p.name).c_str(),
+        json_string(p.description).c_str(), s.powered ? "true" : "false",
+        json_string(p.os.name).c_str(), p.os.major, p.os.minor, p.os.build,
+        json_string(p.os.service_pack).c_str(), p.administrator ? "true" : "false");
     const auto& c = p.chipset;
-    std::printf(",\"chipset\":{\"vendor_id\":%u,\"device_id\":%u,\"bus\":0,\"device\":%u,\"function\":%u,"
-                "\"pm_base\":%u,\"modulation\":%s,\"duty_offset\":%u,\"duty_width\":%u}",
-                c.vendor_id, c.device_id, c.pci_device, c.pci_function, c.pm_base, c.modulation ? "true" : "false",
-                c.duty_offset, c.duty_width);
+    std::printf(
+        ",\"chipset\":{\"vendor_id\":%u,\"device_id\":%u,\"bus\":0,\"device\":%u,\"function\":%u,"
+        "\"pm_base\":%u,\"modulation\":%s,\"duty_offset\":%u,\"duty_width\":%u}",
+        c.vendor_id, c.device_id, c.pci_device, c.pci_function, c.pm_base,
+        c.modulation ? "true" : "false", c.duty_offset, c.duty_width);
     std::printf(",\"acpi\":{");
     if (const auto& f = s.acpi.fadt) {
         std::printf("\"fadt\":{\"revision\":%u,\"length\":%u", f->revision, f->length);
-        if (f->duty_offset) std::printf(",\"duty_offset\":%u,\"duty_width\":%u", *f->duty_offset, *f->duty_width);
+        if (f->duty_offset)
+            std::printf(",\"duty_offset\":%u,\"duty_width\":%u", *f->duty_offset, *f->duty_width);
         std::printf("}%s", s.acpi.dsdt ? "," : "");
     }
     if (const auto& d = s.acpi.dsdt)
-        std::printf("\"dsdt\":{\"length\":%u,\"block_from\":\"%s\",\"processor_block\":%u}", d->length,
-                    block_word(d->block_from), d->processor_block);
+        std::printf("\"dsdt\":{\"length\":%u,\"block_from\":\"%s\",\"processor_block\":%u}",
+                    d->length, block_word(d->block_from), d->processor_block);
     std::printf("}");
     if (s.powered) {
         std::printf(",\"processor_block_control\":%u", s.processor_control);
         std::printf(",\"ac_power\":%s,\"processors\":[", s.ac_power ? "true" : "false");
         for (std::size_t i = 0; i < s.processors.size(); ++i) {
             const auto& cpu = s.processors[i];
-            std::printf("%s{\"index\":%u,\"vendor\":%s,\"family\":%u,\"model\":%u,"
-                        "\"stepping\":%u,\"apic_id\":%u,\"brand\":%s}",
-                        i ? "," : "", cpu.index, json_string(cpu.vendor).c_str(), cpu.family,
-                        cpu.model, cpu.stepping, cpu.apic_id, json_string(cpu.brand).c_str());
+            std::printf(
+                "%s{\"index\":%u,\"vendor\":%s,\"family\":%u,\"model\":%u,"
+                "\"stepping\":%u,\"apic_id\":%u,\"brand\":%s}",
+                i ? "," : "", cpu.index, json_string(cpu.vendor).c_str(), cpu.family, cpu.model,
+                cpu.stepping, cpu.apic_id, json_string(cpu.brand).c_str());
         }
         std::printf("],\"thermal_zones\":[");
         auto zones = platform::sim::zone_readings();
@@ -204,9 +220,11 @@ void print_json(const sim::MachineStatus& s) {
         std::printf("],\"ports\":[");
         for (std::size_t i = 0; i < s.ports.size(); ++i) {
             const auto& port = s.ports[i];
-            std::printf("%s{\"name\":%s,\"display_name\":%s,\"status\":%u,\"problem\":%u,\"open\":%s,\"io\":[",
-                        i ? "," : "", json_string(platform::cp1252_to_utf8(port.name)).c_str(),
-                        json_string(port_name(port)).c_str(), port.status, port.problem, port.held ? "true" : "false");
+            std::printf(
+                "%s{\"name\":%s,\"display_name\":%s,\"status\":%u,\"problem\":%u,\"open\":%s,\"io\":[",
+                i ? "," : "", json_string(platform::cp1252_to_utf8(port.name)).c_str(),
+                json_string(port_name(port)).c_str(), port.status, port.problem,
+                port.held ? "true" : "false");
             for (std::size_t k = 0; k < port.io.size(); ++k)
                 std::printf("%s[%u,%u]", k ? "," : "", port.io[k].first, port.io[k].second);
             std::printf("]}");
@@ -214,9 +232,11 @@ void print_json(const sim::MachineStatus& s) {
         std::printf("],\"services\":[");
         auto services = platform::services::list_services();
         for (std::size_t i = 0; i < services.size(); ++i)
-            std::printf("%s{\"name\":%s,\"running\":%s,\"image\":%s}", i ? "," : "",
-                        json_string(services[i].config.name).c_str(), services[i].running ? "true" : "false",
-                        json_string(platform::cp1252_to_utf8(services[i].config.image_path)).c_str());
+            std::printf(
+                "%s{\"name\":%s,\"running\":%s,\"image\":%s}", i ? "," : "",
+                json_string(services[i].config.name).c_str(),
+                services[i].running ? "true" : "false",
+                json_string(platform::cp1252_to_utf8(services[i].config.image_path)).c_str());
         std::printf("]");
     }
     std::printf("}\n");
@@ -246,7 +266,8 @@ int off(const std::filesystem::path& machine) {
 }
 
 int resume(const std::filesystem::path& machine) {
-    if (!sim::is_booted(machine)) return fail("no machine in " + machine.string() + " (boot it first)");
+    if (!sim::is_booted(machine))
+        return fail("no machine in " + machine.string() + " (boot it first)");
     if (!platform::power::deliver_resume()) return fail(machine.string() + " is off");
     std::printf("resume delivered\n");
     return 0;
@@ -255,8 +276,10 @@ int resume(const std::filesystem::path& machine) {
 int status(const std::filesystem::path& machine, bool json) {
     auto s = sim::read_status(machine);
     if (!s.booted) return fail("no machine in " + machine.string() + " (boot it first)");
-    if (json) print_json(s);
-    else print_text(s);
+    if (json)
+        print_json(s);
+    else
+        print_text(s);
     return 0;
 }
 

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
 
     std::optional<double> seconds;
     auto* trace = app.add_subcommand("trace", "print the debugger output as it arrives");
-    trace->add_option("--seconds", seconds, "stop after this many seconds")->check(CLI::PositiveNumber);
+    trace->add_option("--seconds", seconds, "stop after this many seconds")
+        ->check(CLI::PositiveNumber);
 
     kelvo_sim::RegArgs reg_args;
     auto* reg = app.add_subcommand("reg", "query, add or delete registry keys and values");
@@ -38,11 +39,15 @@ int main(int argc, char** argv) {
     reg->add_option("type", reg_args.type, "REG_DWORD, REG_SZ, REG_BINARY, ...");
     reg->add_option("data", reg_args.data, "number, text or hex digits");
 
-    auto* resume = app.add_subcommand("resume", "deliver a resume from standby to the machine's programs");
+    auto* resume =
+        app.add_subcommand("resume", "deliver a resume from standby to the machine's programs");
 
     kelvo_sim::ForceArgs force_args;
-    auto* force = app.add_subcommand("force", "pin a processor's reading (force cpu N dts|freq|tm|duty VALUE), or clear");
-    force->add_option("what", force_args.what, "cpu or clear")->required()->check(CLI::IsMember({"cpu", "clear"}));
+    auto* force = app.add_subcommand(
+        "force", "pin a processor's reading (force cpu N dts|freq|tm|duty VALUE), or clear");
+    force->add_option("what", force_args.what, "cpu or clear")
+        ->required()
+        ->check(CLI::IsMember({"cpu", "clear"}));
     force->add_option("processor", force_args.processor, "processor number");
     force->add_option("reading", force_args.reading, "dts, freq, tm or duty");
     force->add_option("value", force_args.value, "the value to show");
@@ -54,21 +59,27 @@ int main(int argc, char** argv) {
 
     kelvo_sim::FaultArgs fault_args;
     auto* fault = app.add_subcommand(
-        "fault", "make a driver control code, thread starts, WMI opens or power-information calls fail, or clear the faults");
+        "fault",
+        "make a driver control code, thread starts, WMI opens or power-information calls fail, or clear the faults");
     fault->add_option("action", fault_args.action, "ioctl, thread, wmi, power, clear or list")
         ->required()
         ->check(CLI::IsMember({"ioctl", "thread", "wmi", "power", "clear", "list"}));
     fault->add_option("code", fault_args.code, "the control code (ioctl)");
-    fault->add_option("--count", fault_args.count, "fail this many requests or calls (default: until cleared)");
-    fault->add_option("--after", fault_args.after, "thread, wmi, power: let this many calls succeed first (default: 0)");
-    fault->add_option("--level", fault_args.level,
-                      "power: fail only the calls of this power-information level (default: every level)");
+    fault->add_option("--count", fault_args.count,
+                      "fail this many requests or calls (default: until cleared)");
+    fault->add_option("--after", fault_args.after,
+                      "thread, wmi, power: let this many calls succeed first (default: 0)");
+    fault->add_option(
+        "--level", fault_args.level,
+        "power: fail only the calls of this power-information level (default: every level)");
 
     bool follow = false;
     std::optional<double> lpt_seconds;
-    auto* lpt = app.add_subcommand("lpt", "the bytes written to the parallel ports, as their data logger shows them");
+    auto* lpt = app.add_subcommand(
+        "lpt", "the bytes written to the parallel ports, as their data logger shows them");
     lpt->add_flag("--follow", follow, "go on printing bytes as they arrive");
-    lpt->add_option("--seconds", lpt_seconds, "with --follow: stop after this many seconds")->check(CLI::PositiveNumber);
+    lpt->add_option("--seconds", lpt_seconds, "with --follow: stop after this many seconds")
+        ->check(CLI::PositiveNumber);
 
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);

@@ -16,9 +16,8 @@ struct TypeName {
     std::uint32_t type;
 };
 constexpr TypeName kTypes[] = {
-    {"REG_NONE", reg::kNone},         {"REG_SZ", reg::kSz},
-    {"REG_EXPAND_SZ", reg::kExpandSz}, {"REG_BINARY", reg::kBinary},
-    {"REG_DWORD", reg::kDword},       {"REG_MULTI_SZ", reg::kMultiSz},
+    {"REG_NONE", reg::kNone},     {"REG_SZ", reg::kSz},       {"REG_EXPAND_SZ", reg::kExpandSz},
+    {"REG_BINARY", reg::kBinary}, {"REG_DWORD", reg::kDword}, {"REG_MULTI_SZ", reg::kMultiSz},
     {"REG_QWORD", reg::kQword},
 };
 
@@ -66,7 +65,8 @@ std::optional<reg::Bytes> parse_data(std::uint32_t type, const std::string& data
         auto n = parse_number(data);
         std::uint64_t limit = type == reg::kDword ? 0xFFFFFFFFull : ~0ull;
         if (!n || *n > limit) {
-            error = type_name(type) + " data must be a number (decimal or 0x hex): \"" + data + "\"";
+            error =
+                type_name(type) + " data must be a number (decimal or 0x hex): \"" + data + "\"";
             return std::nullopt;
         }
         reg::Bytes bytes;
@@ -84,7 +84,8 @@ std::optional<reg::Bytes> parse_data(std::uint32_t type, const std::string& data
         if (type == reg::kMultiSz) {
             // Entries separated by "\0", as reg.exe takes them.
             for (std::size_t i = 0; i < text->size(); ++i) {
-                bool separator = (*text)[i] == '\\' && i + 1 < text->size() && (*text)[i + 1] == '0';
+                bool separator =
+                    (*text)[i] == '\\' && i + 1 < text->size() && (*text)[i + 1] == '0';
                 bytes.push_back(separator ? 0 : static_cast<std::uint8_t>((*text)[i]));
                 if (separator) ++i;
             }

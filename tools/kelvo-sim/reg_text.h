@@ -10,7 +10,7 @@
 namespace kelvo_sim {
 
 std::optional<std::uint32_t> parse_type(const std::string& name);  // "REG_DWORD", ...
-std::string type_name(std::uint32_t type);                          // unknown: "0x%x"
+std::string type_name(std::uint32_t type);                         // unknown: "0x%x"
 
 // DATA on the command line (UTF-8) as the bytes to store; nullopt with `error` set.
 std::optional<platform::registry::Bytes> parse_data(std::uint32_t type, const std::string& data,

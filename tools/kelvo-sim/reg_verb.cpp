@@ -65,7 +65,8 @@ int reg(const std::filesystem::path& machine, const RegArgs& a) {
         if (!key) return fail("cannot create " + full);
         if (!value) return 0;
         auto type = parse_type(*a.type);
-        if (!type) return fail("unknown type \"" + *a.type + "\" (REG_DWORD, REG_SZ, REG_BINARY, ...)");
+        if (!type)
+            return fail("unknown type \"" + *a.type + "\" (REG_DWORD, REG_SZ, REG_BINARY, ...)");
         std::string error;
         auto bytes = parse_data(*type, *a.data, error);
         if (!bytes) return fail(error);
@@ -76,7 +77,8 @@ int reg(const std::filesystem::path& machine, const RegArgs& a) {
         if (!value) return reg::delete_key(*root, path) ? 0 : fail("no key " + full);
         auto key = reg::open_key(*root, path);
         if (!key) return fail("no key " + full);
-        return reg::delete_value(*key, *value) ? 0 : fail("no value \"" + *a.value + "\" in " + full);
+        return reg::delete_value(*key, *value) ? 0
+                                               : fail("no value \"" + *a.value + "\" in " + full);
     }
     return fail("unknown reg action \"" + a.action + "\" (query, add, delete)");
 }

@@ -14,7 +14,9 @@ namespace kelvo_sim {
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void on_signal(int) { g_stop = 1; }
+void on_signal(int) {
+    g_stop = 1;
+}
 
 // False once standard output can take no more.
 bool print(std::string text) {
@@ -35,7 +37,8 @@ int trace(std::optional<double> seconds) {
     while (!g_stop) {
         auto elapsed = platform::time::tick_count_ms() - start;
         if (seconds && elapsed >= limit) break;
-        auto wait = static_cast<std::uint32_t>(seconds ? std::min<std::uint64_t>(limit - elapsed, 200) : 200);
+        auto wait = static_cast<std::uint32_t>(
+            seconds ? std::min<std::uint64_t>(limit - elapsed, 200) : 200);
         auto line = listener->next(wait);
         if (line ? !print(line->text) : platform::console::standard_output_gone()) break;
     }

@@ -298,8 +298,7 @@ int screenshot(const UiArgs& a) {
     if (a.window == "box") {
         auto found = oldest_box();
         if (!found) throw Failure{"no message box is open"};
-        auto reply =
-            gui::protocol::call(found->pid, {"box-screenshot", found->row[0], path});
+        auto reply = gui::protocol::call(found->pid, {"box-screenshot", found->row[0], path});
         if (!reply) throw Failure{"the process " + std::to_string(found->pid) + " does not answer"};
         if (!reply->ok) throw Failure{reply->fields.front()};
         return 0;

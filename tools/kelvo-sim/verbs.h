@@ -67,7 +67,8 @@ int force(const std::filesystem::path& machine, const ForceArgs& args);
 struct SetArgs {
     std::string what, value;
 };
-int set(const std::filesystem::path& machine, const SetArgs& args);  // a resume from standby for every program
+int set(const std::filesystem::path& machine,
+        const SetArgs& args);  // a resume from standby for every program
 
 // lpt [--follow [--seconds N]]: the bytes the parallel ports' data logger received.
 int lpt(const std::filesystem::path& machine, bool follow, std::optional<double> seconds);

@@ -55,15 +55,17 @@ namespace platform::os {
 // What the extended version record adds to the plain one.
 struct OsVersionEx {
     std::uint16_t service_pack_major = 0, service_pack_minor = 0;
-    std::uint16_t suite_mask = 0;  // 0x0002 enterprise, 0x0080 datacenter, 0x0100 single user, 0x0200 personal
+    std::uint16_t suite_mask =
+        0;  // 0x0002 enterprise, 0x0080 datacenter, 0x0100 single user, 0x0200 personal
     std::uint8_t product_type = 0;  // 1 workstation, 2 domain controller, 3 server
 };
 
 // The version record of the running OS.
 struct OsVersion {
-    std::uint32_t major = 0, minor = 0, build = 0;  // the 9x family: major and minor in build's high word
-    std::uint32_t platform_id = 0;  // 1: the 9x family, 2: the NT family
-    std::string service_pack;       // system text, "Service Pack 2"
+    std::uint32_t major = 0, minor = 0,
+                  build = 0;              // the 9x family: major and minor in build's high word
+    std::uint32_t platform_id = 0;        // 1: the 9x family, 2: the NT family
+    std::string service_pack;             // system text, "Service Pack 2"
     std::optional<OsVersionEx> extended;  // absent where the OS gives only the plain record
 };
 

@@ -54,9 +54,11 @@ class PLATFORM_API DeviceList {
 public:
     virtual ~DeviceList() = default;
     virtual std::size_t count() const = 0;
-    virtual std::optional<NodeStatus> node_status(std::size_t device) const = 0;  // nullopt: cannot be read
+    virtual std::optional<NodeStatus> node_status(
+        std::size_t device) const = 0;  // nullopt: cannot be read
     virtual PropertyRead property(std::size_t device, Property which) const = 0;
-    virtual bool class_has_no_display(std::size_t device) const = 0;  // "NoDisplayClass" in the class key
+    virtual bool class_has_no_display(
+        std::size_t device) const = 0;  // "NoDisplayClass" in the class key
     virtual std::optional<LogicalConfig> config(std::size_t device, ConfigKind kind) const = 0;
 };
 

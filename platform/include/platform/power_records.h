@@ -51,12 +51,12 @@ inline constexpr std::size_t SpcFastSystemS4 = 17;
 inline constexpr std::size_t SpcDiskSpinDown = 21;
 inline constexpr std::size_t SpcSystemBatteriesPresent = 30;
 inline constexpr std::size_t SpcBatteriesAreShortTerm = 31;
-inline constexpr std::size_t SpcBatteryScale = 32;            // BatteryScaleCount scale entries
-inline constexpr std::size_t SpcAcOnLineWake = 56;            // u32 power state
-inline constexpr std::size_t SpcSoftLidWake = 60;             // u32 power state
-inline constexpr std::size_t SpcRtcWake = 64;                 // u32 power state
-inline constexpr std::size_t SpcMinDeviceWakeState = 68;      // u32 power state
-inline constexpr std::size_t SpcDefaultLowLatencyWake = 72;   // u32 power state
+inline constexpr std::size_t SpcBatteryScale = 32;           // BatteryScaleCount scale entries
+inline constexpr std::size_t SpcAcOnLineWake = 56;           // u32 power state
+inline constexpr std::size_t SpcSoftLidWake = 60;            // u32 power state
+inline constexpr std::size_t SpcRtcWake = 64;                // u32 power state
+inline constexpr std::size_t SpcMinDeviceWakeState = 68;     // u32 power state
+inline constexpr std::size_t SpcDefaultLowLatencyWake = 72;  // u32 power state
 
 // A battery reporting scale entry (BATTERY_REPORTING_SCALE): 8 bytes.
 inline constexpr std::size_t BatteryScaleSize = 8;
@@ -118,12 +118,12 @@ inline constexpr std::uint32_t PppDisableCStates = 0x1;  // the other flag bits 
 
 // An idle-state policy (PROCESSOR_POWER_POLICY_INFO): 20 bytes.
 inline constexpr std::size_t PolicyInfoSize = 20;
-inline constexpr std::size_t PolicyTimeCheck = 0;       // u32 microseconds
-inline constexpr std::size_t PolicyDemoteLimit = 4;     // u32 microseconds
-inline constexpr std::size_t PolicyPromoteLimit = 8;    // u32 microseconds
-inline constexpr std::size_t PolicyDemotePercent = 12;  // u8
-inline constexpr std::size_t PolicyPromotePercent = 13; // u8, then two spare bytes
-inline constexpr std::size_t PolicyFlags = 16;          // u32
+inline constexpr std::size_t PolicyTimeCheck = 0;        // u32 microseconds
+inline constexpr std::size_t PolicyDemoteLimit = 4;      // u32 microseconds
+inline constexpr std::size_t PolicyPromoteLimit = 8;     // u32 microseconds
+inline constexpr std::size_t PolicyDemotePercent = 12;   // u8
+inline constexpr std::size_t PolicyPromotePercent = 13;  // u8, then two spare bytes
+inline constexpr std::size_t PolicyFlags = 16;           // u32
 
 inline constexpr std::uint32_t PolicyAllowDemotion = 0x1;
 inline constexpr std::uint32_t PolicyAllowPromotion = 0x2;

@@ -22,7 +22,8 @@ public:
     bool running();
 
 private:
-    friend std::unique_ptr<Process> create_process(const std::string&, const std::string&, std::uint32_t&);
+    friend std::unique_ptr<Process> create_process(const std::string&, const std::string&,
+                                                   std::uint32_t&);
     explicit Process(std::uint32_t pid) : pid_(pid) {}
     std::uint32_t pid_;
     bool ended_ = false;

@@ -24,6 +24,6 @@ PLATFORM_API std::optional<std::string> query_value(const std::string& block,
 
 // A program or library declares its version information with this in one of its own sources;
 // each line of `text` is "sub-block=value", the translation given as eight hex digits.
-#define PLATFORM_VERSION_INFO(text)                                                   \
-    extern "C" __attribute__((used, section(".kelvo_version"))) const char           \
-        kelvo_version_info[] = text
+#define PLATFORM_VERSION_INFO(text)                                                               \
+    extern "C" __attribute__((used, section(".kelvo_version"))) const char kelvo_version_info[] = \
+        text

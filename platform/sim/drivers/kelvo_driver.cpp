@@ -29,19 +29,27 @@ std::uint32_t thermal_status(const ProcessorState& p) {
 
 std::uint64_t read_msr(const ProcessorState& p, std::uint32_t msr) {
     switch (msr) {
-        case reg::kClockModulation: return p.msr_clock_modulation;
-        case reg::kThermalInterrupt: return p.msr_thermal_interrupt;
-        case reg::kThermalStatus: return thermal_status(p);
-        case reg::kPlatformId: return p.msr_platform_id;
-        case reg::kMiscEnable: return p.msr_misc_enable;
-        default: return 0;  // unmapped registers read as zero
+        case reg::kClockModulation:
+            return p.msr_clock_modulation;
+        case reg::kThermalInterrupt:
+            return p.msr_thermal_interrupt;
+        case reg::kThermalStatus:
+            return thermal_status(p);
+        case reg::kPlatformId:
+            return p.msr_platform_id;
+        case reg::kMiscEnable:
+            return p.msr_misc_enable;
+        default:
+            return 0;  // unmapped registers read as zero
     }
 }
 
-constexpr std::size_t kRecord = 68, kProcessorSub = 12, kChipsetSub = 36, kEnabled = 60, kNumber = 64;
+constexpr std::size_t kRecord = 68, kProcessorSub = 12, kChipsetSub = 36, kEnabled = 60,
+                      kNumber = 64;
 
 // Offsets inside a 24-byte throttle sub-record.
-constexpr std::size_t kBlock = 0, kRegister = 4, kValue = 8, kDutyOffset = 12, kDutyWidth = 16, kMask = 20;
+constexpr std::size_t kBlock = 0, kRegister = 4, kValue = 8, kDutyOffset = 12, kDutyWidth = 16,
+                      kMask = 20;
 
 // The bits a write keeps: all but the duty field and the throttling enable. The two masks are
 // added, so a duty field that reaches the enable carries into the bit above it.
@@ -75,20 +83,22 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
             put32(out, 0, kVersion);
             returned = 4;
             return true;
-        case 0x222010:  // DTS information: the thermal interrupt configuration
+        case 0x222010:    // DTS information: the thermal interrupt configuration
         case 0x222038: {  // DTS readout: the thermal status
             if (in.size() != 4 || out.size() != 4) return false;
             ProcessorState* p = cpu(get32(in, 0));
             if (!p) return false;
-            put32(out, 0, code == 0x222010 ? static_cast<std::uint32_t>(p->msr_thermal_interrupt)
-                                            : thermal_status(*p));
+            put32(out, 0,
+                  code == 0x222010 ? static_cast<std::uint32_t>(p->msr_thermal_interrupt)
+                                   : thermal_status(*p));
             returned = 4;
             return true;
         }
         case 0x222018: {  // a function on bus 0 with this id, able to modulate
             if (in.size() != 4 || out.size() != 1) return false;
             const ChipsetState& c = hw.chipset;
-            bool found = read_config(c, config_address(0, c.pci_device, c.pci_function, 0)) == get32(in, 0);
+            bool found =
+                read_config(c, config_address(0, c.pci_device, c.pci_function, 0)) == get32(in, 0);
             out[0] = found && c.modulation ? 1 : 0;
             returned = 1;
             return true;
@@ -121,8 +131,9 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
                 put32(r, kProcessorSub + kDutyWidth, reg::kModulationDuty.width);
             }
             if (get32(r, kEnabled) == 1)
-                put32(r, kProcessorSub + kValue, p->forced_duty >= 0 ? static_cast<std::uint32_t>(p->forced_duty)
-                                                                     : static_cast<std::uint32_t>(p->msr_clock_modulation));
+                put32(r, kProcessorSub + kValue,
+                      p->forced_duty >= 0 ? static_cast<std::uint32_t>(p->forced_duty)
+                                          : static_cast<std::uint32_t>(p->msr_clock_modulation));
             std::memcpy(out.data(), record, kRecord);
             returned = kRecord;
             return true;
@@ -138,20 +149,23 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
             } else {
                 // An I/O write to the port the request names; only the processor block, which is
                 // the package's, takes it.
-                write_port(hw.chipset, get32(in, kChipsetSub + kBlock), get32(in, kChipsetSub + kValue));
+                write_port(hw.chipset, get32(in, kChipsetSub + kBlock),
+                           get32(in, kChipsetSub + kValue));
             }
             return true;
         }
         case 0x222030: {  // one-byte port write: a parallel port's data register takes the low byte
             if (in.size() != 12 || !out.empty() || in[0] != 1) return false;
             std::uint32_t port = get32(in, 4);
-            if (parallel_port_at(hw, port)) capture_lpt_byte(port, static_cast<std::uint8_t>(get32(in, 8)));
+            if (parallel_port_at(hw, port))
+                capture_lpt_byte(port, static_cast<std::uint8_t>(get32(in, 8)));
             return true;
         }
         case 0x222034: {  // read an MSR: DataA the lower half, DataB the upper half
             if (in.size() != 12 || out.size() != 12) return false;
             std::uint32_t msr = get32(in, 0);
-            std::uint64_t value = read_msr(hw.processors[processor < hw.processor_count ? processor : 0], msr);
+            std::uint64_t value =
+                read_msr(hw.processors[processor < hw.processor_count ? processor : 0], msr);
             put32(out, 0, msr);
             put32(out, 4, static_cast<std::uint32_t>(value));
             put32(out, 8, static_cast<std::uint32_t>(value >> 32));

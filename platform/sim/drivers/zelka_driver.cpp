@@ -14,8 +14,9 @@ namespace {
 constexpr std::size_t kRecord = 44;
 constexpr std::size_t kCpuIndex = 8, kCounterMsr = 20, kMsr1 = 24, kMsr2 = 28;
 
-bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code, std::span<const std::uint8_t> in,
-                  std::span<std::uint8_t> out, std::uint32_t& returned) {
+bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code,
+                  std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+                  std::uint32_t& returned) {
     returned = 0;
     advance_model(hw);
     if (code == 0x80312018) {  // the chipset's ACPI I/O base register (bit 0: I/O space)

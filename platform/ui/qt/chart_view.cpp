@@ -34,15 +34,20 @@ int ticks(const ChartRange& range, double step) {
 }  // namespace
 
 ChartView::ChartView(std::shared_ptr<ChartModel> model, QWidget* parent)
-    : QChartView(parent), model_(std::move(model)), chart_(new QChart), time_(new QDateTimeAxis),
-      left_(new QValueAxis), right_(new QValueAxis) {
+    : QChartView(parent),
+      model_(std::move(model)),
+      chart_(new QChart),
+      time_(new QDateTimeAxis),
+      left_(new QValueAxis),
+      right_(new QValueAxis) {
     setRenderHint(QPainter::Antialiasing, false);  // thousands of points: crisp and cheap
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setMargins(QMargins(4, 4, 4, 4));
     chart_->setBackgroundRoundness(0);
     time_->setFormat("HH:mm:ss");
-    time_->setRange(moment(0), moment(60000));  // a date-time axis first laid out without a range never draws
+    time_->setRange(moment(0),
+                    moment(60000));  // a date-time axis first laid out without a range never draws
     time_->setTickCount(7);
     for (QValueAxis* axis : {left_, right_}) {
         axis->setLabelFormat("%d");
@@ -130,7 +135,8 @@ void ChartView::show_frame(ChartFrame frame) {
 QPointF ChartView::to_plot(double x, double y, ChartAxis axis) const {
     QRectF plot = chart_->plotArea();
     const ChartRange& range = axis == ChartAxis::Left ? frame_.left : frame_.right;
-    double xs = frame_.x_max > frame_.x_min ? (x - frame_.x_min) / (frame_.x_max - frame_.x_min) : 0;
+    double xs =
+        frame_.x_max > frame_.x_min ? (x - frame_.x_min) / (frame_.x_max - frame_.x_min) : 0;
     double ys = range.max > range.min ? (y - range.min) / (range.max - range.min) : 0;
     return {plot.left() + xs * plot.width(), plot.bottom() - ys * plot.height()};
 }
@@ -149,7 +155,8 @@ void ChartView::drawForeground(QPainter* painter, const QRectF& rect) {
         double x1 = std::min(to_plot(span.x1, 0, ChartAxis::Left).x(), plot.right());
         if (x1 < x0) continue;
         x1 = std::max(x1, x0 + 5);  // a span of one sample still shows
-        painter->fillRect(QRectF(x0, plot.top(), x1 - x0, plot.height()), colour_of(span.colour, 45));
+        painter->fillRect(QRectF(x0, plot.top(), x1 - x0, plot.height()),
+                          colour_of(span.colour, 45));
         double y = plot.bottom() - (span.lane + 1) * kLaneHeight;
         painter->fillRect(QRectF(x0, y, x1 - x0, kLaneHeight - 1), colour_of(span.colour, 220));
     }

@@ -15,7 +15,6 @@
 namespace platform::ui::qt {
 namespace {
 
-
 Qt::WindowFlags window_flags(const DialogTemplate& t, bool owned) {
     // The window manager draws the frame: only the boxes the template asks for are offered,
     // and the size stays the template's unless the dialog is resizable.
@@ -78,7 +77,8 @@ void DialogWindow::build_controls() {
         bool listed = ct.kind == ControlKind::ListBox || ct.kind == ControlKind::DropDownList ||
                       ct.kind == ControlKind::DropDownCombo;
         auto state = ct.id >= 0 ? dialog_->control(ct.id) : std::nullopt;
-        if (listed) models.items = state && state->items ? state->items : std::make_shared<ListBoxModel>();
+        if (listed)
+            models.items = state && state->items ? state->items : std::make_shared<ListBoxModel>();
         if (ct.kind == ControlKind::Chart)
             models.chart = state && state->chart ? state->chart : std::make_shared<ChartModel>();
         controls_.push_back(create_control(ct, std::move(models), units_, client_));

@@ -12,7 +12,8 @@ std::optional<std::string> QtFrontEnd::choose_file(const FileRequest& request) {
     chooser.setOption(QFileDialog::DontUseNativeDialog);
     chooser.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     chooser.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return std::nullopt;
     return qt::from_qt(chooser.selectedFiles().front());
 }
 

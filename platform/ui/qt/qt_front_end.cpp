@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QThread>
 
+#include "platform/ui/open_boxes.h"
 #include "ui/qt/classic_look.h"
 #include "ui/qt/front_end_impl.h"
-#include "platform/ui/open_boxes.h"
 #include "ui/qt/message_box_qt.h"
 
 namespace platform::ui {

@@ -26,11 +26,11 @@ struct ProcessorReadings {
     std::uint32_t readout;  // degrees below TjMax
     std::uint32_t tjmax_c;
     std::uint32_t mhz;
-    std::uint32_t duty;      // the clock-modulation register
+    std::uint32_t duty;  // the clock-modulation register
     bool thermal_monitor_active;
     std::uint32_t idle_state;
     double load;
-    std::vector<std::string> forced;  // names of the pinned readings
+    std::vector<std::string> forced;     // names of the pinned readings
     std::vector<std::string> workloads;  // "pid (level N)" of the workload programs pinned here
 };
 PLATFORM_API std::vector<ProcessorReadings> processor_readings();

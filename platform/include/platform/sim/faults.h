@@ -46,8 +46,12 @@ using ThreadFault = CallFault;
 inline bool inject_thread_fault(std::int32_t count = -1, std::int32_t after = 0) {
     return inject_call_fault(Call::ThreadStart, count, after);
 }
-inline std::optional<ThreadFault> thread_fault() { return call_fault(Call::ThreadStart); }
-inline bool take_thread_fault() { return take_call_fault(Call::ThreadStart); }
+inline std::optional<ThreadFault> thread_fault() {
+    return call_fault(Call::ThreadStart);
+}
+inline bool take_thread_fault() {
+    return take_call_fault(Call::ThreadStart);
+}
 
 // WMI opens fail as when WMI does not answer; power-information calls answer
 // STATUS_UNSUCCESSFUL.

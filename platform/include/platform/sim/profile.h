@@ -36,11 +36,11 @@ struct ProcessorProfile {
 struct ChipsetProfile {
     std::uint32_t vendor_id = 0x1A2B;  // PCI ids of the power-management device
     std::uint32_t device_id = 0x27B9;
-    bool modulation = true;            // supports on-demand clock modulation
-    std::uint32_t pm_base = 0x1000;    // ACPI I/O base; the processor block is at +0x10
-    std::uint32_t duty_offset = 1;     // the duty field of the processor block's control register
+    bool modulation = true;          // supports on-demand clock modulation
+    std::uint32_t pm_base = 0x1000;  // ACPI I/O base; the processor block is at +0x10
+    std::uint32_t duty_offset = 1;   // the duty field of the processor block's control register
     std::uint32_t duty_width = 3;
-    std::uint32_t pci_device = 31;     // where the function sits on bus 0
+    std::uint32_t pci_device = 31;  // where the function sits on bus 0
     std::uint32_t pci_function = 0;
 };
 
@@ -63,19 +63,19 @@ struct AcpiProfile {
 
 // Each core is one lumped thermal mass: dT/dt = (P - (T - ambient) / R) / C.
 struct ThermalProfile {
-    double idle_c = 45.0;         // each core's temperature when the machine powers on
-    bool out_of_range = false;    // the sensors report readings outside their range
+    double idle_c = 45.0;       // each core's temperature when the machine powers on
+    bool out_of_range = false;  // the sensors report readings outside their range
     double ambient_c = 35.0;
-    double r_c_per_w = 3.0;       // core to ambient
-    double c_j_per_c = 1.0;       // heat capacity: R * C is the die's time constant in seconds
-    double idle_w = 1.5;          // a core's power when nothing runs on it
-    double dynamic_w = 14.0;      // added at the full workload level on the whole core
-    double acceleration = 1.0;    // model seconds per wall-clock second
+    double r_c_per_w = 3.0;     // core to ambient
+    double c_j_per_c = 1.0;     // heat capacity: R * C is the die's time constant in seconds
+    double idle_w = 1.5;        // a core's power when nothing runs on it
+    double dynamic_w = 14.0;    // added at the full workload level on the whole core
+    double acceleration = 1.0;  // model seconds per wall-clock second
     // What a workload's heat follows: its level while its process lives and is not stopped
     // (false, the default: the same on any host), or its level times the share of host CPU time
     // its process got (true: profile key load = "measured").
     bool measured_load = false;
-    double tm_hysteresis_c = 3.0; // the Thermal Monitor lets go this far below TjMax
+    double tm_hysteresis_c = 3.0;   // the Thermal Monitor lets go this far below TjMax
     std::uint32_t idle_cstate = 2;  // the deepest idle state an idle core reaches (C3)
 };
 
@@ -88,7 +88,7 @@ struct OsProfile {
     std::string service_pack = "Service Pack 2";
     // The extended version record; an OS without one gives the plain record only.
     bool extended = true;
-    std::uint32_t product_type = 1;  // 1 workstation, 2 domain controller, 3 server
+    std::uint32_t product_type = 1;     // 1 workstation, 2 domain controller, 3 server
     std::uint32_t suite_mask = 0x0100;  // single user
     std::uint32_t service_pack_major = 2;
     std::uint32_t service_pack_minor = 0;
@@ -102,7 +102,7 @@ struct OsProfile {
 struct ThermalZoneProfile {
     std::string name;  // the zone's instance name, "\_TZ.THRM"
     double ambient_c = 30.0;
-    double passive_c = 90.0;   // trip points; 0 or below: the zone has none (reads as 0)
+    double passive_c = 90.0;  // trip points; 0 or below: the zone has none (reads as 0)
     double critical_c = 100.0;
     std::vector<double> active_c;  // active trip points, hottest first; at most 10
     std::uint32_t tc1 = 2;         // the passive cooling's thermal constants
@@ -114,7 +114,8 @@ struct ThermalZoneProfile {
 
 // The parts of the power policies a profile may give, per power source.
 struct PowerPolicyProfile {
-    std::uint32_t dynamic_throttle = 3;  // PO_THROTTLE_ADAPTIVE, in the system and processor policies
+    std::uint32_t dynamic_throttle =
+        3;  // PO_THROTTLE_ADAPTIVE, in the system and processor policies
     std::uint32_t forced_throttle = 100;  // percent of the top operating point
     std::uint32_t min_throttle = 50;
     std::uint32_t fan_throttle_tolerance = 100;
@@ -136,7 +137,8 @@ struct IoRangeProfile {
     bool readable = true;  // false: the descriptor's data cannot be read
     std::uint32_t base = 0, end = 0;
 };
-using IoConfigProfile = std::optional<std::vector<IoRangeProfile>>;  // nullopt: no such configuration
+using IoConfigProfile =
+    std::optional<std::vector<IoRangeProfile>>;  // nullopt: no such configuration
 
 inline constexpr const char* kPortsClassGuid = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
 
@@ -153,8 +155,8 @@ struct PortProfile {
     bool status_unreadable = false;
     bool no_display_class = false;  // the class key holds NoDisplayClass
     IoConfigProfile allocated, forced, boot;
-    bool opens = true;               // LPTn: opening it succeeds
-    std::uint32_t open_error = 2;    // else this error (ERROR_FILE_NOT_FOUND)
+    bool opens = true;             // LPTn: opening it succeeds
+    std::uint32_t open_error = 2;  // else this error (ERROR_FILE_NOT_FOUND)
 };
 
 struct Profile {
@@ -172,7 +174,7 @@ struct Profile {
     PowerHardwareProfile power;
     std::vector<PortProfile> ports;
     AcpiProfile acpi;
-    std::string source;  // the TOML text, kept with the machine so it can power on again
+    std::string source;         // the TOML text, kept with the machine so it can power on again
     std::filesystem::path dir;  // the profile file's folder; empty: the current directory
 };
 

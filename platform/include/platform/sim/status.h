@@ -39,7 +39,8 @@ struct AcpiStatus {
 struct PortStatus {
     std::string name, friendly_name, description;
     std::uint32_t status = 0, problem = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> io;  // the allocated ranges that can be read
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>
+        io;             // the allocated ranges that can be read
     bool held = false;  // a process holds it open
 };
 

@@ -48,14 +48,14 @@ struct FontSpec {
 
 enum class MessageKind {
     InitDialog,
-    Command,       // id: the button or menu command
-    SysCommand,    // param: the system command (kScClose, ...), id: the menu item
+    Command,     // id: the button or menu command
+    SysCommand,  // param: the system command (kScClose, ...), id: the menu item
     Paint,
     QueryDragIcon,
     Destroy,
-    CtlColor,      // id: the control being drawn; `colour` receives the choice
-    Help,          // param: 1 from a window, 2 from a menu item
-    Timer,         // id: the timer
+    CtlColor,  // id: the control being drawn; `colour` receives the choice
+    Help,      // param: 1 from a window, 2 from a menu item
+    Timer,     // id: the timer
 };
 
 struct Message {
@@ -85,7 +85,7 @@ struct ControlState {
     std::string text;
     bool enabled = true;
     bool visible = true;
-    int check = 0;  // 0, 1
+    int check = 0;                        // 0, 1
     std::shared_ptr<ListBoxModel> items;  // list and combo boxes
     std::shared_ptr<ChartModel> chart;    // chart controls
     int selection = -1;
@@ -162,7 +162,7 @@ public:
     // the dialog, the close system command is Cancel.
     void send(const Message& message);
     void default_handling(const Message& message);  // what the framework does unrouted
-    ControlColour colour_of(int id);  // the CtlColor route's choice for a control
+    ControlColour colour_of(int id);                // the CtlColor route's choice for a control
 
     // --- timers ---
     void set_timer(int id, std::uint32_t period_ms);

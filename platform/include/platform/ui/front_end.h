@@ -15,10 +15,10 @@ namespace platform::ui {
 
 // A file the user picks; paths are system text.
 struct FileRequest {
-    bool save = false;   // asks for a file to write (and confirms replacing one)
-    std::string title;   // the chooser's caption
-    std::string filter;  // "CSV logs (*.csv)"
-    std::string initial; // the file or folder it starts at
+    bool save = false;    // asks for a file to write (and confirms replacing one)
+    std::string title;    // the chooser's caption
+    std::string filter;   // "CSV logs (*.csv)"
+    std::string initial;  // the file or folder it starts at
 };
 
 class PLATFORM_API FrontEnd {
@@ -54,7 +54,8 @@ public:
     }
 
     // One control as shown (a chart's current view), to a PNG file whose path is system text.
-    virtual bool save_control_picture(Dialog&, int /*control_id*/, const std::string& /*png_path*/) {
+    virtual bool save_control_picture(Dialog&, int /*control_id*/,
+                                      const std::string& /*png_path*/) {
         return false;
     }
 

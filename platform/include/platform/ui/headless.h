@@ -21,7 +21,7 @@ public:
     // Run, on the GUI thread, right after the dialog's InitDialog; once per expected opening.
     void expect_modal(int template_id, Script script);
     std::vector<int> unexpected_modals() const;  // templates opened with no script
-    std::vector<int> modals_run() const;          // every modal run, outermost first
+    std::vector<int> modals_run() const;         // every modal run, outermost first
 
     // The next file chooser picks `path` (nullopt: the user cancels); unscripted ones cancel.
     void expect_file(std::optional<std::string> path);

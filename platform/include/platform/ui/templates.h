@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -21,8 +21,8 @@ enum class ControlKind {
     StaticIcon,    // the icon resource `resource`
     Edit,
     ListBox,
-    DropDownList,  // a combo box whose list is the only input
-    DropDownCombo, // a combo box with an edit field
+    DropDownList,   // a combo box whose list is the only input
+    DropDownCombo,  // a combo box with an edit field
     ProgressBar,
     Chart,  // curves over time, drawn from the control's ChartModel
 };
@@ -40,8 +40,8 @@ inline constexpr std::uint32_t kVScroll = 1u << 6;
 inline constexpr std::uint32_t kDisabled = 1u << 7;
 inline constexpr std::uint32_t kHidden = 1u << 8;
 inline constexpr std::uint32_t kReadOnly = 1u << 9;
-inline constexpr std::uint32_t kGroup = 1u << 10;  // starts a group of radio buttons
-inline constexpr std::uint32_t kNumber = 1u << 11; // edits taking digits only
+inline constexpr std::uint32_t kGroup = 1u << 10;   // starts a group of radio buttons
+inline constexpr std::uint32_t kNumber = 1u << 11;  // edits taking digits only
 // In a resizable dialog: what a control does with the room the window gains over its template
 // size (nothing: it stays where the template puts it).
 inline constexpr std::uint32_t kGrowX = 1u << 12;  // wider by the extra width
@@ -56,7 +56,7 @@ struct ControlTemplate {
     std::string text;
     std::uint32_t style = style::kNone;
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-    int resource = 0;                   // bitmap or icon of a picture control
+    int resource = 0;                  // bitmap or icon of a picture control
 };
 
 // Dialog styles, combinable.
@@ -66,7 +66,8 @@ inline constexpr std::uint32_t kSystemMenu = 1u << 0;
 inline constexpr std::uint32_t kMinimizeBox = 1u << 1;
 inline constexpr std::uint32_t kModalFrame = 1u << 2;
 inline constexpr std::uint32_t kAppWindow = 1u << 3;  // has its own taskbar button
-inline constexpr std::uint32_t kResizable = 1u << 4;  // a sizing border; the template size is the least
+inline constexpr std::uint32_t kResizable =
+    1u << 4;  // a sizing border; the template size is the least
 }  // namespace dialog_style
 
 struct DialogTemplate {
@@ -89,7 +90,7 @@ struct Rgb8 {
 struct Shape {
     enum class Kind { Rect, RoundRect, Ellipse, Line, Polygon, Text };
     Kind kind = Kind::Rect;
-    int x = 0, y = 0, w = 0, h = 0;  // Line: from (x, y) to (x + w, y + h)
+    int x = 0, y = 0, w = 0, h = 0;           // Line: from (x, y) to (x + w, y + h)
     std::vector<std::pair<int, int>> points;  // Polygon
     std::optional<Rgb8> fill;
     std::optional<Rgb8> pen;
