@@ -173,7 +173,9 @@ TEST_F(KelvoE2e, TheLogTheResultsAndTheDataLoggerAgreeAndAKillTearsNoRow) {
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
     ASSERT_EQ(Sim({"ui", "click", "102", "1013"}).exit_code, 0);
     ASSERT_TRUE(WaitFor("Logging to file:"));
-    EXPECT_EQ(Sim({"ui", "text", "102", "1013"}).out, "Stop &Logging\n");
+    // The caption changes just after the pane's line.
+    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1013) == "Stop &Logging"; }))
+        << Text("102", 1013);
     WaitUntil([&] { return CrLfLines(log).size() >= 12; });
     auto pane = Sim({"ui", "items", "102", "1001"}).out;
     kelvo->signal(SIGKILL);
