@@ -2,6 +2,7 @@
 // results pane.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 class CMainWindow;
@@ -11,5 +12,10 @@ inline constexpr std::uint32_t MaxProcessors = 32;
 
 extern CMainWindow* g_MainDlg;  // null while no main window is up
 extern std::uint32_t g_ProcessorCount;
+
+// The processors a poll walks: the count, cut to what the tables hold.
+inline std::uint32_t ProcessorsInTables() {
+    return std::min(g_ProcessorCount, MaxProcessors);
+}
 
 void ResetAppState();

@@ -65,7 +65,7 @@ void ShowZoneTemperature(int degrees) {
 
 void MarkThermalMonitors(RunGuard& run) {
     if (!g_ProcessorInfo.TM) return;
-    for (std::uint32_t i = 0; i < std::min(g_ProcessorCount, MaxProcessors); ++i) {
+    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
         bool active = ReadThermalMonitor(i);
         run.Emit([&] { MarkThermalMonitor(i, active); });
     }

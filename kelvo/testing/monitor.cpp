@@ -49,10 +49,6 @@ void SetText(int id, const std::string& text) {
     if (g_MainDlg) g_MainDlg->set_text(id, text);
 }
 
-std::uint32_t Count() {
-    return std::min(g_ProcessorCount, MaxProcessors);
-}
-
 }  // namespace
 
 struct MonitorPoller::State {
@@ -74,7 +70,7 @@ bool MonitorPoller::aborted() const {
 }
 
 void MonitorPoller::SetUp() {
-    const std::uint32_t count = Count();
+    const std::uint32_t count = ProcessorsInTables();
     RunGuard& run = *state_->run;
     auto append = [&](const std::string& line) { run.Emit([&] { AppendResult(1, line); }); };
     State& st = *state_;
@@ -97,7 +93,7 @@ void MonitorPoller::SetUp() {
 }
 
 void MonitorPoller::Poll() {
-    const std::uint32_t count = Count();
+    const std::uint32_t count = ProcessorsInTables();
     RunGuard& run = *state_->run;
     auto append = [&](const std::string& line) { run.Emit([&] { AppendResult(1, line); }); };
     State& st = *state_;

@@ -69,8 +69,7 @@ void WorkloadStartStop(std::uint32_t p) {
     int row = g_MainDlg->selection(Combo(p));
     if (row < 0 || static_cast<std::uint32_t>(row) >= g_LevelCount) {
         platform::ui::message_box(
-            {true, "Orvan® Kelvo",
-             "Unable to read Power Level input value\r\n\r\nPlease try again.",
+            {true, ToolCaption, "Unable to read Power Level input value\r\n\r\nPlease try again.",
              platform::ui::Buttons::Ok, platform::ui::Icon::None});
         g_WorkloadOn[p] = !g_WorkloadOn[p];
         return;

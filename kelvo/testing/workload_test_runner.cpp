@@ -63,10 +63,6 @@ struct Shared {
 };
 Shared g_Shared;
 
-std::uint32_t Count() {
-    return std::min(g_ProcessorCount, MaxProcessors);
-}
-
 void Box(const char* text) {
     platform::ui::message_box(
         {false, ToolCaption, text, platform::ui::Buttons::Ok, platform::ui::Icon::None});
@@ -91,7 +87,7 @@ int ZoneDegrees() {
 // Every processor's DTS into its field, each with its line "<prefix> Digital Temp[Processor n]:
 // ...".
 void ReportDts(RunGuard& g, const std::string& prefix) {
-    for (std::uint32_t j = 0; j < Count(); ++j) {
+    for (std::uint32_t j = 0; j < ProcessorsInTables(); ++j) {
         std::optional<int> temp = DigitalTemperature(j);
         g.Emit([&] { ShowDts(j, temp); });
         std::string text = temp ? FormatText("%s Digital Temp[Processor %d]: %d°C", prefix.c_str(),
@@ -135,8 +131,8 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
     std::array<std::uint32_t, MaxProcessors> level_of_last{};
     level_of_last.fill(g_LevelsSignalled);
     std::array<int, 2> dts{};
-    for (std::uint32_t i = 0; i < Count(); ++i) last[i] = GetProcessorFreq(i);
-    for (std::uint32_t i = 0; i < std::min(Count(), 2u); ++i) {
+    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) last[i] = GetProcessorFreq(i);
+    for (std::uint32_t i = 0; i < std::min(ProcessorsInTables(), 2u); ++i) {
         std::optional<int> temp = DigitalTemperature(i);
         g.Emit([&] { ShowDts(i, temp); });
         if (temp) dts[i] = *temp;
@@ -145,7 +141,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
     while (!stop.stop_requested()) {
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
         MonitorSample sample;
-        Readings readings = NewReadings(Count());
+        Readings readings = NewReadings(ProcessorsInTables());
         sample.hour = readings.hour, sample.minute = readings.minute,
         sample.second = readings.second;
         if (ReadThermalZones()) {
@@ -155,13 +151,13 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         }
         // Every processor's readings are taken here; the steps below report them in their order.
         std::array<ProcessorReading, MaxProcessors> read;
-        for (std::uint32_t i = 0; i < Count(); ++i) read[i] = ReadProcessor(i);
-        for (std::uint32_t i = 0; i < Count(); ++i) {
+        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) read[i] = ReadProcessor(i);
+        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
             std::optional<int> temp = read[i].dts_c;
             g.Emit([&] { ShowDts(i, temp); });
             if (i < 2 && temp) dts[i] = *temp;
         }
-        for (std::uint32_t i = 0; i < Count(); ++i) {
+        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
             std::uint32_t d = read[i].duty;
             if (d != g_DutyValue[i]) {
                 g.Emit([&] {
@@ -176,7 +172,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
             g_Shared.last_duty[i] = d;
             sample.duty = d;
         }
-        for (std::uint32_t i = 0; i < Count(); ++i) {
+        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
             bool active = read[i].thermal_monitor;
             if (active) {
                 g.Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
@@ -184,7 +180,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
             }
             g.Emit([&] { ShowThermalMonitor(i, active); });
         }
-        for (std::uint32_t i = 0; i < Count(); ++i) {
+        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
             std::uint32_t f = read[i].mhz;
             if (std::uint32_t level = g_LevelsSignalled; level != level_of_last[i]) {
                 level_of_last[i] = level;  // the level's first reading: its baseline
@@ -205,7 +201,8 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
             if (i < 2) sample.mhz[i] = f;
             g.Emit([&] { ShowFrequency(i, f); });
         }
-        for (std::uint32_t i = 0; i < Count(); ++i) readings.processors[i] = ForFeed(read[i]);
+        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i)
+            readings.processors[i] = ForFeed(read[i]);
         sample.dts[0] = dts[0];
         sample.dts[1] = dts[1];
         if (LoggingOn()) g.Emit([&] { WriteLogLine(SampleLine(sample)); });
@@ -243,11 +240,14 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             for (int p = 0; p < 2; ++p)
                 append(FormatText(
                     "Processor Speed [Processor %d]: Initial: %dMHz  Final: %dMHz", p,
-                    static_cast<int>(p < static_cast<int>(Count()) ? initial_mhz[p] : 0),
-                    static_cast<int>(p < static_cast<int>(Count()) ? g_Shared.last_mhz[p] : 0)));
+                    static_cast<int>(p < static_cast<int>(ProcessorsInTables()) ? initial_mhz[p]
+                                                                                : 0),
+                    static_cast<int>(
+                        p < static_cast<int>(ProcessorsInTables()) ? g_Shared.last_mhz[p] : 0)));
             for (int p = 0; p < 2; ++p)
-                append(FormatText("Throttle Setting [Processor %d]: Initial: 0x%x  Final: 0x%x", p,
-                                  0u, p < static_cast<int>(Count()) ? g_Shared.last_duty[p] : 0u));
+                append(FormatText(
+                    "Throttle Setting [Processor %d]: Initial: 0x%x  Final: 0x%x", p, 0u,
+                    p < static_cast<int>(ProcessorsInTables()) ? g_Shared.last_duty[p] : 0u));
             append(FormatText("Workload level: %s", WorkloadLevelTable[last_row].Name));
             append("================================================");
         }
@@ -256,7 +256,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         throttle.reset();
         monitor.reset();
     };
-    for (std::uint32_t j = 0; j < Count(); ++j) {
+    for (std::uint32_t j = 0; j < ProcessorsInTables(); ++j) {
         std::uint32_t f = GetProcessorFreq(j);
         if (f == 0) {
             TraceMessage("GetProcessorFreq() failed");
@@ -270,7 +270,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         }
         g.Emit([&] { ShowFrequency(j, f); });
     }
-    for (std::uint32_t j = 0; j < Count(); ++j) {
+    for (std::uint32_t j = 0; j < ProcessorsInTables(); ++j) {
         std::uint32_t d = 0;
         if (!GetThrottle(&d, j, true)) {
             TraceMessage("GetThrottle() failed\n");
@@ -362,7 +362,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         if (throttle && monitor) {
             throttled = g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected;
         } else {
-            for (std::uint32_t i = 0; i < Count(); ++i) {
+            for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
                 std::uint32_t d = 0;
                 if (!GetThrottle(&d, i, true))
                     append("Error reading On Demand Clock Modulation registers\n");
@@ -370,7 +370,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
                 std::lock_guard lock(g_Shared.lock);
                 g_Shared.last_duty[i] = d;
             }
-            for (std::uint32_t i = 0; i < Count(); ++i) {
+            for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
                 bool active = ReadThermalMonitor(i);
                 if (active) {
                     append(Stamp(FormatText("  Thermal Monitor detected for processor %d",
@@ -379,7 +379,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
                 }
                 g.Emit([&] { ShowThermalMonitor(i, active); });
             }
-            for (std::uint32_t i = 0; i < Count(); ++i) {
+            for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
                 std::uint32_t f = GetProcessorFreq(i);
                 if (!FrequencyMatches(last_mhz[i], f)) {
                     append(Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
