@@ -3,9 +3,49 @@
 #include <algorithm>
 
 #include "sim/hardware_state.h"
+#include "sim/os_cooling.h"
+#include "sim/processor_policy.h"
+#include "sim/scenario.h"
+#include "sim/system_policy.h"
 #include "sim/thermal_model.h"
+#include "sim/thermal_network.h"
 
 namespace platform::sim {
+namespace {
+
+std::string percent(double share) {
+    return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%";
+}
+
+// What holds the processor's frequency where it is, the lowest limit first.
+std::string limited_by(const HardwareState& hw, const ProcessorState& p, std::uint32_t index) {
+    std::string why;
+    if (p.forced_mhz >= 0) return "pinned";
+    if (thermal_monitor_active(p))
+        why = "Thermal Monitor";
+    else if (p.load <= 0.05)
+        why = "idle";
+    else {
+        double dynamic = dynamic_throttle_share(hw), forced = forced_throttle_share(hw);
+        double cooling = os_cooling_share(hw, index);
+        double lowest = std::min({dynamic, forced, cooling});
+        if (lowest >= 1.0)
+            why = "top point";
+        else if (lowest == forced)
+            why = "forced throttle " + percent(forced);
+        else if (lowest == dynamic)
+            why = "dynamic throttle " + percent(dynamic);
+        else
+            why = (cooling == hw.thermal.fan.holding_share ? "fan throttle tolerance "
+                                                            : "passive cooling ") +
+                  percent(cooling);
+    }
+    double running = running_share(hw, p);
+    if (running < 1.0) why += ", clock modulation " + percent(running);
+    return why;
+}
+
+}  // namespace
 
 std::optional<Reading> parse_reading(const std::string& name) {
     if (name == "dts") return Reading::Dts;
@@ -85,6 +125,9 @@ std::vector<ProcessorReadings> processor_readings() {
         if (p.forced_mhz >= 0) r.forced.push_back("freq");
         if (p.forced_tm >= 0) r.forced.push_back("tm");
         if (p.forced_duty >= 0) r.forced.push_back("duty");
+        r.limited_by = limited_by(s, p, i);
+        r.first_busy_s = p.first_busy_s;
+        r.first_throttle_s = p.first_throttle_s;
         for (const auto& w : workloads)
             if (w.processor == i)
                 r.workloads.push_back(std::to_string(w.pid) + " (level " + std::to_string(w.level) +
@@ -102,8 +145,47 @@ std::vector<ZoneReadings> zone_readings() {
     auto& s = hw->state();
     advance_model(s);
     for (std::uint32_t i = 0; i < s.zone_count && i < kMaxZones; ++i)
-        out.push_back({i, s.zones[i].name, s.zones[i].temperature_c});
+        out.push_back({i, s.zones[i].name, s.zones[i].temperature_c,
+                       s.zones[i].passive ? std::max(s.zones[i].passive_share,
+                                                     min_throttle_share(s))
+                                          : 1.0});
     return out;
+}
+
+std::optional<CoolingReadings> cooling_readings() {
+    auto hw = current_hardware();
+    if (!hw) return std::nullopt;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    advance_model(s);
+    const auto& th = s.thermal;
+    CoolingReadings c{th.model_s,
+                      th.acceleration,
+                      th.ambient_c,
+                      th.fan.level,
+                      th.fan.level_count,
+                      th.fan.failed != 0,
+                      th.fan.zone < s.zone_count && s.zones[th.fan.zone].active_count > 0,
+                      th.fan.vent_factor,
+                      th.sink_c_per_w > 0 ? cooling_resistance(s) : 0.0,
+                      th.fan.holding_share,
+                      {},
+                      0};
+    if (th.sink_c_per_w > 0)
+        for (std::uint32_t i = 0; i < s.processor_count; ++i)
+            if (i == 0 || package_of(s, i) != package_of(s, i - 1))
+                c.sink_c.push_back(th.sink_c[package_of(s, i)]);
+    for (const auto& e : th.events) c.events_waiting += e.kind != EventKind::None;
+    return c;
+}
+
+bool play_events(const std::vector<EventProfile>& events) {
+    auto hw = current_hardware();
+    if (!hw) return false;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    advance_model(s);
+    return add_events(s, events, s.thermal.model_s);
 }
 
 }  // namespace platform::sim

@@ -20,6 +20,7 @@
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "sim/hardware_state.h"
+#include "sim/thermal_model.h"
 
 namespace platform::cpu {
 namespace {
@@ -156,6 +157,14 @@ void pin_host_threads(std::uint64_t mask, std::uint64_t system) {
     }
 }
 
+// A workload's heat counts from the moment its processor is recorded.
+void note_workload_change() {
+    auto hw = sim::current_hardware();
+    if (!hw) return;
+    sim::HardwareMapping::Lock lock(*hw);
+    sim::note_workload_change(hw->state());
+}
+
 std::uint32_t word(const char* text) {
     std::uint32_t w = 0;
     std::memcpy(&w, text, 4);  // first character in the lowest byte
@@ -191,7 +200,9 @@ bool set_process_affinity_mask(std::uint64_t mask) {
         g_process_mask = mask;
         g_process_mask_machine = sim::machine_dir();
     }
+    note_workload_change();  // what ran before the change heats as it was
     record_mask(mask);
+    note_workload_change();
     pin_host_threads(mask, system);
     return true;
 }

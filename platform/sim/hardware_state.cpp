@@ -17,13 +17,15 @@
 #include "sim/processor_policy.h"
 #include "sim/registers.h"
 #include "sim/system_policy.h"
+#include "sim/scenario.h"
+#include "sim/thermal_network.h"
 #include "sim/thermal_zones.h"
 
 namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 9;
+constexpr std::uint32_t kVersion = 10;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -38,6 +40,33 @@ void fill_power_hardware(HardwareState& hw, const PowerHardwareProfile& power) {
                 power.battery ? power.battery_capacity_mwh : 0u,
                 power.battery ? power.battery_percent : 0u};
     for (std::uint32_t s : power.sleep_states) hw.power.sleep_states |= 1u << s;
+}
+
+void fill_thermal(HardwareState& hw, const Profile& profile) {
+    const ThermalProfile& th = profile.thermal;
+    ThermalState& out = hw.thermal;
+    out.ambient_c = th.ambient_c;
+    out.r_c_per_w = th.r_c_per_w;
+    out.c_j_per_c = th.c_j_per_c;
+    out.sink_c_per_w = th.sink_c_per_w;
+    out.sink_j_per_c = th.sink_j_per_c;
+    out.idle_w = th.idle_w;
+    out.dynamic_w = th.dynamic_w;
+    out.acceleration = th.acceleration;
+    out.tm_hysteresis_c = th.tm_hysteresis_c;
+    out.idle_cstate = th.idle_cstate;
+    out.measured_load = th.measured_load ? 1u : 0u;
+    FanState& fan = out.fan;
+    fan.level_count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(th.fan.levels_c_per_w.size(), kMaxFanLevels));
+    std::copy_n(th.fan.levels_c_per_w.begin(), fan.level_count, fan.levels_c_per_w);
+    fan.zone = th.fan.zone;
+    fan.hysteresis_c = th.fan.hysteresis_c;
+    fan.failed = th.fan.failed ? 1u : 0u;
+    fan.vent_factor = th.fan.vent_factor;
+    fan.level = -1;
+    fan.holding_share = 1.0;
+    add_events(hw, profile.events, 0);
 }
 
 }  // namespace
@@ -87,20 +116,9 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
         p.max_mhz = cpu.max_mhz;
         p.idle_state = profile.thermal.idle_cstate;
         p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
+        p.first_busy_s = p.first_throttle_s = -1;
     }
-    const ThermalProfile& th = profile.thermal;
-    fresh.thermal = {th.ambient_c,
-                     th.r_c_per_w,
-                     th.c_j_per_c,
-                     th.idle_w,
-                     th.dynamic_w,
-                     th.acceleration,
-                     th.tm_hysteresis_c,
-                     th.idle_cstate,
-                     th.measured_load ? 1u : 0u,
-                     0,
-                     0,
-                     {}};
+    fill_thermal(fresh, profile);
     const OsProfile& os = profile.os;
     fresh.os = {os.platform_id, os.major, os.minor, os.build, {}, 0, 0, 0, 0, 0, 0};
     copy_text(fresh.os.service_pack, sizeof fresh.os.service_pack, os.service_pack);
@@ -111,6 +129,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     fresh.os.service_pack_minor = os.service_pack_minor;
     fresh.os.version_fails = os.version_fails ? 1 : 0;
     fill_zones(fresh, profile);
+    settle_sinks(fresh);
     fill_system_policy({fresh.system_policy[0], kSystemPolicySize}, profile.ac_policy, true);
     fill_system_policy({fresh.system_policy[1], kSystemPolicySize}, profile.dc_policy, false);
     fill_processor_policy({fresh.processor_policy[0], kProcessorPolicySize}, profile.ac_policy);

@@ -22,6 +22,8 @@ inline constexpr std::uint32_t kMaxFaults = 16;
 inline constexpr std::uint32_t kMaxZones = 11;
 inline constexpr std::uint32_t kMaxPorts = 8;
 inline constexpr std::uint32_t kMaxIoDescriptors = 4;
+inline constexpr std::uint32_t kMaxEvents = 32;
+inline constexpr std::uint32_t kMaxFanLevels = 10;
 inline constexpr std::size_t kSystemPolicySize = 232;
 inline constexpr std::size_t kProcessorPolicySize = 76;
 inline constexpr std::int32_t kEveryPowerCall =
@@ -49,6 +51,9 @@ struct ProcessorState {
     std::uint32_t idle_state;    // the current idle state: 0 busy, else the deepest reached
     // Readings pinned by hand or by a test; the model goes on underneath.
     std::int32_t forced_dts, forced_mhz, forced_tm, forced_duty;  // -1: not pinned
+    // Model seconds since power-on when the processor first got busy and first ran slower than
+    // its top point while busy; -1: not yet.
+    double first_busy_s, first_throttle_s;
 };
 
 // What the model remembers of a workload process between two measurements.
@@ -59,12 +64,40 @@ struct WorkloadSample {
     std::uint64_t seen_us;
 };
 
+// A change of the machine's surroundings at a model time: a scripted thermal story.
+enum class EventKind : std::uint32_t { None, Ambient, Fan, Vents, Power };
+struct EventState {
+    EventKind kind;
+    double at_s;   // model seconds since power-on
+    double value;  // degrees; fan 0 failed, 1 running; the vents' factor; power 1 AC, 0 battery
+};
+
+// The fan of the package heat sinks. Its levels switch at its zone's active trip points,
+// hottest first, so level 0 is the fastest.
+struct FanState {
+    std::uint32_t level_count;
+    double levels_c_per_w[kMaxFanLevels];  // heat sink to ambient at each level
+    std::uint32_t zone;
+    double hysteresis_c;
+    std::uint32_t failed;
+    double vent_factor;  // blocked vents multiply every cooling resistance
+    std::int32_t level;  // -1: off
+    // In passive cooling mode with a fan throttle tolerance, the share of their top point the
+    // zone's processors are slowed to before the fan may run (1: not slowed).
+    double holding_share;
+};
+
 struct ThermalState {
     double ambient_c, r_c_per_w, c_j_per_c, idle_w, dynamic_w, acceleration, tm_hysteresis_c;
+    double sink_c_per_w, sink_j_per_c;  // heat sink to ambient with the fan still; its capacity
     std::uint32_t idle_cstate;
     std::uint32_t measured_load;  // heat follows the host CPU time a workload got, not its life
     std::uint64_t model_time_us;  // the wall-clock time the model has reached
     std::uint64_t load_time_us;   // when the workloads' loads were measured last
+    double model_s;               // model seconds since power-on
+    double sink_c[kMaxProcessors];  // each package's heat sink
+    FanState fan;
+    EventState events[kMaxEvents];  // in the order given; applied once their time has come
     WorkloadSample samples[64];
 };
 
@@ -137,6 +170,9 @@ struct ZoneState {
     std::uint32_t active_count;
     std::uint32_t active[10];
     std::uint32_t fixed_size;  // the layout of its WMI node
+    // The OS's passive cooling of the zone's processors: the share of their top point it lets
+    // them run at, the temperature of its last sample and when it samples next (model seconds).
+    double passive_share, last_sample_c, next_sample_s;
 };
 
 struct IoRangeState {

@@ -144,31 +144,31 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     try {
         root = toml::parse(toml_text, name);
     } catch (const toml::parse_error& e) {
-        const auto& where = e.source().begin;
-        return {std::nullopt, name + ":" + std::to_string(where.line) + ":" +
-                                  std::to_string(where.column) + ": " +
-                                  std::string(e.description())};
+        return {std::nullopt, parse_error_text(e, name)};
     }
     Reader r;
     Profile p;
     p.name = name;
     p.source = toml_text;
     r.known_keys(root, "",
-                 {"description", "processor", "chipset", "thermal", "os", "user", "power",
-                  "thermal_zone", "acpi", "port"});
+                 {"description", "processor", "chipset", "thermal", "fan", "event", "os", "user",
+                  "power", "thermal_zone", "acpi", "port"});
     r.get(root, "", "description", p.description);
     if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
     if (const auto* t = r.section(root, "thermal")) {
         r.known_keys(*t, "thermal.",
-                     {"idle_c", "out_of_range", "ambient_c", "r_c_per_w", "c_j_per_c", "idle_w",
-                      "dynamic_w", "acceleration", "tm_hysteresis_c", "idle_cstate", "load"});
+                     {"idle_c", "out_of_range", "ambient_c", "r_c_per_w", "c_j_per_c",
+                      "sink_c_per_w", "sink_j_per_c", "idle_w", "dynamic_w", "acceleration",
+                      "tm_hysteresis_c", "idle_cstate", "load"});
         auto& th = p.thermal;
         r.get(*t, "thermal.", "idle_c", th.idle_c);
         r.get(*t, "thermal.", "out_of_range", th.out_of_range);
         r.get(*t, "thermal.", "ambient_c", th.ambient_c);
         r.get(*t, "thermal.", "r_c_per_w", th.r_c_per_w);
         r.get(*t, "thermal.", "c_j_per_c", th.c_j_per_c);
+        r.get(*t, "thermal.", "sink_c_per_w", th.sink_c_per_w);
+        r.get(*t, "thermal.", "sink_j_per_c", th.sink_j_per_c);
         r.get(*t, "thermal.", "idle_w", th.idle_w);
         r.get(*t, "thermal.", "dynamic_w", th.dynamic_w);
         r.get(*t, "thermal.", "acceleration", th.acceleration);
@@ -181,7 +181,12 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
         th.measured_load = load == "measured";
         if (th.r_c_per_w <= 0 || th.c_j_per_c <= 0 || th.acceleration <= 0)
             r.fail("thermal.r_c_per_w, c_j_per_c and acceleration must be above 0");
+        if (!(th.sink_c_per_w >= 0 && th.sink_c_per_w <= 100) ||
+            !(th.sink_j_per_c > 0 && th.sink_j_per_c <= 1e6))
+            r.fail("thermal.sink_c_per_w must be 0 to 100 and sink_j_per_c above 0, to 1000000");
     }
+    if (const auto* t = r.section(root, "fan")) read_fan(r, *t, p.thermal.fan);
+    if (const auto* node = root.get("event")) read_events(r, *node, p.events);
     if (const auto* t = r.section(root, "os")) read_os(r, *t, p.os);
     if (const auto* t = r.section(root, "user")) {
         r.known_keys(*t, "user.", {"administrator"});
@@ -189,6 +194,9 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     }
     if (const auto* t = r.section(root, "power")) read_power(r, *t, p);
     if (const auto* node = root.get("thermal_zone")) read_zones(r, *node, p.thermal_zones);
+    if (!p.thermal_zones.empty() && p.thermal.fan.zone >= p.thermal_zones.size())
+        r.fail("fan.zone must be one of the " + std::to_string(p.thermal_zones.size()) +
+               " thermal zones, counted from 0");
     p.ports = standard_ports();
     if (const auto* node = root.get("port")) read_ports(r, *node, p.ports);
     if (const auto* t = r.section(root, "acpi")) read_acpi(r, *t, p.acpi);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -68,6 +69,25 @@ struct Reader {
         out = value;
     }
 
+    // A list of at most `most` numbers, each one of `what`.
+    void get_numbers(const toml::table& table, const std::string& where, std::string_view key,
+                     std::vector<double>& out, std::size_t most, const std::string& what) {
+        const toml::node* node = table.get(key);
+        if (!node) return;
+        std::string name = where + std::string(key);
+        const toml::array* list = node->as_array();
+        std::vector<double> numbers;
+        for (std::size_t i = 0; list && i < list->size(); ++i) {
+            const toml::node& item = (*list)[i];
+            if (!item.is_integer() && !item.is_floating_point()) list = nullptr;
+            else numbers.push_back(*item.value<double>());
+        }
+        if (!list) return fail(name + " must be a list of numbers");
+        if (numbers.size() > most)
+            return fail(name + " holds at most " + std::to_string(most) + " " + what);
+        out = std::move(numbers);
+    }
+
     // `parent`: the dotted name of the table holding it, "power." for [power.ac].
     const toml::table* section(const toml::table& root, std::string_view key,
                                std::string_view parent = {}) {
@@ -79,10 +99,19 @@ struct Reader {
     }
 };
 
+// "name:line:column: what" of a file that is not TOML.
+inline std::string parse_error_text(const toml::parse_error& e, const std::string& name) {
+    const auto& where = e.source().begin;
+    return name + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " +
+           std::string(e.description());
+}
+
 // The sections kept in files of their own.
 void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfile>& zones);
 void read_ports(Reader& r, const toml::node& node, std::vector<PortProfile>& ports);
 void read_power(Reader& r, const toml::table& power, Profile& profile);  // [power]
+void read_fan(Reader& r, const toml::table& fan, FanProfile& out);         // [fan]
+void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& events);
 std::vector<PortProfile> standard_ports();  // a machine whose profile names no ports has these
 
 }  // namespace platform::sim

@@ -7,25 +7,6 @@ namespace {
 constexpr std::size_t kMaxZoneName = 63;  // bytes, as the hardware state keeps it
 constexpr std::size_t kMaxActiveTrips = 10;
 
-void read_active_trips(Reader& r, const toml::table& t, const std::string& where,
-                       std::vector<double>& out) {
-    const toml::node* node = t.get("active_c");
-    if (!node) return;
-    const toml::array* list = node->as_array();
-    if (!list) {
-        r.fail(where + "active_c must be a list of numbers");
-        return;
-    }
-    for (const auto& item : *list) {
-        if (!item.is_integer() && !item.is_floating_point()) {
-            r.fail(where + "active_c must be a list of numbers");
-            return;
-        }
-        out.push_back(*item.value<double>());
-    }
-    if (out.size() > kMaxActiveTrips) r.fail(where + "active_c holds at most 10 trip points");
-}
-
 }  // namespace
 
 void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfile>& zones) {
@@ -45,7 +26,7 @@ void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfil
         r.get(t, where, "ambient_c", z.ambient_c);
         r.get(t, where, "passive_c", z.passive_c);
         r.get(t, where, "critical_c", z.critical_c);
-        read_active_trips(r, t, where, z.active_c);
+        r.get_numbers(t, where, "active_c", z.active_c, kMaxActiveTrips, "trip points");
         r.get(t, where, "tc1", z.tc1);
         r.get(t, where, "tc2", z.tc2);
         r.get(t, where, "processors", z.processors);

@@ -14,7 +14,7 @@
 #include "sim/processor_policy.h"
 #include "sim/registers.h"
 #include "sim/system_policy.h"
-#include "sim/thermal_zones.h"
+#include "sim/thermal_network.h"
 
 namespace platform::sim {
 namespace {
@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kLoadPeriodUs = 250'000;
-constexpr double kStepSeconds = 0.25;  // the Thermal Monitor is looked at this often
 
 std::uint64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -167,9 +166,9 @@ std::uint32_t mhz_limit(const HardwareState& hw, const ProcessorState& p) {
 std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p) {
     if (p.forced_mhz >= 0) return static_cast<std::uint32_t>(p.forced_mhz);
     // The top operating point under load, the lowest (half) when idle or throttled; never above
-    // what the power policies allow.
+    // what the power policies and the OS's cooling allow.
     double mhz = p.load > 0.05 && !thermal_monitor_active(p) ? p.max_mhz : p.max_mhz / 2.0;
-    mhz = std::min(mhz, p.max_mhz * policy_share(hw));
+    mhz = std::min(mhz, p.max_mhz * frequency_share(hw, p));
     return static_cast<std::uint32_t>(mhz * running_share(hw, p) + 0.5);
 }
 
@@ -177,28 +176,16 @@ void advance_model(HardwareState& hw) {
     auto& th = hw.thermal;
     std::uint64_t now = now_us();
     if (th.model_time_us == 0) th.model_time_us = now;
+    // What ran since the last measurement heats the interval it ran in.
     if (now - th.load_time_us >= kLoadPeriodUs) measure_loads(hw, now);
-    double seconds = (now - th.model_time_us) / 1e6 * th.acceleration;
+    double seconds = static_cast<double>(now - th.model_time_us) / 1e6 * th.acceleration;
     th.model_time_us = now;
-    double tau = th.r_c_per_w * th.c_j_per_c;
-    while (seconds > 0) {
-        double dt = std::min(seconds, kStepSeconds);
-        seconds -= dt;
-        for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
-            ProcessorState& p = hw.processors[i];
-            double top = std::min(p.tm_active ? 0.5 : 1.0, policy_share(hw));
-            double speed = top * running_share(hw, p);
-            double power = th.idle_w + th.dynamic_w * p.load * speed;
-            double settled = th.ambient_c + power * th.r_c_per_w;
-            p.temperature_c = settled + (p.temperature_c - settled) * std::exp(-dt / tau);
-            bool enabled = reg::kMiscThermalMonitor.set_in(p.msr_misc_enable);
-            if (enabled && p.temperature_c >= p.tjmax_c)
-                p.tm_active = 1;
-            else if (p.tm_active && (!enabled || p.temperature_c < p.tjmax_c - th.tm_hysteresis_c))
-                p.tm_active = 0;
-        }
-        advance_zones(hw, dt);
-    }
+    run_model(hw, seconds);
+}
+
+void note_workload_change(HardwareState& hw) {
+    advance_model(hw);
+    hw.thermal.load_time_us = 0;  // the next look measures again
 }
 
 }  // namespace platform::sim

@@ -1,6 +1,6 @@
-// The processors' thermal behaviour: each core a lumped thermal mass heated by its idle power
-// and by the workloads that really run on it, cooled toward the ambient. The model advances
-// from wall-clock time whenever the hardware is read.
+// The processors' thermal behaviour, heated by their idle power and by the workloads that
+// really run on them (the physics is in the thermal network). The model advances from
+// wall-clock time, times its acceleration, whenever the hardware is read.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,12 @@ namespace platform::sim {
 // Brings every processor up to now; the caller holds the hardware's lock.
 void advance_model(HardwareState& hw);
 
-// What a processor runs at now: its operating point, lowered by the Thermal Monitor and by
-// clock modulation; a pinned reading wins.
+// A workload process is about to record or has recorded its processor: the model is brought up
+// to now and the next look counts the workloads anew, so a load counts from its start.
+void note_workload_change(HardwareState& hw);
+
+// What a processor runs at now: its operating point, lowered by the Thermal Monitor, the
+// policies, the OS's cooling and clock modulation; a pinned reading wins.
 std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
 
 // The share of the top operating point the power policies in force let the processors reach:

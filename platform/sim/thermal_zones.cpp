@@ -57,6 +57,9 @@ void fill_zones(HardwareState& hw, const Profile& profile) {
         for (std::uint32_t k = 0; k < z.active_count; ++k) z.active[k] = trip_point(zp.active_c[k]);
         z.fixed_size = zp.fixed_size.value_or(i % 2 == 0) ? 1 : 0;
         z.temperature_c = settled_temperature(hw, z);
+        z.passive_share = 1.0;
+        z.last_sample_c = z.temperature_c;
+        z.next_sample_s = 0;
     }
 }
 

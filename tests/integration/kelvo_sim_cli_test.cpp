@@ -306,7 +306,7 @@ TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
     EXPECT_TRUE(std::regex_search(
         json.out,
         std::regex(
-            R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":3\d\.\d\})")))
+            R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":3\d\.\d,"passive_share":1\.000\})")))
         << json.out;
     EXPECT_NE(
         json.out.find(

@@ -96,7 +96,7 @@ protected:
             platform::sim::select_machine(m->dir());
             m->boot_text(
                 "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 2.0\nc_j_per_c = 1.5\n"
-                "acceleration = 20.0\n" +
+                "sink_c_per_w = 0.0\nacceleration = 20.0\n" +
                     load_key,
                 "cool");
         }
@@ -174,7 +174,8 @@ protected:
         // A notebook that stays below TjMax under a full load, its model 50 times faster: the
         // temperature follows the load within a tenth of a second.
         machine_.boot_text(
-            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n",
+            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n"
+            "sink_c_per_w = 0.0\n",
             "cool");
         device_ = kelvo_test::start_kelvo_device();
     }

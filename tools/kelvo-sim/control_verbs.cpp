@@ -1,6 +1,7 @@
-// force and set: pin readings, choose the power source.
+// force, set and play: pin readings, choose the power source, script the surroundings.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/sim/controls.h"
 #include "platform/sim/machine.h"
@@ -46,6 +47,31 @@ int set(const std::filesystem::path& machine, const SetArgs& a) {
     if (a.value != "on" && a.value != "off" && a.value != "fail")
         return fail("use: set ac on|off|fail");
     platform::sim::set_ac_power(power);
+    return 0;
+}
+
+}  // namespace kelvo_sim
+
+namespace kelvo_sim {
+
+int play(const std::filesystem::path& machine, const std::string& file) {
+    if (int error = need_powered(machine)) return error;
+    constexpr std::streamsize kMostBytes = 1 << 20;  // a story of 32 events is a few KiB
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail("cannot read " + file);
+    std::string text(static_cast<std::size_t>(kMostBytes) + 1, '\0');
+    in.read(text.data(), kMostBytes + 1);
+    if (in.bad()) return fail("cannot read " + file);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (static_cast<std::streamsize>(text.size()) > kMostBytes)
+        return fail(file + " is larger than 1 MiB");
+    auto loaded = platform::sim::parse_events(text, file);
+    if (!loaded.error.empty()) return fail(loaded.error);
+    if (!platform::sim::play_events(loaded.events))
+        return fail("the machine holds at most 32 events waiting");
+    auto cooling = platform::sim::cooling_readings();
+    std::printf("%zu events scheduled from model time %.1f s\n", loaded.events.size(),
+                cooling ? cooling->model_s : 0.0);
     return 0;
 }
 

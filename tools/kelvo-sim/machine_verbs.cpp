@@ -118,6 +118,39 @@ std::string port_line(const sim::PortStatus& p) {
     return line;
 }
 
+// "busy since model 12.0 s, first throttled at 95.5 s"; empty before it was ever busy.
+std::string firsts_text(const sim::ProcessorReadings& r) {
+    char buf[96] = "";
+    if (r.first_throttle_s >= 0)
+        std::snprintf(buf, sizeof buf, "; first busy at model %.1f s, first throttled at %.1f s",
+                      r.first_busy_s, r.first_throttle_s);
+    else if (r.first_busy_s >= 0)
+        std::snprintf(buf, sizeof buf, "; first busy at model %.1f s", r.first_busy_s);
+    return buf;
+}
+
+// "fan: level 1 of 2 (fastest 0), 1.80 C/W" and the model's time.
+void print_cooling(const sim::CoolingReadings& c) {
+    std::printf("model time: %.1f s (%g x the clock), ambient %.1f C\n", c.model_s,
+                c.acceleration, c.ambient_c);
+    if (c.sink_c.empty()) {
+        std::printf("cooling: dies to the ambient, no heat sink\n");
+        return;
+    }
+    std::string fan = c.fan_failed       ? "failed"
+                      : c.fan_level < 0  ? "off"
+                                         : "level " + std::to_string(c.fan_level) + " of " +
+                                              std::to_string(c.fan_levels) + " (0 fastest)";
+    if (!c.fan_switched && !c.fan_failed) fan += ", always on";
+    if (c.holding_share < 1.0)
+        fan += ", held off: processors at " + std::to_string(int(c.holding_share * 100 + 0.5)) + "%";
+    std::printf("fan: %s; heat sink to ambient %.2f C/W (vents x%g)\n", fan.c_str(),
+                c.cooling_c_per_w, c.vent_factor);
+    for (std::size_t i = 0; i < c.sink_c.size(); ++i)
+        std::printf("heat sink %zu: %.1f C\n", i, c.sink_c[i]);
+    if (c.events_waiting) std::printf("events waiting: %u\n", c.events_waiting);
+}
+
 void print_text(const sim::MachineStatus& s) {
     const auto& p = s.profile;
     std::printf("machine: %s\n", s.dir.c_str());
@@ -148,7 +181,10 @@ void print_text(const sim::MachineStatus& s) {
             r.index, r.temperature_c, r.readout, r.tjmax_c, r.mhz, r.duty,
             r.thermal_monitor_active ? "active" : "idle", r.idle_state == 0 ? 0 : r.idle_state + 1,
             r.load * 100, forced.c_str());
+        std::printf("cpu %u frequency: %s%s\n", r.index, r.limited_by.c_str(),
+                    firsts_text(r).c_str());
     }
+    if (auto c = platform::sim::cooling_readings()) print_cooling(*c);
     auto services = platform::services::list_services();
     std::printf("services: %zu\n", services.size());
     for (const auto& svc : services)
@@ -162,7 +198,11 @@ void print_text(const sim::MachineStatus& s) {
         const auto& z = p.thermal_zones[i];
         std::printf("zone %zu: %s passive %s critical %s", i, z.name.c_str(),
                     trip_text(z.passive_c).c_str(), trip_text(z.critical_c).c_str());
-        if (i < zones.size()) std::printf(", now %.1f C", zones[i].temperature_c);
+        if (i < zones.size()) {
+            std::printf(", now %.1f C", zones[i].temperature_c);
+            if (zones[i].passive_share < 1.0)
+                std::printf(", passive cooling %.0f%%", zones[i].passive_share * 100);
+        }
         std::printf("\n");
     }
     std::printf("ports: %zu\n", s.ports.size());
@@ -214,10 +254,22 @@ void print_json(const sim::MachineStatus& s) {
             const auto& z = p.thermal_zones[i];
             std::printf("%s{\"name\":%s,\"passive_c\":%g,\"critical_c\":%g", i ? "," : "",
                         json_string(z.name).c_str(), z.passive_c, z.critical_c);
-            if (i < zones.size()) std::printf(",\"temperature_c\":%.1f", zones[i].temperature_c);
+            if (i < zones.size())
+                std::printf(",\"temperature_c\":%.1f,\"passive_share\":%.3f",
+                            zones[i].temperature_c, zones[i].passive_share);
             std::printf("}");
         }
-        std::printf("],\"ports\":[");
+        std::printf("]");
+        if (auto c = platform::sim::cooling_readings()) {
+            std::printf(
+                ",\"model_s\":%.3f,\"cooling\":{\"fan_level\":%d,\"fan_failed\":%s,"
+                "\"cooling_c_per_w\":%.3f,\"sinks_c\":[",
+                c->model_s, c->fan_level, c->fan_failed ? "true" : "false", c->cooling_c_per_w);
+            for (std::size_t i = 0; i < c->sink_c.size(); ++i)
+                std::printf("%s%.1f", i ? "," : "", c->sink_c[i]);
+            std::printf("]}");
+        }
+        std::printf(",\"ports\":[");
         for (std::size_t i = 0; i < s.ports.size(); ++i) {
             const auto& port = s.ports[i];
             std::printf(
@@ -249,9 +301,11 @@ int fail(const std::string& reason) {
     return 1;
 }
 
-int boot(const std::filesystem::path& machine, const std::string& profile) {
+int boot(const std::filesystem::path& machine, const std::string& profile,
+         std::optional<double> acceleration) {
     auto loaded = sim::load_profile(profile);
     if (!loaded.profile) return fail("bad profile: " + loaded.error);
+    if (acceleration) loaded.profile->thermal.acceleration = *acceleration;
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
     std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());

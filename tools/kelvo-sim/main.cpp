@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     std::string profile = platform::sim::kDefaultProfile;
     auto* boot = app.add_subcommand("boot", "create or reset the machine from a profile");
     boot->add_option("--profile", profile, "profile NAME (shipped) or FILE (.toml)");
+    std::optional<double> acceleration;
+    boot->add_option("--acceleration", acceleration,
+                     "model seconds per second of the clock, over the profile's own")
+        ->check(CLI::Range(0.001, 1000.0));
 
     auto* off = app.add_subcommand("off", "power the machine off");
 
@@ -73,6 +77,11 @@ int main(int argc, char** argv) {
         "--level", fault_args.level,
         "power: fail only the calls of this power-information level (default: every level)");
 
+    std::string play_file;
+    auto* play = app.add_subcommand(
+        "play", "schedule the [[event]] tables of a file, their times counted from now (model time)");
+    play->add_option("file", play_file, "a TOML file of [[event]] tables")->required();
+
     bool follow = false;
     std::optional<double> lpt_seconds;
     auto* lpt = app.add_subcommand(
@@ -84,7 +93,7 @@ int main(int argc, char** argv) {
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
 
-    for (auto* sub : {boot, off, status, trace, reg, fault, resume, force, set, lpt})
+    for (auto* sub : {boot, off, status, trace, reg, fault, resume, force, set, play, lpt})
         sub->add_option("--machine", machine_option, "machine directory");
 
     CLI11_PARSE(app, argc, argv);
@@ -92,7 +101,7 @@ int main(int argc, char** argv) {
     if (!machine_option.empty()) platform::sim::select_machine(machine_option);
     auto machine = platform::sim::machine_dir();
 
-    if (*boot) return kelvo_sim::boot(machine, profile);
+    if (*boot) return kelvo_sim::boot(machine, profile, acceleration);
     if (*off) return kelvo_sim::off(machine);
     if (*status) return kelvo_sim::status(machine, json);
     if (*trace) {
@@ -104,6 +113,7 @@ int main(int argc, char** argv) {
     if (*resume) return kelvo_sim::resume(machine);
     if (*force) return kelvo_sim::force(machine, force_args);
     if (*set) return kelvo_sim::set(machine, set_args);
+    if (*play) return kelvo_sim::play(machine, play_file);
     if (*lpt) return kelvo_sim::lpt(machine, follow, lpt_seconds);
     if (*fault) {
         if (fault_args.action == "ioctl" && fault_args.code.empty())

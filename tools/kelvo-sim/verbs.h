@@ -14,7 +14,8 @@ class App;
 
 namespace kelvo_sim {
 
-int boot(const std::filesystem::path& machine, const std::string& profile);
+int boot(const std::filesystem::path& machine, const std::string& profile,
+         std::optional<double> acceleration = std::nullopt);
 int off(const std::filesystem::path& machine);
 int status(const std::filesystem::path& machine, bool json);
 int trace(std::optional<double> seconds);  // on the machine selected for the process
@@ -69,6 +70,9 @@ struct SetArgs {
 };
 int set(const std::filesystem::path& machine,
         const SetArgs& args);  // a resume from standby for every program
+
+// play FILE: the file's events, at their times after the model's now.
+int play(const std::filesystem::path& machine, const std::string& file);
 
 // lpt [--follow [--seconds N]]: the bytes the parallel ports' data logger received.
 int lpt(const std::filesystem::path& machine, bool follow, std::optional<double> seconds);

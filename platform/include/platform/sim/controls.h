@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/sim/profile.h"
 
 namespace platform::sim {
 
@@ -32,6 +33,10 @@ struct ProcessorReadings {
     double load;
     std::vector<std::string> forced;     // names of the pinned readings
     std::vector<std::string> workloads;  // "pid (level N)" of the workload programs pinned here
+    std::string limited_by;  // why the frequency is what it is: "top point", "idle", ...
+    // Model seconds since power-on when it first got busy and first ran slower than its top
+    // point while busy; -1: not yet.
+    double first_busy_s, first_throttle_s;
 };
 PLATFORM_API std::vector<ProcessorReadings> processor_readings();
 
@@ -39,7 +44,29 @@ struct ZoneReadings {
     std::uint32_t index;
     std::string name;
     double temperature_c;
+    double passive_share;  // the share of their top point passive cooling lets its processors run
 };
 PLATFORM_API std::vector<ZoneReadings> zone_readings();
+
+// The machine's cooling and model time now.
+struct CoolingReadings {
+    double model_s;  // model seconds since power-on
+    double acceleration;
+    double ambient_c;
+    std::int32_t fan_level;  // -1: off; 0 is the fastest
+    std::uint32_t fan_levels;
+    bool fan_failed;
+    bool fan_switched;  // a zone's active trip points switch it; else it runs at its fastest
+    double vent_factor;
+    double cooling_c_per_w;  // heat sink to ambient now
+    double holding_share;    // the slowing that keeps the fan off in passive cooling mode
+    std::vector<double> sink_c;  // each package's heat sink
+    std::uint32_t events_waiting;
+};
+PLATFORM_API std::optional<CoolingReadings> cooling_readings();
+
+// Schedules the events at their times after the model's now; false when the machine is off or
+// has no room for them all.
+PLATFORM_API bool play_events(const std::vector<EventProfile>& events);
 
 }  // namespace platform::sim

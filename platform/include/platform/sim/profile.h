@@ -61,22 +61,44 @@ struct AcpiProfile {
     std::string fadt_file, dsdt_file;    // binary tables; relative to the profile's folder
 };
 
-// Each core is one lumped thermal mass: dT/dt = (P - (T - ambient) / R) / C.
+// The fan of the heat sinks: its levels, fastest first, switch on at the active trip points of
+// its thermal zone, hottest first. A zone without active trip points leaves it at its fastest.
+struct FanProfile {
+    std::vector<double> levels_c_per_w{1.36, 1.8};  // heat sink to ambient at each level
+    std::uint32_t zone = 0;                         // its thermal zone, an index of the list
+    double hysteresis_c = 5.0;  // a level goes off this far below the trip point that started it
+    bool failed = false;        // it never turns: the heat sink cools as with the fan still
+    double vent_factor = 1.0;   // blocked vents: every cooling resistance times this
+};
+
+// Per package a die node per processor, coupled through r_c_per_w to the package's heat sink,
+// which the fan couples to the ambient (see the model's file for the equations).
 struct ThermalProfile {
     double idle_c = 45.0;       // each core's temperature when the machine powers on
     bool out_of_range = false;  // the sensors report readings outside their range
     double ambient_c = 35.0;
-    double r_c_per_w = 3.0;     // core to ambient
-    double c_j_per_c = 1.0;     // heat capacity: R * C is the die's time constant in seconds
-    double idle_w = 1.5;        // a core's power when nothing runs on it
-    double dynamic_w = 14.0;    // added at the full workload level on the whole core
-    double acceleration = 1.0;  // model seconds per wall-clock second
+    double r_c_per_w = 1.0;        // die to heat sink, per processor
+    double c_j_per_c = 3.0;        // a die's heat capacity: R * C is its time constant in seconds
+    double sink_c_per_w = 2.5;     // heat sink to ambient with the fan still; 0: no heat sink,
+                                   // each die cools straight to the ambient
+    double sink_j_per_c = 60.0;    // the heat sink's capacity: a time constant of minutes
+    double idle_w = 1.5;           // a core's power when nothing runs on it
+    double dynamic_w = 14.0;       // added at the full workload level on the whole core
+    double acceleration = 1.0;     // model seconds per wall-clock second
     // What a workload's heat follows: its level while its process lives and is not stopped
     // (false, the default: the same on any host), or its level times the share of host CPU time
     // its process got (true: profile key load = "measured").
     bool measured_load = false;
     double tm_hysteresis_c = 3.0;   // the Thermal Monitor lets go this far below TjMax
     std::uint32_t idle_cstate = 2;  // the deepest idle state an idle core reaches (C3)
+    FanProfile fan;
+};
+
+// A change of the surroundings at a model time ([[event]]): exactly one of its keys.
+struct EventProfile {
+    double at_s = 0;  // model seconds after power-on (in a file given to play: after it starts)
+    enum class Kind { Ambient, Fan, Vents, Power } kind = Kind::Ambient;
+    double value = 0;  // degrees; fan 0 failed, 1 running; the vents' factor; power 1 AC, 0 battery
 };
 
 struct OsProfile {
@@ -165,6 +187,7 @@ struct Profile {
     ProcessorProfile processor;
     ChipsetProfile chipset;
     ThermalProfile thermal;
+    std::vector<EventProfile> events;
     OsProfile os;
     bool administrator = true;
     bool ac_power = true;
@@ -188,6 +211,13 @@ struct LoadedProfile {
 };
 
 PLATFORM_API LoadedProfile parse_profile(const std::string& toml_text, const std::string& name);
+
+// A file of [[event]] tables, as `kelvo-sim play` takes it.
+struct LoadedEvents {
+    std::vector<EventProfile> events;
+    std::string error;  // empty when read
+};
+PLATFORM_API LoadedEvents parse_events(const std::string& toml_text, const std::string& name);
 PLATFORM_API LoadedProfile load_profile_file(const std::filesystem::path& file);
 
 // A NAME is looked up in the shipped profiles folders; anything with a slash or ending in

@@ -1,0 +1,99 @@
+// [fan] and [[event]]: the cooling of the machine and the changes of its surroundings.
+#include "sim/hardware_state.h"
+#include "sim/profile_reader.h"
+
+namespace platform::sim {
+namespace {
+
+// One event's change: the one key it gives besides at_s.
+void read_change(Reader& r, const toml::table& t, const std::string& where, EventProfile& e) {
+    int given = 0;
+    if (t.get("ambient_c")) {
+        ++given;
+        e.kind = EventProfile::Kind::Ambient;
+        r.get(t, where, "ambient_c", e.value);
+    }
+    if (t.get("fan")) {
+        ++given;
+        std::string fan;
+        r.get(t, where, "fan", fan);
+        if (fan != "failed" && fan != "running")
+            r.fail(where + "fan must be \"failed\" or \"running\"");
+        e.kind = EventProfile::Kind::Fan;
+        e.value = fan == "running" ? 1 : 0;
+    }
+    if (t.get("vent_factor")) {
+        ++given;
+        e.kind = EventProfile::Kind::Vents;
+        r.get(t, where, "vent_factor", e.value);
+        if (!(e.value >= 1 && e.value <= 100)) r.fail(where + "vent_factor must be 1 to 100");
+    }
+    if (t.get("power")) {
+        ++given;
+        std::string power;
+        r.get(t, where, "power", power);
+        if (power != "ac" && power != "battery")
+            r.fail(where + "power must be \"ac\" or \"battery\"");
+        e.kind = EventProfile::Kind::Power;
+        e.value = power == "ac" ? 1 : 0;
+    }
+    if (given != 1) r.fail(where + "needs exactly one of ambient_c, fan, vent_factor and power");
+}
+
+}  // namespace
+
+void read_fan(Reader& r, const toml::table& t, FanProfile& fan) {
+    r.known_keys(t, "fan.", {"levels_c_per_w", "zone", "hysteresis_c", "failed", "vent_factor"});
+    r.get_numbers(t, "fan.", "levels_c_per_w", fan.levels_c_per_w, kMaxFanLevels, "levels");
+    r.get(t, "fan.", "zone", fan.zone);
+    r.get(t, "fan.", "hysteresis_c", fan.hysteresis_c);
+    r.get(t, "fan.", "failed", fan.failed);
+    r.get(t, "fan.", "vent_factor", fan.vent_factor);
+    if (fan.levels_c_per_w.empty()) r.fail("fan.levels_c_per_w needs at least one level");
+    for (double level : fan.levels_c_per_w)
+        if (!(level > 0 && level <= 100)) r.fail("fan.levels_c_per_w must each be above 0, to 100");
+    if (!(fan.hysteresis_c >= 0 && fan.hysteresis_c <= 50)) r.fail("fan.hysteresis_c must be 0 to 50");
+    if (!(fan.vent_factor >= 1 && fan.vent_factor <= 100)) r.fail("fan.vent_factor must be 1 to 100");
+}
+
+void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& events) {
+    const toml::array* list = node.as_array();
+    if (!list || !list->is_array_of_tables()) {
+        r.fail("event must be a list of [[event]] tables");
+        return;
+    }
+    for (const auto& item : *list) {
+        const auto& t = *item.as_table();
+        std::string where = "event[" + std::to_string(events.size()) + "].";
+        r.known_keys(t, where, {"at_s", "ambient_c", "fan", "vent_factor", "power"});
+        EventProfile e;
+        if (!t.get("at_s")) r.fail(where + "at_s is required");
+        r.get(t, where, "at_s", e.at_s);
+        if (!(e.at_s >= 0 && e.at_s <= 1e7)) r.fail(where + "at_s must be 0 to 10000000 seconds");
+        read_change(r, t, where, e);
+        if (e.kind == EventProfile::Kind::Ambient && !(e.value >= -40 && e.value <= 85))
+            r.fail(where + "ambient_c must be -40 to 85");
+        events.push_back(e);
+    }
+    if (events.size() > kMaxEvents) r.fail("at most 32 events");
+}
+
+LoadedEvents parse_events(const std::string& toml_text, const std::string& name) {
+    toml::table root;
+    try {
+        root = toml::parse(toml_text, name);
+    } catch (const toml::parse_error& e) {
+        return {{}, parse_error_text(e, name)};
+    }
+    Reader r;
+    LoadedEvents out;
+    r.known_keys(root, "", {"description", "event"});
+    if (const auto* node = root.get("event"))
+        read_events(r, *node, out.events);
+    else
+        r.fail("no [[event]] tables");
+    if (!r.ok()) return {{}, name + ": " + r.error};
+    return out;
+}
+
+}  // namespace platform::sim
