@@ -71,20 +71,7 @@ void fill_thermal(HardwareState& hw, const Profile& profile) {
 
 }  // namespace
 
-bool HardwareMapping::create(const std::filesystem::path& machine, const Profile& profile) {
-    // Filled in a file of its own and published whole by rename: no process maps half a state.
-    std::string temp = (machine / ".hardware.XXXXXX").string();
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    void* map = MAP_FAILED;
-    if (ftruncate(fd, sizeof(HardwareState)) == 0)
-        map = mmap(nullptr, sizeof(HardwareState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    auto& fresh = *static_cast<HardwareState*>(map);
+void fill_state(HardwareState& fresh, const Profile& profile) {
     fresh.magic = kMagic;
     fresh.version = kVersion;
     fresh.size = sizeof(HardwareState);
@@ -141,6 +128,23 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     fresh.chipset = {chipset.vendor_id,  chipset.device_id,    chipset.modulation ? 1u : 0u,
                      chipset.pm_base,    chipset.duty_offset,  chipset.duty_width,
                      chipset.pci_device, chipset.pci_function, 0};
+}
+
+bool HardwareMapping::create(const std::filesystem::path& machine, const Profile& profile) {
+    // Filled in a file of its own and published whole by rename: no process maps half a state.
+    std::string temp = (machine / ".hardware.XXXXXX").string();
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    void* map = MAP_FAILED;
+    if (ftruncate(fd, sizeof(HardwareState)) == 0)
+        map = mmap(nullptr, sizeof(HardwareState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    auto& fresh = *static_cast<HardwareState*>(map);
+    fill_state(fresh, profile);
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);

@@ -225,6 +225,9 @@ struct HardwareState {
                                      // kEveryPowerCall
 };
 
+// A machine powering on from its profile, in zeroed memory; its mutex is the caller's.
+PLATFORM_API void fill_state(HardwareState& fresh, const Profile& profile);
+
 class HardwareMapping {
 public:
     // The state of a powered machine; null when the machine is off or its state is damaged.

@@ -113,7 +113,7 @@ void step_cooling(HardwareState& hw) {
     std::uint32_t count = fan_trips(hw, *z, trips);
     std::int32_t level = fan_level_for(z->temperature_c, trips, count, fan.level, fan.hysteresis_c);
     // Held off while the slowing has not yet reached the tolerance.
-    if (fan.level < 0 && holds_fan_off(hw) && fan.holding_share > holding_floor(hw))
+    if (fan.level < 0 && holds_fan_off(hw) && fan.holding_share > holding_floor(hw) + 1e-9)
         level = -1;
     fan.level = level;
 }

@@ -5,6 +5,8 @@
 namespace platform::sim {
 namespace {
 
+constexpr double kSameTime = 1e-9;  // seconds: what rounding leaves between two equal times
+
 void apply(HardwareState& hw, const EventState& e) {
     auto& th = hw.thermal;
     switch (e.kind) {
@@ -71,7 +73,7 @@ void apply_due_events(HardwareState& hw) {
     for (;;) {
         EventState* due = nullptr;
         for (auto& e : hw.thermal.events)
-            if (e.kind != EventKind::None && e.at_s <= hw.thermal.model_s &&
+            if (e.kind != EventKind::None && e.at_s <= hw.thermal.model_s + kSameTime &&
                 (!due || e.at_s < due->at_s))
                 due = &e;
         if (!due) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/export.h"
 #include "sim/hardware_state.h"
 
 namespace platform::sim {
@@ -19,7 +20,7 @@ void note_workload_change(HardwareState& hw);
 
 // What a processor runs at now: its operating point, lowered by the Thermal Monitor, the
 // policies, the OS's cooling and clock modulation; a pinned reading wins.
-std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
+PLATFORM_API std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
 
 // The share of the top operating point the power policies in force let the processors reach:
 // the current processor policy's dynamic throttle, capped by the system policy's forced one.

@@ -46,7 +46,9 @@ void note_firsts(const HardwareState& hw, ProcessorState& p) {
         p.first_throttle_s = hw.thermal.model_s;
 }
 
-void step(HardwareState& hw, double dt) {
+// Moves the machine from its model time to `to_s`.
+void step(HardwareState& hw, double to_s) {
+    const double dt = to_s - hw.thermal.model_s;
     auto& th = hw.thermal;
     const bool sinks = th.sink_c_per_w > 0;
     const double rsa = cooling_resistance(hw);
@@ -71,7 +73,7 @@ void step(HardwareState& hw, double dt) {
         }
         first = end;
     }
-    th.model_s += dt;
+    th.model_s = to_s;
     advance_zones(hw, dt);
     step_cooling(hw);
     for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
@@ -111,11 +113,10 @@ void run_model(HardwareState& hw, double seconds) {
     // Steps end at an event's time, so a scripted story plays the same however often the
     // machine is read; each event adds at most one step.
     for (int steps = 0; th.model_s < end && steps < kMostSteps + 2 * int(kMaxEvents); ++steps) {
-        double dt = std::min({step_s, end - th.model_s, next_event_s(hw) - th.model_s});
-        step(hw, dt > 0 ? dt : std::min(step_s, end - th.model_s));
+        double to = std::min({th.model_s + step_s, end, next_event_s(hw)});
+        step(hw, to > th.model_s ? to : std::min(th.model_s + step_s, end));
         apply_due_events(hw);
     }
-    th.model_s = std::max(th.model_s, end);
 }
 
 }  // namespace platform::sim

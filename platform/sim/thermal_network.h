@@ -2,6 +2,7 @@
 // model time that passes.
 #pragma once
 
+#include "platform/export.h"
 #include "sim/hardware_state.h"
 
 namespace platform::sim {
@@ -9,11 +10,11 @@ namespace platform::sim {
 // Moves the machine `seconds` of model time on: dies, heat sinks, fan, OS cooling, zones and
 // the Thermal Monitor, applying the scripted events at their times. Its work is bounded
 // whatever `seconds` is.
-void run_model(HardwareState& hw, double seconds);
+PLATFORM_API void run_model(HardwareState& hw, double seconds);
 
 // The share of its top operating point the processor's clock may reach: the Thermal Monitor's
 // lower point, the power policies and the OS's cooling.
-double frequency_share(const HardwareState& hw, const ProcessorState& p);
+PLATFORM_API double frequency_share(const HardwareState& hw, const ProcessorState& p);
 
 // The heat sink of a processor's package.
 std::uint32_t package_of(const HardwareState& hw, std::uint32_t processor);

@@ -211,16 +211,20 @@ TEST_F(KelvoCliE2e, AThrottlingTestEndsWithExitStatusThreeAndNamesItsLevel) {
 }
 
 // A test that finds nothing runs its levels in the window's order and ends with status 0.
-// The README's example: on the shipped hot room the first level throttles on both cores.
-TEST_F(KelvoCliE2e, TheShippedHotRoomThrottlesADualCoreTestAtItsFirstLevel) {
-    ASSERT_EQ(Sim({"boot", "--profile", "hot-room"}).exit_code, 0);
-    RunResult r =
-        Cli({"test", "--levels", "TDP%,50%", "--cores", "dual", "--duration", "30", "--json"});
-    EXPECT_EQ(r.exit_code, 3) << r.err;
-    auto lines = ValidJsonLines(r.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back()["throttled_levels"], json::array({"TDP%"}));
-    ExpectNothingLeftRunning();
+// The README's example: on the shipped hot room, and with a failed fan, the first level
+// throttles on both cores within a few model minutes (here 20 model seconds a second).
+TEST_F(KelvoCliE2e, TheShippedOverheatingNotebooksThrottleADualCoreTestAtItsFirstLevel) {
+    for (const char* profile : {"hot-room", "failed-fan"}) {
+        SCOPED_TRACE(profile);
+        ASSERT_EQ(Sim({"boot", "--profile", profile, "--acceleration", "20"}).exit_code, 0);
+        RunResult r =
+            Cli({"test", "--levels", "TDP%,50%", "--cores", "dual", "--duration", "30", "--json"});
+        EXPECT_EQ(r.exit_code, 3) << r.err;
+        auto lines = ValidJsonLines(r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["throttled_levels"], json::array({"TDP%"}));
+        ExpectNothingLeftRunning();
+    }
 }
 
 TEST_F(KelvoCliE2e, ATestWithoutThrottlingRunsTheWindowsSequenceAndEndsWithZero) {

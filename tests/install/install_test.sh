@@ -113,7 +113,7 @@ run_tree() {
   [ "$booted" = "booted $machine from profile default" ] || fail "kelvo-sim boot said: $booted"
   local status
   status="$("$sim" status)" || fail "kelvo-sim status failed"
-  for line in "machine: $machine" "profile: default - Obrin-class dual-core notebook" "power: on" "processors: 2"; do
+  for line in "machine: $machine" "profile: default - Obrin-class dual-core notebook, well cooled: a dual-core TDP% load settles below TjMax" "power: on" "processors: 2"; do
     grep -qxF "$line" <<<"$status" || fail "kelvo-sim status lacks \"$line\": $status"
   done
 

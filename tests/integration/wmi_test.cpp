@@ -117,7 +117,6 @@ TEST_F(Wmi, TheDefaultNotebooksZonesAreOneNodeEachInBothLayouts) {
         EXPECT_EQ(z.words[kTc2], 5u);
         EXPECT_EQ(z.words[kMask], 0x3u) << "both processors";
         EXPECT_EQ(z.words[kSampling], 50u);
-        EXPECT_EQ(z.words[kActiveCount], 0u);
         // An idle machine: 30 C plus a share of the cores' few degrees above 35 C.
         EXPECT_GE(z.words[kNow], Kelvin(30));
         EXPECT_LE(z.words[kNow], Kelvin(40));
@@ -126,6 +125,11 @@ TEST_F(Wmi, TheDefaultNotebooksZonesAreOneNodeEachInBothLayouts) {
     EXPECT_EQ(zones[0].words[kCritical], Kelvin(100));
     EXPECT_EQ(zones[1].words[kPassive], Kelvin(88));
     EXPECT_EQ(zones[1].words[kCritical], Kelvin(98));
+    // The fan's two levels switch at the first zone's active trip points, hottest first.
+    EXPECT_EQ(zones[0].words[kActiveCount], 2u);
+    EXPECT_EQ(zones[0].words[kActive], Kelvin(60));
+    EXPECT_EQ(zones[0].words[kActive + 1], Kelvin(50));
+    EXPECT_EQ(zones[1].words[kActiveCount], 0u);
 }
 
 TEST_F(Wmi, EachProfileAnswersItsZones) {

@@ -79,7 +79,7 @@ struct ThermalProfile {
     double ambient_c = 35.0;
     double r_c_per_w = 1.0;        // die to heat sink, per processor
     double c_j_per_c = 3.0;        // a die's heat capacity: R * C is its time constant in seconds
-    double sink_c_per_w = 2.5;     // heat sink to ambient with the fan still; 0: no heat sink,
+    double sink_c_per_w = 2.0;     // heat sink to ambient with the fan still; 0: no heat sink,
                                    // each die cools straight to the ambient
     double sink_j_per_c = 60.0;    // the heat sink's capacity: a time constant of minutes
     double idle_w = 1.5;           // a core's power when nothing runs on it

@@ -1,0 +1,271 @@
+// The thermal network, the fan and the OS's cooling as pure functions of the machine's state and
+// the model time given: no clock, no workload process, the loads set by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sim/profile.h"
+#include "sim/hardware_state.h"
+#include "sim/os_cooling.h"
+#include "sim/thermal_model.h"
+#include "sim/thermal_network.h"
+
+namespace {
+
+namespace sim = platform::sim;
+
+// The shipped default notebook with `extra` TOML appended (tables the default does not have).
+std::unique_ptr<sim::HardwareState> Machine(const std::string& name, const std::string& extra = "") {
+    auto loaded = sim::load_profile(name);
+    EXPECT_TRUE(loaded.profile) << loaded.error;
+    if (!extra.empty()) {
+        loaded = sim::parse_profile(loaded.profile->source + "\n" + extra, name);
+        EXPECT_TRUE(loaded.profile) << loaded.error;
+    }
+    auto hw = std::make_unique<sim::HardwareState>();
+    if (loaded.profile) sim::fill_state(*hw, *loaded.profile);
+    return hw;
+}
+
+std::unique_ptr<sim::HardwareState> FromText(const std::string& toml) {
+    auto loaded = sim::parse_profile(toml, "test");
+    EXPECT_TRUE(loaded.profile) << loaded.error;
+    auto hw = std::make_unique<sim::HardwareState>();
+    if (loaded.profile) sim::fill_state(*hw, *loaded.profile);
+    return hw;
+}
+
+void Load(sim::HardwareState& hw, double cpu0, double cpu1) {
+    hw.processors[0].load = cpu0;
+    hw.processors[1].load = cpu1;
+}
+
+const std::string kNoZones =
+    "[processor]\ncount = 2\n[thermal]\nambient_c = 35.0\nidle_c = 45.0\n";
+
+TEST(ThermalNetwork, SettlesWhereTheResistancesPutIt) {
+    struct Case {
+        const char* what;
+        std::string profile, extra;
+        double load0, load1;
+        double die0, die1, sink;
+        std::int32_t fan_level;
+        double vents = 1.0;
+    } cases[] = {
+        // At 35 C: 31 W through 1.36 C/W at the fan's fast level, 15.5 W through each die's 1 C/W.
+        {"dual TDP", "default", "", 1, 1, 92.66, 92.66, 77.16, 0},
+        // Idle below the fan's trip points: 3 W in still air (2 C/W).
+        {"idle", "default", "", 0, 0, 42.5, 42.5, 41.0, -1},
+        // One core loaded warms the other through the shared sink; the slow fan level holds.
+        {"core 0 only", "default", "", 1, 0, 81.1, 67.1, 65.6, 1},
+        // Forced to half the clock, or held there by the constant dynamic throttle: 8.5 W a core.
+        {"forced throttle 50", "default", "[power.ac]\nforced_throttle = 50\n", 1, 1, 74.1, 74.1,
+         65.6, 1},
+        {"dynamic throttle constant", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 1,
+         74.1, 74.1, 65.6, 1},
+        // A failed fan: half loads, 17 W through still air, whatever level its zone asks for.
+        {"failed fan", "failed-fan", "", 0.5, 0.5, 77.5, 77.5, 69.0, 1},
+        // Blocked vents double the still air's resistance: 10 W through 4 C/W.
+        {"failed fan, vents blocked", "failed-fan", "", 0.25, 0.25, 80.0, 80.0, 75.0, 1, 2.0},
+        // No heat sink: each die straight to the ambient, the other core untouched.
+        {"no heat sink", "", kNoZones + "r_c_per_w = 2.0\nsink_c_per_w = 0.0\n", 1, 0, 66.0, 38.0,
+         35.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
+        hw->thermal.fan.vent_factor = c.vents;
+        Load(*hw, c.load0, c.load1);
+        sim::run_model(*hw, 3000);
+        EXPECT_NEAR(hw->processors[0].temperature_c, c.die0, 0.1);
+        EXPECT_NEAR(hw->processors[1].temperature_c, c.die1, 0.1);
+        EXPECT_NEAR(hw->thermal.sink_c[0], c.sink, 0.1);
+        EXPECT_EQ(hw->thermal.fan.level, c.fan_level);
+        EXPECT_FALSE(hw->processors[0].tm_active);
+    }
+}
+
+// A step of load: the die answers within seconds (R C = 3 s), the heat sink within minutes.
+TEST(ThermalNetwork, TheDieAndTheHeatSinkHaveTheirOwnTimeConstants) {
+    struct Case {
+        const char* what;
+        std::string extra;
+        double after_s;   // one time constant
+        double die_rise;  // of die 0 over its idle, after it
+        double sink_rise;
+    } cases[] = {
+        // The sink held (a huge capacity): 63% of the die's 14 W * 1 C/W after 3 s.
+        {"die", "sink_j_per_c = 1000000.0\n", 3.0, 0.632 * 14.0, 0.0},
+        // Fan always at its fast level (no zone switches it): the sink's slow mode takes
+        // (Cs + 2 C) * Rsa = 66 J/C * 1.36 C/W, 90 s, to 63% of its 28 W * 1.36 C/W.
+        {"heat sink", "", 89.8, 14.0 + 0.632 * 38.1, 0.632 * 38.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = FromText(kNoZones + c.extra);
+        sim::run_model(*hw, 5000);  // settled idle
+        double die = hw->processors[0].temperature_c, sink = hw->thermal.sink_c[0];
+        Load(*hw, 1, 1);
+        sim::run_model(*hw, c.after_s);
+        EXPECT_NEAR(hw->processors[0].temperature_c - die, c.die_rise, 1.0);
+        EXPECT_NEAR(hw->thermal.sink_c[0] - sink, c.sink_rise, 1.0);
+    }
+}
+
+TEST(Fan, LevelsSwitchAtTheTripPointsHottestFirstWithHysteresis) {
+    const double trips[] = {60.0, 50.0};  // level 0 (fast) at 60, level 1 (slow) at 50
+    struct Case {
+        double celsius;
+        std::int32_t running, level;
+    } cases[] = {
+        {45.0, -1, -1}, {50.0, -1, 1}, {59.9, -1, 1}, {60.0, -1, 0}, {60.0, 1, 0},
+        {55.1, 0, 0},   // within the hysteresis of the fast level's trip
+        {54.9, 0, 1},   // below it: back to the slow level, still above its own trip minus 5
+        {45.1, 1, 1},   {44.9, 1, -1}, {44.9, 0, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sim::fan_level_for(c.celsius, trips, 2, c.running, 5.0), c.level)
+            << c.celsius << " C, running " << c.running;
+}
+
+// One zone over both processors, passive trip 90 C, TC1 2, TC2 5, sampled every 5 s.
+struct PassiveCase {
+    const char* what;
+    std::string power;  // [power.ac] keys
+    std::vector<double> temperatures;
+    std::vector<double> shares;  // after each sample
+};
+
+TEST(PassiveCooling, TheFormulasStepsAndTheMinimumThrottle) {
+    PassiveCase cases[] = {
+        // dP = 5 * (95 - 90): a quarter a sample, down to the policy's minimum throttle of 50.
+        {"above the trip", "", {95, 95, 95, 95}, {0.75, 0.5, 0.5, 0.5}},
+        {"a lower minimum", "min_throttle = 30\n", {95, 95, 95, 95}, {0.75, 0.5, 0.3, 0.3}},
+        // Rising adds TC1 times the rise: 2 * 2 + 5 * 2 = 14%.
+        {"rising", "", {90, 92}, {1.0, 0.86}},
+        // Cooling gives it back: 5 * (85 - 90) = -25% a sample, never above the top.
+        {"cooling", "", {95, 85, 85, 85}, {0.75, 1.0, 1.0, 1.0}},
+        {"at the trip, never slowed", "", {90, 90}, {1.0, 1.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = FromText(kNoZones + "[power.ac]\n" + c.power +
+                           "[[thermal_zone]]\nname = \"\\\\_TZ.CPUZ\"\npassive_c = 90.0\n");
+        Load(*hw, 1, 1);
+        auto& z = hw->zones[0];
+        z.last_sample_c = c.temperatures[0];
+        for (std::size_t k = 0; k < c.temperatures.size(); ++k) {
+            z.temperature_c = c.temperatures[k];
+            hw->thermal.model_s = 5.0 * static_cast<double>(k);
+            sim::step_cooling(*hw);
+            EXPECT_NEAR(sim::os_cooling_share(*hw, 0), c.shares[k], 1e-9) << "sample " << k;
+            EXPECT_EQ(sim::effective_mhz(*hw, hw->processors[1]),
+                      static_cast<std::uint32_t>(2000 * c.shares[k] + 0.5));
+        }
+    }
+}
+
+// In passive cooling mode the OS slows the processors to the fan throttle tolerance before it
+// runs the fan; in active mode, or with a tolerance of 100, the fan runs at its trip point.
+TEST(PassiveCooling, AFanThrottleToleranceSlowsTheProcessorsBeforeTheFanRuns) {
+    struct Case {
+        const char* what;
+        std::string power;
+        std::vector<double> shares;
+        std::vector<std::int32_t> levels;
+    } cases[] = {
+        {"passive mode, tolerance 80",
+         "cooling_mode = \"passive\"\n[power.ac]\nfan_throttle_tolerance = 80\n",
+         {0.95, 0.90, 0.85, 0.80, 0.80},
+         {-1, -1, -1, 0, 0}},
+        {"active mode", "[power.ac]\nfan_throttle_tolerance = 80\n", {1, 1}, {0, 0}},
+        {"passive mode, tolerance 100", "cooling_mode = \"passive\"\n", {1, 1}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = FromText(kNoZones + "[power]\n" + c.power +
+                           "[[thermal_zone]]\nname = \"\\\\_TZ.FANZ\"\npassive_c = 0\n"
+                           "active_c = [50.0]\n");
+        auto& z = hw->zones[0];
+        z.temperature_c = z.last_sample_c = 51.0;  // 1 C over the fan's trip: 5% a sample
+        for (std::size_t k = 0; k < c.shares.size(); ++k) {
+            hw->thermal.model_s = 5.0 * static_cast<double>(k);
+            sim::step_cooling(*hw);
+            EXPECT_NEAR(sim::os_cooling_share(*hw, 0), c.shares[k], 1e-9) << "sample " << k;
+            EXPECT_EQ(hw->thermal.fan.level, c.levels[k]) << "sample " << k;
+        }
+    }
+}
+
+TEST(Scenario, EventsApplyAtTheirModelTimeHoweverTheTimeIsCut) {
+    const std::string events =
+        "[[event]]\nat_s = 100\nambient_c = 45.0\n"
+        "[[event]]\nat_s = 200\nfan = \"failed\"\n"
+        "[[event]]\nat_s = 300\nvent_factor = 2.0\n"
+        "[[event]]\nat_s = 500\nfan = \"running\"\n";
+    auto hw = FromText(kNoZones + "[power]\nbattery = true\n" + events +
+                       "[[event]]\nat_s = 400\npower = \"battery\"\n"
+                       "[[thermal_zone]]\nname = \"\\\\_TZ.THRM\"\nambient_c = 30.0\n"
+                       "active_c = [60.0, 50.0]\n");
+    Load(*hw, 1, 1);
+    struct Step {
+        double until_s;
+        double ambient_c, zone_ambient_c;
+        bool failed;
+        double vents;
+        bool ac;
+    } steps[] = {
+        {99.9, 35, 30, false, 1, true},  {100.0, 45, 40, false, 1, true},
+        {250.0, 45, 40, true, 1, true},  {300.0, 45, 40, true, 2, true},
+        {450.0, 45, 40, true, 2, false}, {500.0, 45, 40, false, 2, false},
+    };
+    for (const auto& s : steps) {
+        sim::run_model(*hw, s.until_s - hw->thermal.model_s);
+        SCOPED_TRACE(s.until_s);
+        EXPECT_DOUBLE_EQ(hw->thermal.model_s, s.until_s);
+        EXPECT_DOUBLE_EQ(hw->thermal.ambient_c, s.ambient_c);
+        EXPECT_DOUBLE_EQ(hw->zones[0].ambient_c, s.zone_ambient_c);
+        EXPECT_EQ(hw->thermal.fan.failed != 0, s.failed);
+        EXPECT_DOUBLE_EQ(hw->thermal.fan.vent_factor, s.vents);
+        EXPECT_EQ(hw->ac_power != 0, s.ac);
+    }
+
+    // The same story read in one go, in the model's own steps or at uneven times ends alike.
+    auto cut = [&](const std::vector<double>& pieces) {
+        auto m = Machine("hot-room", events);
+        Load(*m, 1, 1);
+        for (double piece : pieces) sim::run_model(*m, piece);
+        return std::make_pair(m->processors[0].temperature_c, m->processors[0].first_throttle_s);
+    };
+    std::vector<double> whole{600.0}, quarters(2400, 0.25), uneven;
+    for (double t = 0; t < 600;) {
+        double piece = std::min(0.05 + std::fmod(t * 7.3, 1.1), 600 - t);
+        uneven.push_back(piece);
+        t += piece;
+    }
+    auto [whole_c, whole_first] = cut(whole);
+    for (const auto& pieces : {quarters, uneven}) {
+        auto [c, first] = cut(pieces);
+        EXPECT_NEAR(c, whole_c, 0.5);
+        EXPECT_NEAR(first, whole_first, 0.3);
+        EXPECT_GT(first, 0) << "the hot room throttles within the story";
+    }
+}
+
+// However long the machine was left alone, or however fast its model runs, one read does a
+// bounded amount of work and lands where the machine settles.
+TEST(ThermalNetwork, AnyElapsedTimeEndsSettled) {
+    for (double seconds : {3000.0, 1e7, 1e300, double(INFINITY)}) {
+        SCOPED_TRACE(seconds);
+        auto hw = Machine("default");
+        Load(*hw, 1, 1);
+        sim::run_model(*hw, seconds);
+        EXPECT_NEAR(hw->processors[0].temperature_c, 92.66, 0.1);
+        EXPECT_TRUE(std::isfinite(hw->thermal.model_s));
+    }
+}
+
+}  // namespace
