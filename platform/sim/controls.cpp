@@ -37,7 +37,7 @@ std::string limited_by(const HardwareState& hw, const ProcessorState& p, std::ui
             why = "dynamic throttle " + percent(dynamic);
         else
             why = (cooling == hw.thermal.fan.holding_share ? "fan throttle tolerance "
-                                                            : "passive cooling ") +
+                                                           : "passive cooling ") +
                   percent(cooling);
     }
     double running = running_share(hw, p);
@@ -145,10 +145,9 @@ std::vector<ZoneReadings> zone_readings() {
     auto& s = hw->state();
     advance_model(s);
     for (std::uint32_t i = 0; i < s.zone_count && i < kMaxZones; ++i)
-        out.push_back({i, s.zones[i].name, s.zones[i].temperature_c,
-                       s.zones[i].passive ? std::max(s.zones[i].passive_share,
-                                                     min_throttle_share(s))
-                                          : 1.0});
+        out.push_back(
+            {i, s.zones[i].name, s.zones[i].temperature_c,
+             s.zones[i].passive ? std::max(s.zones[i].passive_share, min_throttle_share(s)) : 1.0});
     return out;
 }
 

@@ -16,8 +16,8 @@
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
 #include "sim/registers.h"
-#include "sim/system_policy.h"
 #include "sim/scenario.h"
+#include "sim/system_policy.h"
 #include "sim/thermal_network.h"
 #include "sim/thermal_zones.h"
 
@@ -57,8 +57,8 @@ void fill_thermal(HardwareState& hw, const Profile& profile) {
     out.idle_cstate = th.idle_cstate;
     out.measured_load = th.measured_load ? 1u : 0u;
     FanState& fan = out.fan;
-    fan.level_count =
-        static_cast<std::uint32_t>(std::min<std::size_t>(th.fan.levels_c_per_w.size(), kMaxFanLevels));
+    fan.level_count = static_cast<std::uint32_t>(
+        std::min<std::size_t>(th.fan.levels_c_per_w.size(), kMaxFanLevels));
     std::copy_n(th.fan.levels_c_per_w.begin(), fan.level_count, fan.levels_c_per_w);
     fan.zone = th.fan.zone;
     fan.hysteresis_c = th.fan.hysteresis_c;

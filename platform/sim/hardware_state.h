@@ -91,10 +91,10 @@ struct ThermalState {
     double ambient_c, r_c_per_w, c_j_per_c, idle_w, dynamic_w, acceleration, tm_hysteresis_c;
     double sink_c_per_w, sink_j_per_c;  // heat sink to ambient with the fan still; its capacity
     std::uint32_t idle_cstate;
-    std::uint32_t measured_load;  // heat follows the host CPU time a workload got, not its life
-    std::uint64_t model_time_us;  // the wall-clock time the model has reached
-    std::uint64_t load_time_us;   // when the workloads' loads were measured last
-    double model_s;               // model seconds since power-on
+    std::uint32_t measured_load;    // heat follows the host CPU time a workload got, not its life
+    std::uint64_t model_time_us;    // the wall-clock time the model has reached
+    std::uint64_t load_time_us;     // when the workloads' loads were measured last
+    double model_s;                 // model seconds since power-on
     double sink_c[kMaxProcessors];  // each package's heat sink
     FanState fan;
     EventState events[kMaxEvents];  // in the order given; applied once their time has come

@@ -56,15 +56,17 @@ void sample_zone(HardwareState& hw, ZoneState& z) {
     double period = std::max(z.sampling_period, 1u) / 10.0;
     if (hw.thermal.model_s < z.next_sample_s) return;
     z.next_sample_s = hw.thermal.model_s + period;
-    if (z.passive) z.passive_share = formula_step(z, z.passive_share, celsius_of(z.passive),
-                                                  min_throttle_share(hw));
+    if (z.passive)
+        z.passive_share =
+            formula_step(z, z.passive_share, celsius_of(z.passive), min_throttle_share(hw));
     FanState& fan = hw.thermal.fan;
     double trips[kMaxFanLevels];
     if (&z == fan_zone(hw)) {
         std::uint32_t count = fan_trips(hw, z, trips);
-        fan.holding_share = holds_fan_off(hw) && count
-                                ? formula_step(z, fan.holding_share, trips[count - 1], holding_floor(hw))
-                                : 1.0;
+        fan.holding_share =
+            holds_fan_off(hw) && count
+                ? formula_step(z, fan.holding_share, trips[count - 1], holding_floor(hw))
+                : 1.0;
     }
     z.last_sample_c = z.temperature_c;
 }
@@ -96,7 +98,8 @@ double fan_tolerance_share(const HardwareState& hw) {
 double cooling_resistance(const HardwareState& hw) {
     const auto& th = hw.thermal;
     const FanState& fan = th.fan;
-    bool turns = !fan.failed && fan.level >= 0 && static_cast<std::uint32_t>(fan.level) < fan.level_count;
+    bool turns =
+        !fan.failed && fan.level >= 0 && static_cast<std::uint32_t>(fan.level) < fan.level_count;
     return (turns ? fan.levels_c_per_w[fan.level] : th.sink_c_per_w) * fan.vent_factor;
 }
 

@@ -13,7 +13,7 @@ namespace platform::sim {
 // the running level until the zone is `hysteresis` below its trip point. Trips hottest first;
 // -1: off.
 PLATFORM_API std::int32_t fan_level_for(double celsius, const double* trips_c, std::uint32_t count,
-                           std::int32_t running, double hysteresis);
+                                        std::int32_t running, double hysteresis);
 
 // Heat sink to ambient now: the fan's level, or the still-air resistance of a stopped or
 // failed fan, times the vents' factor.

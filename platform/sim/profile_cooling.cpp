@@ -52,8 +52,10 @@ void read_fan(Reader& r, const toml::table& t, FanProfile& fan) {
     if (fan.levels_c_per_w.empty()) r.fail("fan.levels_c_per_w needs at least one level");
     for (double level : fan.levels_c_per_w)
         if (!(level > 0 && level <= 100)) r.fail("fan.levels_c_per_w must each be above 0, to 100");
-    if (!(fan.hysteresis_c >= 0 && fan.hysteresis_c <= 50)) r.fail("fan.hysteresis_c must be 0 to 50");
-    if (!(fan.vent_factor >= 1 && fan.vent_factor <= 100)) r.fail("fan.vent_factor must be 1 to 100");
+    if (!(fan.hysteresis_c >= 0 && fan.hysteresis_c <= 50))
+        r.fail("fan.hysteresis_c must be 0 to 50");
+    if (!(fan.vent_factor >= 1 && fan.vent_factor <= 100))
+        r.fail("fan.vent_factor must be 1 to 100");
 }
 
 void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& events) {

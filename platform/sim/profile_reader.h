@@ -79,8 +79,10 @@ struct Reader {
         std::vector<double> numbers;
         for (std::size_t i = 0; list && i < list->size(); ++i) {
             const toml::node& item = (*list)[i];
-            if (!item.is_integer() && !item.is_floating_point()) list = nullptr;
-            else numbers.push_back(*item.value<double>());
+            if (!item.is_integer() && !item.is_floating_point())
+                list = nullptr;
+            else
+                numbers.push_back(*item.value<double>());
         }
         if (!list) return fail(name + " must be a list of numbers");
         if (numbers.size() > most)
@@ -110,7 +112,7 @@ inline std::string parse_error_text(const toml::parse_error& e, const std::strin
 void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfile>& zones);
 void read_ports(Reader& r, const toml::node& node, std::vector<PortProfile>& ports);
 void read_power(Reader& r, const toml::table& power, Profile& profile);  // [power]
-void read_fan(Reader& r, const toml::table& fan, FanProfile& out);         // [fan]
+void read_fan(Reader& r, const toml::table& fan, FanProfile& out);       // [fan]
 void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& events);
 std::vector<PortProfile> standard_ports();  // a machine whose profile names no ports has these
 

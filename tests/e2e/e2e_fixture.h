@@ -208,7 +208,8 @@ protected:
 // clock: a workload heats a core to the Thermal Monitor within seconds.
 inline const char* kHotDualCoreProfile =
     "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
-    "[thermal]\nambient_c = 35.0\nr_c_per_w = 30.0\nc_j_per_c = 0.5\nacceleration = 20.0\n";
+    "[thermal]\nambient_c = 35.0\nr_c_per_w = 30.0\nc_j_per_c = 0.5\nacceleration = 20.0\n"
+    "sink_c_per_w = 0.0\ndynamic_w = 14.0\n";
 
 // The default notebook's two ACPI thermal zones, for profiles written here: a profile has the
 // zones it lists.

@@ -56,7 +56,8 @@ std::string CoreLine(const std::string& status, int cpu) {
 // core toward TjMax in a second or two, and still heats it well when the host gives the
 // workload a fraction of a CPU (tests run side by side).
 constexpr const char* kWarmProfile =
-    "[thermal]\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 1.0\nacceleration = 5.0\n";
+    "[thermal]\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 1.0\nacceleration = 5.0\n"
+    "sink_c_per_w = 0.0\ndynamic_w = 14.0\n";
 
 TEST_F(KelvoE2eMonitor, TheReadoutsAndThePaneFollowAHotWorkload) {
     ASSERT_TRUE(BootProfile(kWarmProfile));

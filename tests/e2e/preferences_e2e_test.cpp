@@ -2,6 +2,10 @@
 // with OK, seen again in the dialog after kelvo has been ended and started anew, and where
 // they live (the registry, the simulated OS, the running program).
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,45 @@ std::string CoreMhz(const std::string& status, int cpu) {
     auto end = status.find(" MHz", at);
     auto start = status.rfind(", ", end);
     return status.substr(start + 2, end + 4 - start - 2);
+}
+
+// The temperature `kelvo-sim status` shows on processor `cpu`, in degrees.
+double CoreCelsius(const std::string& status, int cpu) {
+    auto at = status.find("cpu " + std::to_string(cpu) + " now: ");
+    return at == std::string::npos ? 0.0 : std::atof(status.c_str() + at + 11);
+}
+
+// On the default notebook a loaded processor runs at its top point until a forced throttle of
+// 50% applied in the OSPM dialog halves the frequency the window shows; with half the clock
+// its die gives off less heat and cools.
+TEST_F(KelvoE2ePreferences, AForcedThrottleAppliedInTheDialogLowersTheFrequencyShownAndTheHeat) {
+    ASSERT_EQ(Sim({"boot", "--acceleration", "20"}).exit_code, 0);
+    ASSERT_TRUE(SetDword("PollPeriod", "100"));
+    auto kelvo = StartKelvo();
+    ASSERT_TRUE(WaitFor("** Monitor Started **"));
+    std::string workload =
+        (std::filesystem::path(KELVO_PATH).parent_path() / "ObrinBurnixVer1p0.exe").string();
+    Program load(workload, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "0"});
+    ASSERT_TRUE(load.started());
+    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1031) == "2000"; })) << Text("102", 1031);
+    double hot = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (hot = CoreCelsius(Sim({"status"}).out, 0)) > 80; })) << hot;
+
+    ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code, 0);  // Options > OSPM Settings
+    ASSERT_TRUE(WaitForWindow(128));
+    ASSERT_EQ(Sim({"ui", "set", "128", "1049", "50"}).exit_code, 0);  // Forced Throttle
+    ASSERT_EQ(Sim({"ui", "click", "128", "1"}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(128));
+    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1031) == "1000"; })) << Text("102", 1031);
+    auto status = Sim({"status"}).out;
+    EXPECT_NE(status.find("cpu 0 frequency: forced throttle 50%"), std::string::npos) << status;
+    EXPECT_TRUE(WaitUntil([&] { return CoreCelsius(Sim({"status"}).out, 0) < hot - 5; }))
+        << Sim({"status"}).out;
+
+    load.signal(SIGKILL);
+    load.wait(5000);
+    EXPECT_EQ(ExitKelvo(*kelvo), 0);
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
 }
 
 // OK applies the settings to the OS's power policies, where they act while kelvo runs; when it

@@ -131,7 +131,8 @@ TEST_F(KelvoE2e, ADualCoreWorkloadTestStopsAtTheLevelWhereTheProcessorsProtectTh
     {
         std::ofstream(profile)
             << "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
-               "[thermal]\nambient_c = 35.0\nr_c_per_w = 30.0\nc_j_per_c = 0.5\nacceleration = 20.0\n";
+               "[thermal]\nambient_c = 35.0\nr_c_per_w = 30.0\nc_j_per_c = 0.5\nacceleration = 20.0\n"
+               "sink_c_per_w = 0.0\ndynamic_w = 14.0\n";
     }
     ASSERT_EQ(Sim({"boot", "--profile", profile.string()}).exit_code, 0);
     std::filesystem::remove(profile);

@@ -28,8 +28,10 @@ protected:
     FrequencyLimit() {
         // A notebook that stays far below TjMax under a full load: the Thermal Monitor never
         // lowers the frequency here.
-        machine_.boot_text("[thermal]\nambient_c = 30.0\nr_c_per_w = 2.0\nacceleration = 20.0\n",
-                           "cool");
+        machine_.boot_text(
+            "[thermal]\nambient_c = 30.0\nr_c_per_w = 2.0\nacceleration = 20.0\n"
+            "sink_c_per_w = 0.0\ndynamic_w = 14.0\n",
+            "cool");
     }
     // Reads a policy of the source, changes one byte and writes it back.
     static void Change(std::uint32_t level, std::size_t size, std::size_t at, std::uint8_t value) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -60,6 +61,62 @@ TEST_F(KelvoSim, BootThenStatusShowsTheDefaultNotebook) {
          "\"acpi\":{\"fadt\":{\"revision\":3,\"length\":244,\"duty_offset\":1,\"duty_width\":3},"
          "\"dsdt\":{\"length\":69,\"block_from\":\"processor\",\"processor_block\":4112}}"})
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+}
+
+// Status tells the model's time, the fan and why each frequency is what it is; play schedules a
+// story after the model's now, and what it changes shows once its time has come.
+TEST_F(KelvoSim, PlayChangesTheSurroundingsAtTheirModelTimeAndStatusShowsTheCooling) {
+    ASSERT_EQ(sim({"boot", "--profile", "failed-fan", "--acceleration", "1000"}).exit_code, 0);
+    auto before = sim({"status"}).out;
+    for (const char* line :
+         {"model time: ", "(1000 x the clock), ambient 35.0 C\n", "cpu 0 frequency: idle\n",
+          "fan: failed; heat sink to ambient 2.00 C/W (vents x1)\n", "heat sink 0: "})
+        EXPECT_NE(before.find(line), std::string::npos) << line << "\n" << before;
+
+    auto story = machine_.dir() / "story.toml";
+    {
+        std::ofstream(story) << "description = \"the fan is mended, then the vents clog\"\n"
+                                "[[event]]\nat_s = 50\nfan = \"running\"\n"
+                                "[[event]]\nat_s = 60\nvent_factor = 3.0\n"
+                                "[[event]]\nat_s = 70\nambient_c = 20.0\n";
+    }
+    auto played = sim({"play", story.string()});
+    ASSERT_EQ(played.exit_code, 0) << played.err;
+    EXPECT_NE(played.out.find("3 events scheduled from model time "), std::string::npos)
+        << played.out;
+    std::string after;
+    EXPECT_TRUE(kelvo_test::Until([&] {
+        after = sim({"status"}).out;
+        return after.find("events waiting") == std::string::npos;
+    })) << after;
+    for (const char* line : {"(vents x3)", "ambient 20.0 C\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
+    EXPECT_EQ(after.find("fan: failed"), std::string::npos) << after;
+
+    struct Case {
+        std::string text, error;
+    } cases[] = {
+        {"[[event]\n", "story.toml:1"},
+        {"description = \"nothing\"\n", "no [[event]] tables"},
+        {"[[event]]\nat_s = 1\nfan = \"broken\"\n",
+         "event[0].fan must be \"failed\" or \"running\""},
+        {"[thermal]\nambient_c = 20\n", "unknown key \"thermal\""},
+    };
+    for (const auto& c : cases) {
+        { std::ofstream(story) << c.text; }
+        auto r = sim({"play", story.string()});
+        EXPECT_NE(r.exit_code, 0) << c.text;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << ": " << r.err;
+    }
+    std::string many;
+    for (int k = 0; k < 33; ++k) many += "[[event]]\nat_s = 1\nambient_c = 30\n";
+    { std::ofstream(story) << many; }
+    EXPECT_NE(sim({"play", story.string()}).err.find("at most 32 events"), std::string::npos);
+    EXPECT_NE(sim({"play", (machine_.dir() / "nothing.toml").string()}).err.find("cannot read"),
+              std::string::npos);
+    ASSERT_EQ(sim({"off"}).exit_code, 0);
+    { std::ofstream(story) << "[[event]]\nat_s = 1\nambient_c = 30\n"; }
+    EXPECT_NE(sim({"play", story.string()}).err.find("is off"), std::string::npos);
 }
 
 TEST_F(KelvoSim, StatusTellsWhereTheTablesPutTheProcessorBlock) {

@@ -26,7 +26,8 @@ protected:
     ThermalModel() {
         // A hot notebook, its model running 20 times faster than the clock.
         machine_.boot_text(
-            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\nacceleration = 20.0\n",
+            "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\nacceleration = 20.0\n"
+            "sink_c_per_w = 0.0\ndynamic_w = 14.0\n",
             "hot");
     }
     sim::ProcessorReadings Cpu(std::uint32_t n) { return sim::processor_readings().at(n); }
@@ -72,6 +73,7 @@ TEST_F(ThermalModel, AWorkloadCountsFromItsStartEvenWhenNobodyLookedWhileItRan) 
         SCOPED_TRACE(load_key);
         machine_.boot_text(
             "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 0.5\n"
+            "sink_c_per_w = 0.0\ndynamic_w = 14.0\n"
             "acceleration = 20.0\n" +
                 std::string(load_key),
             "hot");
@@ -96,7 +98,7 @@ protected:
             platform::sim::select_machine(m->dir());
             m->boot_text(
                 "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 2.0\nc_j_per_c = 1.5\n"
-                "sink_c_per_w = 0.0\nacceleration = 20.0\n" +
+                "sink_c_per_w = 0.0\ndynamic_w = 14.0\nacceleration = 20.0\n" +
                     load_key,
                 "cool");
         }
@@ -175,7 +177,7 @@ protected:
         // temperature follows the load within a tenth of a second.
         machine_.boot_text(
             "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n"
-            "sink_c_per_w = 0.0\n",
+            "sink_c_per_w = 0.0\ndynamic_w = 14.0\n",
             "cool");
         device_ = kelvo_test::start_kelvo_device();
     }

@@ -231,7 +231,7 @@ TEST_F(Wmi, AZoneWarmsWithTheProcessorItSitsNearAndCoolsAfter) {
     // The model 50 times faster than the clock: the zones' lag is a fraction of a second.
     BootText(
         "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = "
-        "0.5\nacceleration = 50.0\nsink_c_per_w = 0.0\n"
+        "0.5\nacceleration = 50.0\nsink_c_per_w = 0.0\ndynamic_w = 14.0\n"
         "[[thermal_zone]]\nname = \"\\\\_TZ.CPUA\"\nprocessors = 0x1\n"
         "[[thermal_zone]]\nname = \"\\\\_TZ.CPUB\"\nprocessors = 0x2\n");
     auto now = [] {

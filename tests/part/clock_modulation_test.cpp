@@ -354,6 +354,8 @@ count = 2
 brand = "Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz"
 [thermal]
 r_c_per_w = 3.0
+sink_c_per_w = 0.0
+dynamic_w = 14.0
 acceleration = 20.0
 )";
 

@@ -18,7 +18,8 @@ namespace {
 namespace sim = platform::sim;
 
 // The shipped default notebook with `extra` TOML appended (tables the default does not have).
-std::unique_ptr<sim::HardwareState> Machine(const std::string& name, const std::string& extra = "") {
+std::unique_ptr<sim::HardwareState> Machine(const std::string& name,
+                                            const std::string& extra = "") {
     auto loaded = sim::load_profile(name);
     EXPECT_TRUE(loaded.profile) << loaded.error;
     if (!extra.empty()) {
@@ -43,8 +44,9 @@ void Load(sim::HardwareState& hw, double cpu0, double cpu1) {
     hw.processors[1].load = cpu1;
 }
 
-const std::string kNoZones =
-    "[processor]\ncount = 2\n[thermal]\nambient_c = 35.0\nidle_c = 45.0\n";
+constexpr double kTdp = 0.74;  // the workload level called TDP%
+
+const std::string kNoZones = "[processor]\ncount = 2\n[thermal]\nambient_c = 35.0\nidle_c = 45.0\n";
 
 TEST(ThermalNetwork, SettlesWhereTheResistancesPutIt) {
     struct Case {
@@ -55,23 +57,25 @@ TEST(ThermalNetwork, SettlesWhereTheResistancesPutIt) {
         std::int32_t fan_level;
         double vents = 1.0;
     } cases[] = {
-        // At 35 C: 31 W through 1.36 C/W at the fan's fast level, 15.5 W through each die's 1 C/W.
-        {"dual TDP", "default", "", 1, 1, 92.66, 92.66, 77.16, 0},
+        // At 35 C, at the TDP% level (74): 32.6 W through 1.36 C/W at the fan's fast level,
+        // 16.3 W through each die's 1 C/W.
+        {"dual TDP", "default", "", kTdp, kTdp, 95.64, 95.64, 79.34, 0},
         // Idle below the fan's trip points: 3 W in still air (2 C/W).
         {"idle", "default", "", 0, 0, 42.5, 42.5, 41.0, -1},
         // One core loaded warms the other through the shared sink; the slow fan level holds.
-        {"core 0 only", "default", "", 1, 0, 81.1, 67.1, 65.6, 1},
-        // Forced to half the clock, or held there by the constant dynamic throttle: 8.5 W a core.
-        {"forced throttle 50", "default", "[power.ac]\nforced_throttle = 50\n", 1, 1, 74.1, 74.1,
-         65.6, 1},
-        {"dynamic throttle constant", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 1,
-         74.1, 74.1, 65.6, 1},
-        // A failed fan: half loads, 17 W through still air, whatever level its zone asks for.
-        {"failed fan", "failed-fan", "", 0.5, 0.5, 77.5, 77.5, 69.0, 1},
-        // Blocked vents double the still air's resistance: 10 W through 4 C/W.
-        {"failed fan, vents blocked", "failed-fan", "", 0.25, 0.25, 80.0, 80.0, 75.0, 1, 2.0},
+        {"core 0 only", "default", "", kTdp, 0, 83.34, 68.54, 67.04, 1},
+        // A full load forced to half the clock, or held there by the constant dynamic
+        // throttle: 11.5 W a core, the fan at its fast level.
+        {"forced throttle 50", "default", "[power.ac]\nforced_throttle = 50\n", 1, 1, 77.78, 77.78,
+         66.28, 0},
+        {"dynamic throttle constant", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 1, 77.78,
+         77.78, 66.28, 0},
+        // A failed fan: half loads, 23 W through still air, whatever level its zone asks for.
+        {"failed fan", "failed-fan", "", 0.5, 0.5, 92.5, 92.5, 81.0, 0},
+        // Blocked vents double the still air's resistance: 13 W through 4 C/W.
+        {"failed fan, vents blocked", "failed-fan", "", 0.25, 0.25, 93.5, 93.5, 87.0, 0, 2.0},
         // No heat sink: each die straight to the ambient, the other core untouched.
-        {"no heat sink", "", kNoZones + "r_c_per_w = 2.0\nsink_c_per_w = 0.0\n", 1, 0, 66.0, 38.0,
+        {"no heat sink", "", kNoZones + "r_c_per_w = 2.0\nsink_c_per_w = 0.0\n", 1, 0, 78.0, 38.0,
          35.0, 0},
     };
     for (const auto& c : cases) {
@@ -97,18 +101,19 @@ TEST(ThermalNetwork, TheDieAndTheHeatSinkHaveTheirOwnTimeConstants) {
         double die_rise;  // of die 0 over its idle, after it
         double sink_rise;
     } cases[] = {
-        // The sink held (a huge capacity): 63% of the die's 14 W * 1 C/W after 3 s.
-        {"die", "sink_j_per_c = 1000000.0\n", 3.0, 0.632 * 14.0, 0.0},
+        // Half loads: 10 W more a die. The sink held (a huge capacity): 63% of 10 W * 1 C/W
+        // after 3 s.
+        {"die", "sink_j_per_c = 1000000.0\n", 3.0, 0.632 * 10.0, 0.0},
         // Fan always at its fast level (no zone switches it): the sink's slow mode takes
-        // (Cs + 2 C) * Rsa = 66 J/C * 1.36 C/W, 90 s, to 63% of its 28 W * 1.36 C/W.
-        {"heat sink", "", 89.8, 14.0 + 0.632 * 38.1, 0.632 * 38.1},
+        // (Cs + 2 C) * Rsa = 66 J/C * 1.36 C/W, 90 s, to 63% of its 20 W * 1.36 C/W.
+        {"heat sink", "", 89.8, 10.0 + 0.632 * 27.2, 0.632 * 27.2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto hw = FromText(kNoZones + c.extra);
         sim::run_model(*hw, 5000);  // settled idle
         double die = hw->processors[0].temperature_c, sink = hw->thermal.sink_c[0];
-        Load(*hw, 1, 1);
+        Load(*hw, 0.5, 0.5);
         sim::run_model(*hw, c.after_s);
         EXPECT_NEAR(hw->processors[0].temperature_c - die, c.die_rise, 1.0);
         EXPECT_NEAR(hw->thermal.sink_c[0] - sink, c.sink_rise, 1.0);
@@ -121,9 +126,9 @@ TEST(Fan, LevelsSwitchAtTheTripPointsHottestFirstWithHysteresis) {
         double celsius;
         std::int32_t running, level;
     } cases[] = {
-        {45.0, -1, -1}, {50.0, -1, 1}, {59.9, -1, 1}, {60.0, -1, 0}, {60.0, 1, 0},
-        {55.1, 0, 0},   // within the hysteresis of the fast level's trip
-        {54.9, 0, 1},   // below it: back to the slow level, still above its own trip minus 5
+        {45.0, -1, -1}, {50.0, -1, 1}, {59.9, -1, 1}, {60.0, -1, 0},
+        {60.0, 1, 0},   {55.1, 0, 0},  // within the hysteresis of the fast level's trip
+        {54.9, 0, 1},  // below it: back to the slow level, still above its own trip minus 5
         {45.1, 1, 1},   {44.9, 1, -1}, {44.9, 0, -1},
     };
     for (const auto& c : cases)
@@ -261,9 +266,9 @@ TEST(ThermalNetwork, AnyElapsedTimeEndsSettled) {
     for (double seconds : {3000.0, 1e7, 1e300, double(INFINITY)}) {
         SCOPED_TRACE(seconds);
         auto hw = Machine("default");
-        Load(*hw, 1, 1);
+        Load(*hw, kTdp, kTdp);
         sim::run_model(*hw, seconds);
-        EXPECT_NEAR(hw->processors[0].temperature_c, 92.66, 0.1);
+        EXPECT_NEAR(hw->processors[0].temperature_c, 95.64, 0.1);
         EXPECT_TRUE(std::isfinite(hw->thermal.model_s));
     }
 }

@@ -131,19 +131,20 @@ std::string firsts_text(const sim::ProcessorReadings& r) {
 
 // "fan: level 1 of 2 (fastest 0), 1.80 C/W" and the model's time.
 void print_cooling(const sim::CoolingReadings& c) {
-    std::printf("model time: %.1f s (%g x the clock), ambient %.1f C\n", c.model_s,
-                c.acceleration, c.ambient_c);
+    std::printf("model time: %.1f s (%g x the clock), ambient %.1f C\n", c.model_s, c.acceleration,
+                c.ambient_c);
     if (c.sink_c.empty()) {
         std::printf("cooling: dies to the ambient, no heat sink\n");
         return;
     }
-    std::string fan = c.fan_failed       ? "failed"
-                      : c.fan_level < 0  ? "off"
-                                         : "level " + std::to_string(c.fan_level) + " of " +
+    std::string fan = c.fan_failed      ? "failed"
+                      : c.fan_level < 0 ? "off"
+                                        : "level " + std::to_string(c.fan_level) + " of " +
                                               std::to_string(c.fan_levels) + " (0 fastest)";
     if (!c.fan_switched && !c.fan_failed) fan += ", always on";
     if (c.holding_share < 1.0)
-        fan += ", held off: processors at " + std::to_string(int(c.holding_share * 100 + 0.5)) + "%";
+        fan +=
+            ", held off: processors at " + std::to_string(int(c.holding_share * 100 + 0.5)) + "%";
     std::printf("fan: %s; heat sink to ambient %.2f C/W (vents x%g)\n", fan.c_str(),
                 c.cooling_c_per_w, c.vent_factor);
     for (std::size_t i = 0; i < c.sink_c.size(); ++i)

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
 
     std::string play_file;
     auto* play = app.add_subcommand(
-        "play", "schedule the [[event]] tables of a file, their times counted from now (model time)");
+        "play",
+        "schedule the [[event]] tables of a file, their times counted from now (model time)");
     play->add_option("file", play_file, "a TOML file of [[event]] tables")->required();
 
     bool follow = false;

@@ -58,8 +58,8 @@ struct CoolingReadings {
     bool fan_failed;
     bool fan_switched;  // a zone's active trip points switch it; else it runs at its fastest
     double vent_factor;
-    double cooling_c_per_w;  // heat sink to ambient now
-    double holding_share;    // the slowing that keeps the fan off in passive cooling mode
+    double cooling_c_per_w;      // heat sink to ambient now
+    double holding_share;        // the slowing that keeps the fan off in passive cooling mode
     std::vector<double> sink_c;  // each package's heat sink
     std::uint32_t events_waiting;
 };

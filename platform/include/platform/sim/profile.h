@@ -77,14 +77,15 @@ struct ThermalProfile {
     double idle_c = 45.0;       // each core's temperature when the machine powers on
     bool out_of_range = false;  // the sensors report readings outside their range
     double ambient_c = 35.0;
-    double r_c_per_w = 1.0;        // die to heat sink, per processor
-    double c_j_per_c = 3.0;        // a die's heat capacity: R * C is its time constant in seconds
-    double sink_c_per_w = 2.0;     // heat sink to ambient with the fan still; 0: no heat sink,
-                                   // each die cools straight to the ambient
-    double sink_j_per_c = 60.0;    // the heat sink's capacity: a time constant of minutes
-    double idle_w = 1.5;           // a core's power when nothing runs on it
-    double dynamic_w = 14.0;       // added at the full workload level on the whole core
-    double acceleration = 1.0;     // model seconds per wall-clock second
+    double r_c_per_w = 1.0;      // die to heat sink, per processor
+    double c_j_per_c = 3.0;      // a die's heat capacity: R * C is its time constant in seconds
+    double sink_c_per_w = 2.0;   // heat sink to ambient with the fan still; 0: no heat sink,
+                                 // each die cools straight to the ambient
+    double sink_j_per_c = 60.0;  // the heat sink's capacity: a time constant of minutes
+    double idle_w = 1.5;         // a core's power when nothing runs on it
+    double dynamic_w = 20.0;     // added at the full workload level on the whole core: at the
+                                 // TDP% level (74) a core draws 16.3 W, a package 32.6 W
+    double acceleration = 1.0;   // model seconds per wall-clock second
     // What a workload's heat follows: its level while its process lives and is not stopped
     // (false, the default: the same on any host), or its level times the share of host CPU time
     // its process got (true: profile key load = "measured").
