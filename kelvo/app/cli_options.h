@@ -14,6 +14,7 @@ inline constexpr int CoreColumns = 3;
 
 struct CliOptions {
     CliCommand command = CliCommand::Info;
+    std::string machine;  // --machine DIR; empty: KELVO_MACHINE, else the per-user machine
     bool json = false;
     std::optional<std::uint32_t> poll_ms;  // PollPeriod
     std::string log_file;                  // host path; empty: no log

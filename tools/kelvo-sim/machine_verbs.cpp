@@ -251,7 +251,14 @@ int fail(const std::string& reason) {
 
 int boot(const std::filesystem::path& machine, const std::string& profile) {
     auto loaded = sim::load_profile(profile);
-    if (!loaded.profile) return fail("bad profile: " + loaded.error);
+    if (!loaded.profile) {
+        int status = fail("bad profile: " + loaded.error);
+        if (loaded.error.starts_with("no profile named")) {
+            std::fprintf(stderr, "the shipped profiles (kelvo-sim profiles):\n");
+            for (const auto& line : profile_lines()) std::fprintf(stderr, "  %s\n", line.c_str());
+        }
+        return status;
+    }
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
     std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());
