@@ -82,13 +82,24 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     auto* info = app.add_subcommand("info", "print the start-up report and all OSPM settings");
     AddCommon(*info, o);
 
+    auto* log = app.add_subcommand(
+        "log",
+        "print a CSV log as UTF-8 CSV with ISO 8601 times and plain column names, or JSON lines");
+    log->add_option("file", o.log_input, "the CSV log (C:\\... on the machine's drive)")
+        ->required();
+    log->add_option("--to", o.to, "csv (default) or jsonl")->check(CLI::IsMember({"csv", "jsonl"}));
+    log->add_option("--machine", o.machine, "machine directory (for C:\\ paths)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return {std::nullopt, status == 0 ? CliExitOk : CliExitBadArguments};
     }
-    o.command = *monitor ? CliCommand::Monitor : *test ? CliCommand::Test : CliCommand::Info;
+    o.command = *monitor ? CliCommand::Monitor
+                : *test  ? CliCommand::Test
+                : *log   ? CliCommand::Log
+                         : CliCommand::Info;
     if (o.levels.size() == 1 && o.levels.front() == "all") o.levels.clear();
     for (const auto& c : cores) o.columns.push_back(c == "dual" ? 2 : std::stoi(c));
     o.order = order == "per-core" ? 1 : 2;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { Monitor, Test, Info };
+enum class CliCommand { Monitor, Test, Info, Log };
 
 // The columns of the Workload Test Preferences: processor 0, processor 1, both.
 inline constexpr int CoreColumns = 3;
@@ -28,6 +28,9 @@ struct CliOptions {
     std::optional<bool> poll_for_changes;  // none: as stored
     bool idle_between = false;
     bool cycle = false;
+
+    std::string log_input;   // log: the CSV log to convert
+    std::string to = "csv";  // log: csv or jsonl
 };
 
 struct ParsedCommandLine {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli_json.h"
+#include "app/cli_log_export.h"
 #include "app/cli_output.h"
 #include "app/cli_progress.h"
 #include "app/cli_test_selection.h"
@@ -28,6 +29,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/data_log.h"
+#include "sensing/log_reader.h"
 #include "sensing/readings_feed.h"
 #include "shared/settings.h"
 
@@ -83,7 +85,7 @@ public:
         plan_ = plan;
     }
     void OnReadings(const Readings& readings) override {
-        if (out_.json()) out_.JsonLine(SampleJson(readings));
+        if (out_.json()) out_.JsonLine(SampleJson(readings, platform::time::local_time()));
         std::lock_guard hold(lock_);
         progress_.hottest_c.reset();
         for (const auto& p : readings.processors)
@@ -92,7 +94,7 @@ public:
         DrawProgress(readings.tick_ms);
     }
     void OnEvent(const FeedEvent& event) override {
-        out_.JsonLine(EventJson(event));
+        out_.JsonLine(EventJson(event, platform::time::local_time()));
         std::lock_guard hold(lock_);
         switch (event.kind) {
             case FeedEventKind::TestStarted:
@@ -142,19 +144,10 @@ private:
     TestProgress progress_;
 };
 
-// The log's path as the settings hold it, in the system's text: a drive path ("C:\\x.csv") as
-// given, any other one absolute on the host's drive. Empty: no log; none: it cannot be one.
+// The log's path as the settings hold it. Empty: no log; none: it cannot be one.
 std::optional<std::string> LogPath(const std::string& file, std::string& refusal) {
     if (file.empty()) return std::string();
-    auto text = platform::utf8_to_cp1252(file);
-    bool drive = text && text->size() >= 2 && std::isalpha(static_cast<unsigned char>(file[0])) &&
-                 file[1] == ':';
-    if (text && !drive) {
-        std::error_code ec;
-        auto path = std::filesystem::absolute(file, ec);
-        text = ec ? std::nullopt : platform::utf8_to_cp1252(path.string());
-        if (text) text = platform::files::system_path(*text);
-    }
+    auto text = CliPath(file);
     if (!text || text->size() >= sizeof ToolSettings::LogFile) {
         refusal = "--log: the path cannot be a log file's: " + file;
         return std::nullopt;
@@ -190,6 +183,7 @@ void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOut
         }
     }
     switch (o.command) {
+        case CliCommand::Log:  // converted before any start-up
         case CliCommand::Info:
             main.send({MessageKind::Command, ID_SHOW_OSPM_SETTINGS});
             return Close(main);
@@ -233,7 +227,39 @@ int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome,
     return g_Stop.Interrupted() ? CliExitInterrupted : CliExitRefused;
 }
 
+// log FILE --to csv|jsonl: the CSV log converted, on standard output.
+int RunLogExport(const CliOptions& o) {
+    auto path = CliPath(o.log_input);
+    auto text = path ? platform::files::read_file(*path, MaxLogBytes) : std::nullopt;
+    auto written = path ? platform::files::modified_time(*path) : std::nullopt;
+    if (!text || !written) {
+        CliError("log: cannot read " + o.log_input);
+        return CliExitRefused;
+    }
+    auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
+    LogExport exported = ExportLog(*text, *written, format);
+    if (exported.rows == 0) {
+        CliError("log: " + o.log_input + " holds no log rows");
+        return CliExitRefused;
+    }
+    if (std::fputs(exported.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        return CliExitRefused;
+    return CliExitOk;
+}
+
 }  // namespace
+
+std::optional<std::string> CliPath(const std::string& file) {
+    auto text = platform::utf8_to_cp1252(file);
+    bool drive = text && text->size() >= 2 && std::isalpha(static_cast<unsigned char>(file[0])) &&
+                 file[1] == ':';
+    if (!text || drive) return text;
+    std::error_code ec;
+    auto path = std::filesystem::absolute(file, ec);
+    text = ec ? std::nullopt : platform::utf8_to_cp1252(path.string());
+    if (text) text = platform::files::system_path(*text);
+    return text;
+}
 
 void ApplyCliSettings(const CliOptions& o, const std::string& log_path, ToolSettings& s) {
     std::uint32_t flags = s.TestFlags;
@@ -252,6 +278,7 @@ int RunCli(const CliOptions& o) {
     platform::os::on_terminate_request([] { g_Stop.Interrupt(); });
     platform::console::ignore_broken_pipe();
     if (!o.machine.empty()) platform::sim::select_machine(o.machine);
+    if (o.command == CliCommand::Log) return RunLogExport(o);
     if (auto note = platform::sim::default_machine_note("kelvo-cli"); !note.empty())
         std::fprintf(stderr, "%s\n", note.c_str());
     std::string refusal;

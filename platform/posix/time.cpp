@@ -12,8 +12,28 @@ LocalTime local_time() {
     std::tm tm{};
     localtime_r(&seconds, &tm);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-                     tm.tm_hour,        tm.tm_min,     tm.tm_sec,  static_cast<int>(ms.count())};
+    return LocalTime{tm.tm_year + 1900,
+                     tm.tm_mon + 1,
+                     tm.tm_mday,
+                     tm.tm_wday,
+                     tm.tm_hour,
+                     tm.tm_min,
+                     tm.tm_sec,
+                     static_cast<int>(ms.count()),
+                     static_cast<int>(tm.tm_gmtoff / 60)};
+}
+
+int utc_offset_min(const LocalTime& t) {
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    tm.tm_isdst = -1;  // as the zone's rules have it on that day
+    if (mktime(&tm) == static_cast<std::time_t>(-1)) return 0;
+    return static_cast<int>(tm.tm_gmtoff / 60);
 }
 
 std::uint64_t tick_count_ms() {

@@ -38,7 +38,6 @@ TEST(CliOptions, BadArgumentsEndWithExitStatusTwoAndHelpWithZero) {
         {{"test", "--duration", "0"}, CliExitBadArguments},
         {{"test", "--duration", "60001"}, CliExitBadArguments},
         {{"test", "--poll-for-changes", "--no-poll-for-changes"}, CliExitBadArguments},
-        {{"test", "--log", "/"}, CliExitBadArguments},
         {{"info", "--poll", "100"}, CliExitBadArguments},
         {{"--help"}, CliExitOk},
         {{"test", "--help"}, CliExitOk},

@@ -17,6 +17,7 @@
 #include "res/resource_ids.h"
 #include "sensing/sensing_state.h"
 #include "shared/settings.h"
+#include "support/host_drive.h"
 #include "support/shell_fixture.h"
 #include "support/until.h"
 #include "testing/testing_state.h"
@@ -487,7 +488,8 @@ TEST_F(Shell, TheButtonAndTheMenuWriteTheResultsAndClearEmptiesThePane) {
          Exit});
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("Writing to " + path + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Writing to " + kelvo_test::OnHostDrive(path) + "\r\n"), std::string::npos)
+        << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12 + 13 + 2);  // pane written twice
 }
 

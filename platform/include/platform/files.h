@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/export.h"
+#include "platform/time.h"
 
 namespace platform::files {
 
@@ -53,6 +54,9 @@ PLATFORM_API Opened open_always(std::string_view path);
 
 // The whole file; nullopt when it cannot be read or is longer than `max_bytes`.
 PLATFORM_API std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes);
+
+// When the file was last written, in local time; nullopt when it cannot be seen.
+PLATFORM_API std::optional<time::LocalTime> modified_time(std::string_view path);
 
 // Where a system path lies on the host.
 PLATFORM_API std::filesystem::path host_path(std::string_view path);
