@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <ctime>
 #include <fstream>
 #include <utility>
 
@@ -59,17 +58,7 @@ fs::path host_path(std::string_view path) {
 std::optional<time::LocalTime> modified_time(std::string_view path) {
     struct stat st {};
     if (::stat(host_path(path).c_str(), &st) != 0) return std::nullopt;
-    std::tm tm{};
-    if (!localtime_r(&st.st_mtime, &tm)) return std::nullopt;
-    return time::LocalTime{tm.tm_year + 1900,
-                           tm.tm_mon + 1,
-                           tm.tm_mday,
-                           tm.tm_wday,
-                           tm.tm_hour,
-                           tm.tm_min,
-                           tm.tm_sec,
-                           static_cast<int>(st.st_mtim.tv_nsec / 1000000),
-                           static_cast<int>(tm.tm_gmtoff / 60)};
+    return time::local_time_at(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
 }
 
 Opened open_always(std::string_view path) {

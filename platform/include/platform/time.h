@@ -13,6 +13,8 @@ struct LocalTime {
 };
 
 PLATFORM_API LocalTime local_time();
+// The local time at `unix_seconds` (since 1970 UTC) and `milliseconds` past it.
+PLATFORM_API LocalTime local_time_at(std::int64_t unix_seconds, int milliseconds);
 
 // The offset from UTC, in minutes, of the local time `t` names (its own offset is not read).
 PLATFORM_API int utc_offset_min(const LocalTime& t);
