@@ -144,17 +144,22 @@ private:
     TestProgress progress_;
 };
 
+// A path as it was given, for a message in the system's text.
+std::string Given(const std::string& utf8) {
+    return platform::utf8_to_cp1252(utf8).value_or(utf8);
+}
+
 // The log's path as the settings hold it. Empty: no log; none: it cannot be one.
 std::optional<std::string> LogPath(const std::string& file, std::string& refusal) {
     if (file.empty()) return std::string();
     auto text = CliPath(file);
     if (!text || text->size() >= sizeof ToolSettings::LogFile) {
-        refusal = "--log: the path cannot be a log file's: " + file;
+        refusal = "--log: the path cannot be a log file's: " + Given(file);
         return std::nullopt;
     }
     std::error_code ec;
     if (std::filesystem::is_directory(platform::files::host_path(*text), ec)) {
-        refusal = "--log: " + file + " is a folder; give the path of the log file to write";
+        refusal = "--log: " + Given(file) + " is a folder; give the path of the log file to write";
         return std::nullopt;
     }
     return text;
@@ -233,13 +238,13 @@ int RunLogExport(const CliOptions& o) {
     auto text = path ? platform::files::read_file(*path, MaxLogBytes) : std::nullopt;
     auto written = path ? platform::files::modified_time(*path) : std::nullopt;
     if (!text || !written) {
-        CliError("log: cannot read " + o.log_input);
+        CliError("log: cannot read " + Given(o.log_input));
         return CliExitRefused;
     }
     auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
     LogExport exported = ExportLog(*text, *written, format);
     if (exported.rows == 0) {
-        CliError("log: " + o.log_input + " holds no log rows");
+        CliError("log: " + Given(o.log_input) + " holds no log rows");
         return CliExitRefused;
     }
     if (std::fputs(exported.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
