@@ -27,19 +27,21 @@ inline CLI::Validator Between(unsigned long low, unsigned long high, const std::
         rule);
 }
 
-// A number of seconds above 0, at most a year.
-inline CLI::Validator Seconds() {
-    std::string rule = "a number of seconds above 0, at most 31536000 (a year)";
+// A number of seconds above 0 (or from 0, when `zero` is allowed), at most a year.
+inline CLI::Validator Seconds(bool zero = false) {
+    std::string rule = std::string("a number of seconds ") + (zero ? "from 0" : "above 0") +
+                       ", at most 31536000 (a year)";
     return CLI::Validator(
-        [rule](std::string& text) -> std::string {
+        [rule, zero](std::string& text) -> std::string {
             std::size_t used = 0;
-            double value = 0;
+            double value = -1;
             try {
                 value = std::stod(text, &used);
             } catch (...) {
                 used = 0;
             }
-            if (used != text.size() || text.empty() || !(value > 0) || value > 31536000)
+            bool low = zero ? !(value >= 0) : !(value > 0);
+            if (used != text.size() || text.empty() || low || value > 31536000)
                 return text + " is not " + rule;
             return {};
         },
