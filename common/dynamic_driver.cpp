@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "platform/services.h"
 
@@ -20,7 +21,7 @@ void CopyName(char (&field)[64], const char* name) {
 // The image's folder for the "current directory" location: the running executable's own, so
 // that an image planted wherever the user started the program is never installed.
 std::string ProgramDirectory() {
-    return platform::os::executable_dir().string();
+    return platform::files::system_path(platform::os::executable_dir().string());
 }
 
 }  // namespace

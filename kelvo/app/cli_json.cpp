@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cli_log_export.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -45,9 +46,10 @@ const char* EventName(FeedEventKind kind) {
     return "unknown";
 }
 
-std::string SampleJson(const Readings& r) {
+std::string SampleJson(const Readings& r, const platform::time::LocalTime& at) {
     json sample = Object("sample");
     sample["t_ms"] = r.tick_ms;
+    sample["datetime"] = Iso8601(at, true);
     char time[16];
     std::snprintf(time, sizeof time, "%d:%02d:%02d", r.hour, r.minute, r.second);
     sample["time"] = time;
@@ -73,9 +75,10 @@ std::string SampleJson(const Readings& r) {
     return sample.dump();
 }
 
-std::string EventJson(const FeedEvent& e) {
+std::string EventJson(const FeedEvent& e, const platform::time::LocalTime& at) {
     json event = Object("event");
     event["t_ms"] = e.tick_ms;
+    event["datetime"] = Iso8601(at, true);
     event["event"] = EventName(e.kind);
     bool about_a_level = e.kind == FeedEventKind::LevelStarted ||
                          e.kind == FeedEventKind::LevelStopped ||

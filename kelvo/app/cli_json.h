@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/time.h"
 #include "sensing/readings_feed.h"
 
-inline constexpr int CliJsonVersion = 1;
+inline constexpr int CliJsonVersion = 2;
 
-std::string SampleJson(const Readings& readings);
-std::string EventJson(const FeedEvent& event);
+// `at`: when the poll or the event happened, local time, written as "datetime".
+std::string SampleJson(const Readings& readings, const platform::time::LocalTime& at);
+std::string EventJson(const FeedEvent& event, const platform::time::LocalTime& at);
 std::string LineJson(std::string_view results_line);
 std::string EndJson(int exit_status, const std::vector<std::string>& throttled_levels);
 

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/number_ranges.h"
+
 namespace {
 
 constexpr const char* Footer = R"(Exit status:
@@ -18,21 +20,22 @@ run that nobody watches implies: OK where that is the only button, otherwise the
 one - No to "Log file already exists. Overwrite?" (use a new file, or set AppendLog), Cancel
 and Abort elsewhere.
 
-Options change the stored settings for this run only. The machine is KELVO_MACHINE's, else the
-per-user one. Ctrl-C and SIGTERM stop the run and close in order, ending every workload.
+Options change the stored settings for this run only. The machine is the one --machine DIR
+names, else KELVO_MACHINE's, else the per-user one (then named on standard error). Ctrl-C and SIGTERM stop the run and close in order, ending every workload.
 --json writes one JSON object per line instead of the text lines, version 1 of the schema
 kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/ when installed).)";
 
 void AddCommon(CLI::App& sub, CliOptions& o) {
     sub.add_flag("--json", o.json, "one JSON object per line: results lines, samples and events");
+    sub.add_option("--machine", o.machine, "machine directory");
 }
 
 void AddRunOptions(CLI::App& sub, CliOptions& o) {
     AddCommon(sub, o);
     sub.add_option("--poll", o.poll_ms, "poll period in milliseconds")
-        ->check(CLI::Range(1u, 3600000u));
-    sub.add_option("--log", o.log_file, "write the CSV log to FILE")
-        ->check(!CLI::ExistingDirectory);
+        ->check(number_ranges::Between(1, 3600000, "milliseconds"));
+    sub.add_option("--log", o.log_file,
+                   "write the CSV log to FILE (C:\\... on the machine's drive, else the host's)");
 }
 
 }  // namespace
@@ -42,12 +45,15 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     CLI::App app{"kelvo-cli: the monitor and the workload test of kelvo from the command line"};
     app.require_subcommand(1);
     app.footer(Footer);
+    app.set_version_flag("--version", std::string("kelvo-cli ") + KELVO_VERSION);
+    app.add_option("--machine", o.machine,
+                   "machine directory (default: $KELVO_MACHINE, else the per-user machine)");
 
     auto* monitor = app.add_subcommand("monitor", "run the monitor, printing each results line");
     AddRunOptions(*monitor, o);
     monitor
         ->add_option("--duration", o.monitor_seconds, "stop after S seconds (default: at Ctrl-C)")
-        ->check(CLI::PositiveNumber);
+        ->check(number_ranges::Seconds());
 
     auto* test =
         app.add_subcommand("test", "run the workload test; exit status 3 when a level throttles");
@@ -63,7 +69,7 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
                      "per-core: each column top to bottom; per-level: each level across")
         ->check(CLI::IsMember({"per-core", "per-level"}));
     test->add_option("--duration", o.level_seconds, "hold each level S seconds")
-        ->check(CLI::Range(1u, 60000u));
+        ->check(number_ranges::Between(1, 60000, "seconds"));
     bool poll = false, no_poll = false;
     auto* poll_flag = test->add_flag("--poll-for-changes", poll,
                                      "end a level at a change the poll sees (default: as stored)");
@@ -76,13 +82,24 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     auto* info = app.add_subcommand("info", "print the start-up report and all OSPM settings");
     AddCommon(*info, o);
 
+    auto* log = app.add_subcommand(
+        "log",
+        "print a CSV log as UTF-8 CSV with ISO 8601 times and plain column names, or JSON lines");
+    log->add_option("file", o.log_input, "the CSV log (C:\\... on the machine's drive)")
+        ->required();
+    log->add_option("--to", o.to, "csv (default) or jsonl")->check(CLI::IsMember({"csv", "jsonl"}));
+    log->add_option("--machine", o.machine, "machine directory (for C:\\ paths)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return {std::nullopt, status == 0 ? CliExitOk : CliExitBadArguments};
     }
-    o.command = *monitor ? CliCommand::Monitor : *test ? CliCommand::Test : CliCommand::Info;
+    o.command = *monitor ? CliCommand::Monitor
+                : *test  ? CliCommand::Test
+                : *log   ? CliCommand::Log
+                         : CliCommand::Info;
     if (o.levels.size() == 1 && o.levels.front() == "all") o.levels.clear();
     for (const auto& c : cores) o.columns.push_back(c == "dual" ? 2 : std::stoi(c));
     o.order = order == "per-core" ? 1 : 2;

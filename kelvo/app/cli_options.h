@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { Monitor, Test, Info };
+enum class CliCommand { Monitor, Test, Info, Log };
 
 // The columns of the Workload Test Preferences: processor 0, processor 1, both.
 inline constexpr int CoreColumns = 3;
 
 struct CliOptions {
     CliCommand command = CliCommand::Info;
+    std::string machine;  // --machine DIR; empty: KELVO_MACHINE, else the per-user machine
     bool json = false;
     std::optional<std::uint32_t> poll_ms;  // PollPeriod
     std::string log_file;                  // host path; empty: no log
@@ -27,6 +28,9 @@ struct CliOptions {
     std::optional<bool> poll_for_changes;  // none: as stored
     bool idle_between = false;
     bool cycle = false;
+
+    std::string log_input;   // log: the CSV log to convert
+    std::string to = "csv";  // log: csv or jsonl
 };
 
 struct ParsedCommandLine {

@@ -18,7 +18,9 @@ std::string ConsoleLine(std::string_view line) {
 }  // namespace
 
 CliOutput::CliOutput(bool json, std::function<void()> broken)
-    : json_(json), broken_(std::move(broken)) {}
+    : json_(json),
+      broken_(std::move(broken)),
+      status_shown_(!json && platform::console::standard_error_is_terminal()) {}
 
 void CliOutput::ResultLine(std::string_view system_text) {
     Write(json_ ? LineJson(system_text)
@@ -29,11 +31,34 @@ void CliOutput::JsonLine(const std::string& line) {
     if (json_) Write(line);
 }
 
+void CliOutput::Note(std::string_view system_text) {
+    if (!json_) Write(platform::console::terminal_text(system_text));
+}
+
+namespace {
+
+void Redraw(const std::string& status) {
+    std::fputs(("\r\x1b[K" + status).c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void CliOutput::Status(std::string_view system_text) {
+    if (!status_shown_) return;
+    std::lock_guard lock(lock_);
+    status_ = platform::console::terminal_text(system_text);
+    Redraw(status_);
+}
+
 void CliOutput::Write(const std::string& line) {
     std::lock_guard lock(lock_);
     if (failed_) return;
+    if (!status_.empty()) Redraw("");  // the results line goes where the status stood
     // Scripts read the lines as they come, also through a pipe.
-    if (std::fputs((line + "\n").c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
+    bool written = std::fputs((line + "\n").c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!status_.empty()) Redraw(status_);
+    if (written) return;
     failed_ = true;
     if (broken_) broken_();
 }

@@ -14,7 +14,11 @@ public:
 
     bool json() const { return json_; }
     void ResultLine(std::string_view system_text);
-    void JsonLine(const std::string& line);  // written only in JSON mode
+    void JsonLine(const std::string& line);   // written only in JSON mode
+    void Note(std::string_view system_text);  // a line for people, written only in text mode
+    // A line on standard error redrawn in place below the results (only on a terminal, in
+    // text mode); an empty one takes it away.
+    void Status(std::string_view system_text);
 
 private:
     void Write(const std::string& line);
@@ -23,6 +27,8 @@ private:
     std::function<void()> broken_;
     std::mutex lock_;
     bool failed_ = false;
+    const bool status_shown_ = false;  // a terminal to redraw the status on
+    std::string status_;               // in the terminal's character set
 };
 
 // A message of the program itself on standard error ("kelvo-cli: ..."), in the terminal's encoding.

@@ -1,7 +1,9 @@
 #include "app/cli_run.h"
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -10,13 +12,16 @@
 #include <vector>
 
 #include "app/cli_json.h"
+#include "app/cli_log_export.h"
 #include "app/cli_output.h"
+#include "app/cli_progress.h"
 #include "app/cli_test_selection.h"
 #include "app/monitor_app.h"
 #include "app/part_entries.h"
 #include "app/shared_state.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "platform/sim/machine.h"
 #include "platform/ui/console_front_end.h"
@@ -24,6 +29,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/data_log.h"
+#include "sensing/log_reader.h"
 #include "sensing/readings_feed.h"
 #include "shared/settings.h"
 
@@ -67,18 +73,36 @@ struct StopRequest {
 };
 StopRequest g_Stop;
 
-// Follows the runs: their JSON lines, and what the exit status is decided from.
+// Follows the runs: their JSON lines, the test's progress line, and what the exit status is
+// decided from.
 class RunFollower : public ReadingsListener {
 public:
     explicit RunFollower(CliOutput& out) : out_(out) {}
 
+    // The test's plan, once its levels are chosen: from then on the progress line is drawn.
+    void FollowPlan(const TestPlan& plan) {
+        std::lock_guard hold(lock_);
+        plan_ = plan;
+    }
     void OnReadings(const Readings& readings) override {
-        if (out_.json()) out_.JsonLine(SampleJson(readings));
+        if (out_.json()) out_.JsonLine(SampleJson(readings, platform::time::local_time()));
+        std::lock_guard hold(lock_);
+        progress_.hottest_c.reset();
+        for (const auto& p : readings.processors)
+            if (p.dts_c && (!progress_.hottest_c || *p.dts_c > *progress_.hottest_c))
+                progress_.hottest_c = p.dts_c;
+        DrawProgress(readings.tick_ms);
     }
     void OnEvent(const FeedEvent& event) override {
-        out_.JsonLine(EventJson(event));
+        out_.JsonLine(EventJson(event, platform::time::local_time()));
         std::lock_guard hold(lock_);
         switch (event.kind) {
+            case FeedEventKind::TestStarted:
+                test_start_ms_ = event.tick_ms;
+                break;
+            case FeedEventKind::LevelStarted:
+                ++progress_.level;
+                break;
             case FeedEventKind::LevelStopped:
                 ++levels_done_;
                 break;
@@ -86,11 +110,14 @@ public:
                 throttled_.push_back(event.label);
                 break;
             case FeedEventKind::TestStopped:
+                plan_.reset();
+                out_.Status("");
                 RequestMainWindowClose();
-                break;  // the console's test is over
+                return;  // the console's test is over
             default:
                 break;
         }
+        DrawProgress(event.tick_ms);
     }
     std::size_t LevelsDone() {
         std::lock_guard hold(lock_);
@@ -102,20 +129,39 @@ public:
     }
 
 private:
+    void DrawProgress(std::uint64_t now_ms) {
+        if (!plan_ || !test_start_ms_) return;
+        progress_.elapsed_s = now_ms > *test_start_ms_ ? (now_ms - *test_start_ms_) / 1000 : 0;
+        out_.Status(ProgressText(*plan_, progress_));
+    }
+
     CliOutput& out_;
     std::mutex lock_;
     std::size_t levels_done_ = 0;
     std::vector<std::string> throttled_;
+    std::optional<TestPlan> plan_;
+    std::optional<std::uint64_t> test_start_ms_;
+    TestProgress progress_;
 };
 
-// The log's path as the settings hold it: absolute, in the system's text.
-std::optional<std::string> LogPath(const std::string& file) {
+// A path as it was given, for a message in the system's text.
+std::string Given(const std::string& utf8) {
+    return platform::utf8_to_cp1252(utf8).value_or(utf8);
+}
+
+// The log's path as the settings hold it. Empty: no log; none: it cannot be one.
+std::optional<std::string> LogPath(const std::string& file, std::string& refusal) {
     if (file.empty()) return std::string();
+    auto text = CliPath(file);
+    if (!text || text->size() >= sizeof ToolSettings::LogFile) {
+        refusal = "--log: the path cannot be a log file's: " + Given(file);
+        return std::nullopt;
+    }
     std::error_code ec;
-    auto path = std::filesystem::absolute(file, ec);
-    if (ec) return std::nullopt;
-    auto text = platform::utf8_to_cp1252(path.string());
-    if (!text || text->size() >= sizeof ToolSettings::LogFile) return std::nullopt;
+    if (std::filesystem::is_directory(platform::files::host_path(*text), ec)) {
+        refusal = "--log: " + Given(file) + " is a folder; give the path of the log file to write";
+        return std::nullopt;
+    }
     return text;
 }
 
@@ -131,7 +177,8 @@ struct RunOutcome {
 };
 
 // Runs in the main window right after its start-up, as the user's first clicks.
-void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOutcome& outcome) {
+void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOutcome& outcome,
+           CliOutput& out, RunFollower& follower) {
     if (!o.log_file.empty() && o.command != CliCommand::Info) {
         main.send({MessageKind::Command, IDC_START_LOGGING});
         if (!LoggingOn()) {
@@ -141,12 +188,21 @@ void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOut
         }
     }
     switch (o.command) {
+        case CliCommand::Log:  // converted before any start-up
         case CliCommand::Info:
             main.send({MessageKind::Command, ID_SHOW_OSPM_SETTINGS});
             return Close(main);
         case CliCommand::Test:
-            front_end.expect_modal(IDD_WORKLOAD_PREFS, [&o, &outcome](Dialog& prefs) {
+            front_end.expect_modal(IDD_WORKLOAD_PREFS, [&](Dialog& prefs) {
                 outcome.selection = SelectTestLevels(prefs, o);
+                if (!outcome.selection.error.empty()) return;
+                const TestSelection& chosen = outcome.selection;
+                TestPlan plan{
+                    chosen.levels,       chosen.columns,
+                    chosen.column_names, TestDurationSeconds(ReadFlags(g_Settings.TestFlags)),
+                    o.idle_between,      o.cycle};
+                out.Note(PlanText(plan));
+                follower.FollowPlan(plan);
             });
             main.send({MessageKind::Command, IDC_START_STOP});
             if (!outcome.selection.error.empty()) {
@@ -176,7 +232,39 @@ int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome,
     return g_Stop.Interrupted() ? CliExitInterrupted : CliExitRefused;
 }
 
+// log FILE --to csv|jsonl: the CSV log converted, on standard output.
+int RunLogExport(const CliOptions& o) {
+    auto path = CliPath(o.log_input);
+    auto text = path ? platform::files::read_file(*path, MaxLogBytes) : std::nullopt;
+    auto written = path ? platform::files::modified_time(*path) : std::nullopt;
+    if (!text || !written) {
+        CliError("log: cannot read " + Given(o.log_input));
+        return CliExitRefused;
+    }
+    auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
+    LogExport exported = ExportLog(*text, *written, format);
+    if (exported.rows == 0) {
+        CliError("log: " + Given(o.log_input) + " holds no log rows");
+        return CliExitRefused;
+    }
+    if (std::fputs(exported.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        return CliExitRefused;
+    return CliExitOk;
+}
+
 }  // namespace
+
+std::optional<std::string> CliPath(const std::string& file) {
+    auto text = platform::utf8_to_cp1252(file);
+    bool drive = text && text->size() >= 2 && std::isalpha(static_cast<unsigned char>(file[0])) &&
+                 file[1] == ':';
+    if (!text || drive) return text;
+    std::error_code ec;
+    auto path = std::filesystem::absolute(file, ec);
+    text = ec ? std::nullopt : platform::utf8_to_cp1252(path.string());
+    if (text) text = platform::files::system_path(*text);
+    return text;
+}
 
 void ApplyCliSettings(const CliOptions& o, const std::string& log_path, ToolSettings& s) {
     std::uint32_t flags = s.TestFlags;
@@ -194,9 +282,14 @@ void ApplyCliSettings(const CliOptions& o, const std::string& log_path, ToolSett
 int RunCli(const CliOptions& o) {
     platform::os::on_terminate_request([] { g_Stop.Interrupt(); });
     platform::console::ignore_broken_pipe();
-    auto log_path = LogPath(o.log_file);
+    if (!o.machine.empty()) platform::sim::select_machine(o.machine);
+    if (o.command == CliCommand::Log) return RunLogExport(o);
+    if (auto note = platform::sim::default_machine_note("kelvo-cli"); !note.empty())
+        std::fprintf(stderr, "%s\n", note.c_str());
+    std::string refusal;
+    auto log_path = LogPath(o.log_file, refusal);
     if (!log_path) {
-        CliError("--log: the path cannot be a log file's: " + o.log_file);
+        CliError(refusal);
         return CliExitBadArguments;
     }
     if (auto on = platform::sim::power_on(platform::sim::machine_dir()); !on.ok) {
@@ -219,12 +312,14 @@ int RunCli(const CliOptions& o) {
         ApplyCliSettings(o, path, g_Settings);
     };
     RunOutcome outcome;
-    front_end.expect_modal(IDD_MAIN, [&](Dialog& main) { Drive(main, o, front_end, outcome); });
+    front_end.expect_modal(
+        IDD_MAIN, [&](Dialog& main) { Drive(main, o, front_end, outcome, out, *follower); });
     int app_status = RunMonitorApp([] {
         CliError("the tool already runs on this machine");
         return CliExitRefused;
     });
     g_Stop.EndRun();
+    out.Status("");
     if (outcome.timer.joinable()) outcome.timer.join();
     RemoveReadingsListener(follower.get());
     stop_ui_server();

@@ -69,6 +69,11 @@ TestSelection SelectTestLevels(Dialog& prefs, const CliOptions& o) {
     prefs.set_check(IDC_CYCLE_INFINITELY, o.cycle ? 1 : 0);
     prefs.set_check(IDC_IDLE_BETWEEN, o.idle_between ? 1 : 0);
     selection.cells = rows.size() * columns.size();
+    selection.levels = rows.size();
+    selection.columns = columns.size();
+    for (int c : columns)
+        selection.column_names +=
+            (selection.column_names.empty() ? "" : ", ") + std::string(ColumnNames[c]);
     prefs.send({MessageKind::Command, kIdOk});
     return selection;
 }

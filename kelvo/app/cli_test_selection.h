@@ -11,6 +11,8 @@
 struct TestSelection {
     std::string error;      // a level or core the machine does not offer; the dialog was cancelled
     std::size_t cells = 0;  // the levels of one pass
+    std::size_t levels = 0, columns = 0;  // cells = levels x columns
+    std::string column_names;             // "0, 1, dual"
 };
 
 // Ticks the boxes for `options` and presses OK, or Cancel when it asks for what is not offered.

@@ -1,6 +1,8 @@
-// kelvo: the monitoring program, on the machine named by KELVO_MACHINE (else the user's own).
+// kelvo: the monitoring program, on the machine named by --machine or KELVO_MACHINE (else the
+// user's own).
 #include <cstdio>
 
+#include "app/gui_options.h"
 #include "app/monitor_app.h"
 #include "app/shared_state.h"
 #include "platform/os.h"
@@ -9,20 +11,47 @@
 #include "platform/ui/window_registry.h"
 #include "res/resources.h"
 
+namespace {
+
+void Note(const std::string& line) {
+    if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Bringing an instance forward that nobody can see would look like nothing happened.
+int SecondInstance() {
+    unsigned pid = BringFirstInstanceForward();
+    Note("kelvo: kelvo already runs on this machine" +
+         (pid ? " (process " + std::to_string(pid) + ")" : std::string()) +
+         "; its window was brought forward. If it runs off screen, drive it with kelvo-sim ui "
+         "or end it with kelvo-sim ui command 102 40001 (File > Exit)");
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    GuiOptions options = ParseGuiOptions(argc, argv);
+    if (options.exit_now) return *options.exit_now;
     // Log-out, Ctrl-C and a closed terminal close the window the way its close box does.
     platform::os::on_terminate_request([] { RequestMainWindowClose(); });
+    if (!options.machine.empty()) platform::sim::select_machine(options.machine);
+    Note(platform::sim::default_machine_note("kelvo"));
     auto machine = platform::sim::machine_dir();
     if (auto on = platform::sim::power_on(machine); !on.ok) {
         std::fprintf(stderr, "kelvo: %s\n", on.error.c_str());
         return 1;
     }
+    if (platform::ui::QtFrontEnd::display_missing())
+        Note(
+            "kelvo: no display (DISPLAY is not set): the windows run off screen; drive them "
+            "with kelvo-sim ui, or use kelvo-cli for the monitor and the workload test");
     ResetSharedState();
     InstallResources();
-    platform::ui::QtFrontEnd front_end(argc, argv);
+    int qt_argc = static_cast<int>(options.rest.size()) - 1;
+    platform::ui::QtFrontEnd front_end(qt_argc, options.rest.data());
     platform::ui::set_front_end(&front_end);
     platform::ui::start_ui_server();
-    int status = RunMonitorApp();
+    int status = RunMonitorApp(SecondInstance);
     platform::ui::stop_ui_server();
     platform::ui::set_front_end(nullptr);
     return status;

@@ -1,6 +1,9 @@
 // The main window's routing table and the handlers that belong to the shell.
 #include "app/main_dlg.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #include "app/about_dlg.h"
 #include "app/help_file.h"
 #include "app/part_entries.h"
@@ -91,8 +94,19 @@ void CMainDlg::OnAbout() {
 }
 
 void CMainDlg::OnHelpContents() {
-    if (!platform::help::show_contents(HelpFilePath()))
-        framework_message_box("Failed to launch help.", Buttons::Ok, Icon::None);
+    if (platform::help::show_contents(HelpFilePath())) return;
+    // The box says only that it failed; whoever started the program learns where to read.
+    std::error_code ec;
+    std::string file = HelpFilePath().string();
+    if (std::filesystem::is_regular_file(HelpFilePath(), ec))
+        std::fprintf(stderr,
+                     "kelvo: no help viewer could be started ($KELVO_HELP_VIEWER, else xdg-open "
+                     "from xdg-utils); the help file is %s, plain text\n",
+                     file.c_str());
+    else
+        std::fprintf(stderr, "kelvo: the help file %s is missing\n", file.c_str());
+    std::fflush(stderr);
+    framework_message_box("Failed to launch help.", Buttons::Ok, Icon::None);
 }
 
 void CMainDlg::OnHelpInfo(const Message& message) {

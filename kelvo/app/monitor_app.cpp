@@ -11,18 +11,19 @@ namespace {
 
 constexpr const char* InstanceEvent = "KELVO_Instance";
 
+}  // namespace
+
 // The first window of the running instance: the main window, or its minimised title.
-void BringFirstInstanceForward() {
+unsigned BringFirstInstanceForward() {
     for (const auto& window : platform::ui::list_windows()) {
         if (window.title.find("KELVO:") == std::string::npos &&
             window.title.find(ToolCaption) == std::string::npos)
             continue;
         platform::ui::restore_and_retitle(window, ToolCaption);
-        return;
+        return window.pid;
     }
+    return 0;
 }
-
-}  // namespace
 
 void RequestMainWindowClose() {
     platform::ui::post_to_front_end([] {

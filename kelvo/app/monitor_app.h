@@ -9,5 +9,9 @@ int RunMonitorApp();
 // The same, with `second_instance` deciding what a second instance does and returns.
 int RunMonitorApp(const std::function<int()>& second_instance);
 
+// Restores the running instance's window and brings it to the front; returns its process id,
+// 0 when no window of it was found.
+unsigned BringFirstInstanceForward();
+
 // Asks the main window, from any thread, to close as its close box would.
 void RequestMainWindowClose();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/ui/front_end.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -15,8 +16,10 @@ namespace {
 
 using namespace platform::ui;
 
-// Keeps what fits the field with its terminator, as a bounded read of the edit would.
-void StorePath(char (&field)[260], const std::string& text) {
+// Keeps what fits the field with its terminator, as a bounded read of the edit would; a host
+// path is kept in the machine's spelling.
+void StorePath(char (&field)[260], const std::string& typed) {
+    std::string text = platform::files::system_path(typed);
     std::size_t length = std::min(text.size(), sizeof field - 1);
     std::memcpy(field, text.data(), length);
     field[length] = '\0';

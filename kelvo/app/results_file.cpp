@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/message_box.h"
 #include "shared/results_pane.h"
@@ -11,7 +12,7 @@
 
 void OutputResults(const ToolSettings* settings) {
     using namespace platform::ui;
-    std::string path = FieldText(settings->OutputFile);
+    std::string path = platform::files::system_path(FieldText(settings->OutputFile));
     auto opened = platform::files::open_always(path);
     if (!opened.file) {
         message_box(

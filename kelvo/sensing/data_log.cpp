@@ -40,7 +40,7 @@ std::string LogHeaderLine() {
 }
 
 int OpenLogFile() {
-    std::string path = FieldText(g_Settings.LogFile);
+    std::string path = platform::files::system_path(FieldText(g_Settings.LogFile));
     std::lock_guard lock(g_LogLock);
     auto opened = platform::files::open_always(path);
     if (!opened.file) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/files.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
@@ -163,8 +164,9 @@ bool CGraphDlg::OpenLog(const std::string& path) {
 }
 
 void CGraphDlg::OnOpen() {
-    std::string path = text(IDC_GRAPH_FILE);
+    std::string path = platform::files::system_path(text(IDC_GRAPH_FILE));
     if (path.empty()) return OnBrowse();
+    set_text(IDC_GRAPH_FILE, path);
     OpenLog(path);
 }
 

@@ -19,7 +19,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
+}  // namespace
+
+std::vector<std::string_view> LogFields(std::string_view line) {
     std::vector<std::string_view> out;
     for (std::size_t at = 0;;) {
         std::size_t comma = line.find(',', at);
@@ -32,14 +34,17 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return out;
 }
 
+namespace {
+
 template <class T>
 bool Number(std::string_view s, T& value) {
     auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     return error == std::errc() && end == s.data() + s.size();
 }
 
-// "H:MM:SS" as milliseconds since midnight.
-bool ClockMs(std::string_view s, double& ms) {
+}  // namespace
+
+bool LogClockMs(std::string_view s, double& ms) {
     int h = 0, m = 0, sec = 0;
     std::size_t a = s.find(':'), b = a == std::string_view::npos ? a : s.find(':', a + 1);
     if (b == std::string_view::npos || !Number(s.substr(0, a), h) ||
@@ -50,6 +55,8 @@ bool ClockMs(std::string_view s, double& ms) {
     return true;
 }
 
+namespace {
+
 struct Row {
     double clock_ms = 0;
     Readings readings;
@@ -59,9 +66,9 @@ struct Row {
 // A row: time, the two frequencies, the two temperatures (0: none), then a group per zone,
 // each followed by the modulation text when the duty was set.
 std::optional<Row> ParseRow(std::string_view line) {
-    auto f = Fields(line);
+    auto f = LogFields(line);
     Row row;
-    if (f.size() < 5 || !ClockMs(f[0], row.clock_ms)) return std::nullopt;
+    if (f.size() < 5 || !LogClockMs(f[0], row.clock_ms)) return std::nullopt;
     row.readings.processors.resize(2);
     for (int p = 0; p < 2; ++p) {
         std::uint32_t mhz = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "sensing/graph_data.h"
 
@@ -17,6 +18,11 @@ struct LoadedLog {
 };
 
 LoadedLog ReadLogText(std::string_view text);
+
+// A log line's fields, trimmed, without the empty one after the comma that ends every line.
+std::vector<std::string_view> LogFields(std::string_view line);
+// "H:MM:SS" as milliseconds since midnight; false when it is not a clock time.
+bool LogClockMs(std::string_view text, double& ms);
 
 // nullopt when the file cannot be read.
 std::optional<LoadedLog> ReadLogFile(std::string_view path);

@@ -35,6 +35,16 @@ void select_machine_dir(const fs::path& dir) {
     g_selected = dir.empty() ? dir : fs::absolute(dir);
 }
 
+std::string default_machine_note(const std::string& program) {
+    {
+        std::lock_guard lock(g_selected_mutex);
+        if (!g_selected.empty()) return {};
+    }
+    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) return {};
+    return program + ": on the per-user machine " + default_machine_dir().string() +
+           " (--machine DIR or KELVO_MACHINE=DIR selects another)";
+}
+
 fs::path hive_file(const fs::path& machine, bool local_machine) {
     return machine / "registry" / (local_machine ? "HKLM.reg" : "HKCU.reg");
 }
@@ -46,6 +56,7 @@ fs::path debug_dir(const fs::path& machine) {
 }
 fs::path drive_dir(const fs::path& machine, char letter) {
     char lower = static_cast<char>(letter | 0x20);
+    if (lower == host_drive_letter) return "/";
     return machine / (std::string("drive_") + lower);
 }
 fs::path state_file(const fs::path& machine) {

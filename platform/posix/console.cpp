@@ -69,4 +69,8 @@ bool standard_output_gone() {
     return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
+bool standard_error_is_terminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
 }  // namespace platform::console

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 namespace platform::os {
 
@@ -15,6 +16,7 @@ std::optional<std::string> current_directory(std::size_t capacity) {
     char buffer[PATH_MAX];
     if (!getcwd(buffer, sizeof buffer)) return std::nullopt;
     auto text = utf8_to_cp1252(buffer);
+    if (text) text = files::system_path(*text);
     if (!text || text->size() + 1 > capacity) return std::nullopt;
     return text;
 }

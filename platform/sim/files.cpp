@@ -55,6 +55,12 @@ fs::path host_path(std::string_view path) {
     return base.empty() ? fs::path(text) : base / text;
 }
 
+std::optional<time::LocalTime> modified_time(std::string_view path) {
+    struct stat st {};
+    if (::stat(host_path(path).c_str(), &st) != 0) return std::nullopt;
+    return time::local_time_at(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
+}
+
 Opened open_always(std::string_view path) {
     fs::path host = host_path(path);
     Opened opened;

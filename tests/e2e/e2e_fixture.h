@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "support/host_drive.h"
 #include "support/program.h"
 #include "support/run_program.h"
 #include "support/until.h"

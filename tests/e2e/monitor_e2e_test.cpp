@@ -218,7 +218,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 
 TEST_F(KelvoE2eMonitor, OutputResultsWritesThePaneToTheResultsFile) {
     const auto results = machine_.dir() / "results.txt";
-    const std::string writing = "Writing to " + results.string();
+    const std::string writing = "Writing to " + kelvo_test::OnHostDrive(results.string());
     ASSERT_TRUE(SetText("OutputFile", results.string()));
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     enum class Then { Appends, Overwrites, KeepsTheFile };

@@ -42,8 +42,11 @@ TEST_F(KelvoE2ePreferences, OutputPreferencesAreSavedAndShownAfterARestart) {
 
     auto reg = Sim({"reg", "query", kSettingsKey}).out;
     EXPECT_NE(reg.find(RegLine("OutputFlags", "REG_DWORD", "0x30")), std::string::npos) << reg;
-    EXPECT_NE(reg.find(RegLine("OutputFile", "REG_SZ", results)), std::string::npos) << reg;
-    EXPECT_NE(reg.find(RegLine("LogFile", "REG_SZ", log)), std::string::npos) << reg;
+    // Typed as host paths, kept as the machine spells them.
+    const auto shown_results = kelvo_test::OnHostDrive(results);
+    const auto shown_log = kelvo_test::OnHostDrive(log);
+    EXPECT_NE(reg.find(RegLine("OutputFile", "REG_SZ", shown_results)), std::string::npos) << reg;
+    EXPECT_NE(reg.find(RegLine("LogFile", "REG_SZ", shown_log)), std::string::npos) << reg;
     // The parallel port is written from the next poll on.
     platform::sim::select_machine(machine_.dir());
     EXPECT_TRUE(WaitUntil([] { return !platform::sim::lpt_capture().empty(); }))
@@ -54,8 +57,8 @@ TEST_F(KelvoE2ePreferences, OutputPreferencesAreSavedAndShownAfterARestart) {
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
     ASSERT_EQ(Sim({"ui", "command", "102", "40011"}).exit_code, 0);
     ASSERT_TRUE(WaitForWindow(110));
-    EXPECT_EQ(Text("110", 1012), results);
-    EXPECT_EQ(Text("110", 1013), log);
+    EXPECT_EQ(Text("110", 1012), shown_results);
+    EXPECT_EQ(Text("110", 1013), shown_log);
     EXPECT_EQ(State("110", 1009, "checked"), "0");
     EXPECT_EQ(State("110", 1010, "checked"), "0");
     EXPECT_EQ(State("110", 1011, "checked"), "1");

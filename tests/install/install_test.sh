@@ -81,6 +81,14 @@ check_layout() {
     esac
   done
   [ -f "$tree/share/doc/kelvo/kelvo-cli-lines.schema.json" ] || fail "the JSON lines' schema is not installed"
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$tree/share/doc/kelvo/copyright" || fail "no machine-readable copyright file"
+  gzip -dc "$tree/share/doc/kelvo/changelog.gz" | head -1 | grep -qF "kelvo ($version)" ||
+    fail "the changelog does not start with version $version"
+  for page in kelvo kelvo-cli kelvo-sim; do
+    gzip -dc "$tree/share/man/man1/$page.1.gz" 2>/dev/null | grep -q '^\.SH OPTIONS' ||
+      fail "the manual page of $page is missing or has no options"
+  done
   local desktop="$tree/share/applications/kelvo.desktop"
   [ -f "$desktop" ] || fail "$desktop is missing"
   if command -v desktop-file-validate >/dev/null; then
@@ -189,7 +197,13 @@ shopt -u nullglob
 deb="${debs[0]}"
 [ "$(dpkg-deb -f "$deb" Package)" = "kelvo" ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
-[ "$(dpkg-deb -f "$deb" Maintainer)" = "Kelvo developers" ] || fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "Kelvo developers <developers@kelvo.example>" ] ||
+  fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "xdg-utils" ] || fail "recommends: $(dpkg-deb -f "$deb" Recommends)"
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst postrm; do
+  [ ! -e "$work/control/$script" ] || fail "the package has a $script: $(cat "$work/control/$script")"
+done
 depends="$(dpkg-deb -f "$deb" Depends)"
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libtomlplusplus3; do
   grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package: $depends"

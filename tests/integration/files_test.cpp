@@ -28,6 +28,29 @@ TEST_F(Files, DrivePathsLieOnTheMachineAndOthersOnTheHost) {
               fs::path("/home/engineer/Results.txt"));
     EXPECT_EQ(files::host_path("relative\\x.txt"), fs::path("relative/x.txt"));
     EXPECT_EQ(files::host_path("/tmp/50\xB0.txt"), fs::path("/tmp/50\u00B0.txt"));
+    EXPECT_EQ(files::host_path("Z:\\home\\lab\\run\\Results.txt"),
+              fs::path("/home/lab/run/Results.txt"));
+    EXPECT_EQ(files::host_path("z:\\"), fs::path("/"));
+}
+
+TEST_F(Files, HostPathsAreSpelledOnTheHostsDrive) {
+    struct Case {
+        const char* given;
+        const char* shown;
+    } cases[] = {
+        {"/home/lab/run/Results.txt", "Z:\\home\\lab\\run\\Results.txt"},
+        {"/", "Z:\\"},
+        {"/tmp/50\xB0.csv", "Z:\\tmp\\50\xB0.csv"},
+        {"C:\\KelvoLog.csv", "C:\\KelvoLog.csv"},
+        {"Z:\\home\\x.csv", "Z:\\home\\x.csv"},
+        {"run.csv", "run.csv"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(files::system_path(c.given), c.shown);
+        EXPECT_EQ(files::host_path(c.shown), files::host_path(c.given)) << "the same file";
+    }
 }
 
 TEST_F(Files, OpenAlwaysTellsWhetherTheFileWasThere) {

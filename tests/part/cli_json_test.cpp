@@ -17,6 +17,9 @@ const JsonLineSchema& Schema() {
     return schema;
 }
 
+// 21:27:49.250 an hour ahead of UTC.
+const platform::time::LocalTime kAt{2026, 12, 18, 5, 21, 27, 49, 250, 60};
+
 Readings TwoProcessorsOneZone() {
     Readings r;
     r.tick_ms = 123456;
@@ -29,11 +32,13 @@ Readings TwoProcessorsOneZone() {
 }
 
 TEST(CliJson, ASampleCarriesEveryProcessorAndZoneInUtf8) {
-    std::string line = SampleJson(TwoProcessorsOneZone());
+    std::string line = SampleJson(TwoProcessorsOneZone(), kAt);
     EXPECT_EQ(Schema().Problems(line), "");
     json sample = json::parse(line);
     EXPECT_EQ(sample["v"], CliJsonVersion);
-    EXPECT_EQ(sample["time"], "9:05:07");
+    EXPECT_EQ(sample["time"], "9:05:07") << "kept from the first version";
+    EXPECT_EQ(sample["t_ms"], 123456);
+    EXPECT_EQ(sample["datetime"], "2026-12-18T21:27:49.250+01:00");
     EXPECT_EQ(sample["processors"][0],
               json::parse(R"({"cpu":0,"mhz":2000,"dts_c":61,"thermal_monitor":true,"duty":0})"));
     EXPECT_TRUE(sample["processors"][1]["dts_c"].is_null()) << "no valid readout";
@@ -45,7 +50,7 @@ TEST(CliJson, ASampleCarriesEveryProcessorAndZoneInUtf8) {
     Readings unread = TwoProcessorsOneZone();
     unread.zones.clear();
     unread.selected_zone = -1;
-    json without = json::parse(SampleJson(unread));
+    json without = json::parse(SampleJson(unread, kAt));
     EXPECT_EQ(Schema().Problems(without.dump()), "");
     EXPECT_TRUE(without["zones"].empty());
     EXPECT_TRUE(without["selected_zone"].is_null());
@@ -66,11 +71,12 @@ TEST(CliJson, LevelEventsNameTheLevelAndItsProcessorsOthersNeither) {
         {{FeedEventKind::ThrottleFound, 5, "TDP%", -1}, "throttle_found", json::array({0, 1})},
     };
     for (const auto& c : cases) {
-        std::string line = EventJson(c.event);
+        std::string line = EventJson(c.event, kAt);
         EXPECT_EQ(Schema().Problems(line), "") << c.name;
         json event = json::parse(line);
         EXPECT_EQ(event["event"], c.name);
         EXPECT_EQ(event["t_ms"], 5);
+        EXPECT_EQ(event["datetime"], "2026-12-18T21:27:49.250+01:00") << c.name;
         if (c.processors.is_null()) {
             EXPECT_FALSE(event.contains("level")) << c.name;
             EXPECT_FALSE(event.contains("processors")) << c.name;
@@ -93,30 +99,55 @@ TEST(CliJson, ResultsLinesAndTheEndLine) {
     std::string end = EndJson(3, {"TDP%"});
     EXPECT_EQ(Schema().Problems(end), "");
     EXPECT_EQ(json::parse(end),
-              json::parse(R"({"v":1,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
+              json::parse(R"({"v":2,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
 }
 
 // The schema is strict enough to catch a wrong line: each of these is refused.
 TEST(CliJson, TheSchemaRefusesLinesItDoesNotDescribe) {
-    json sample = json::parse(SampleJson(TwoProcessorsOneZone()));
+    json sample = json::parse(SampleJson(TwoProcessorsOneZone(), kAt));
     json no_processors = sample;
     no_processors.erase("processors");
     json text_mhz = sample;
     text_mhz["processors"][0]["mhz"] = "2000";
     json extra = sample;
     extra["fan_rpm"] = 1;
-    json level_without_name = json::parse(EventJson({FeedEventKind::LevelStarted, 5, "TDP%", 0}));
+    json level_without_name =
+        json::parse(EventJson({FeedEventKind::LevelStarted, 5, "TDP%", 0}, kAt));
     level_without_name.erase("level");
-    json monitor_with_level = json::parse(EventJson({FeedEventKind::MonitorStarted, 5, "", -1}));
+    json monitor_with_level =
+        json::parse(EventJson({FeedEventKind::MonitorStarted, 5, "", -1}, kAt));
     monitor_with_level["level"] = "TDP%";
-    json unknown_event = json::parse(EventJson({FeedEventKind::TestStarted, 5, "", -1}));
+    json unknown_event = json::parse(EventJson({FeedEventKind::TestStarted, 5, "", -1}, kAt));
     unknown_event["event"] = "test_paused";
     json later_version = json::parse(LineJson("x"));
-    later_version["v"] = 2;
-    for (const json& bad : {no_processors, text_mhz, extra, level_without_name, monitor_with_level,
-                            unknown_event, later_version})
+    later_version["v"] = CliJsonVersion + 1;
+    json earlier_version = json::parse(LineJson("x"));
+    earlier_version["v"] = 1;
+    json sample_without_date = sample;
+    sample_without_date.erase("datetime");
+    json date_without_offset = sample;
+    date_without_offset["datetime"] = "2026-12-18T21:27:49.250";
+    for (const json& bad :
+         {no_processors, text_mhz, extra, level_without_name, monitor_with_level, unknown_event,
+          later_version, earlier_version, sample_without_date, date_without_offset})
         EXPECT_NE(Schema().Problems(bad.dump()), "") << bad.dump();
     EXPECT_NE(Schema().Problems("not json"), "");
+}
+
+TEST(CliJson, DateTimesCarryTheirOffsetFromUtc) {
+    struct Case {
+        int offset_min;
+        const char* shown;
+    } cases[] = {{0, "2026-12-18T21:27:49.250+00:00"},
+                 {-210, "2026-12-18T21:27:49.250-03:30"},
+                 {345, "2026-12-18T21:27:49.250+05:45"}};
+    for (const auto& c : cases) {
+        auto at = kAt;
+        at.utc_offset_min = c.offset_min;
+        json event = json::parse(EventJson({FeedEventKind::TestStarted, 5, "", -1}, at));
+        EXPECT_EQ(event["datetime"], c.shown);
+        EXPECT_EQ(Schema().Problems(event.dump()), "");
+    }
 }
 
 }  // namespace

@@ -38,9 +38,12 @@ TEST(CliOptions, BadArgumentsEndWithExitStatusTwoAndHelpWithZero) {
         {{"test", "--duration", "0"}, CliExitBadArguments},
         {{"test", "--duration", "60001"}, CliExitBadArguments},
         {{"test", "--poll-for-changes", "--no-poll-for-changes"}, CliExitBadArguments},
-        {{"test", "--log", "/"}, CliExitBadArguments},
         {{"info", "--poll", "100"}, CliExitBadArguments},
+        {{"log"}, CliExitBadArguments},  // the log to convert
+        {{"log", "run.csv", "--to", "xlsx"}, CliExitBadArguments},
+        {{"info", "--machine"}, CliExitBadArguments},
         {{"--help"}, CliExitOk},
+        {{"--version"}, CliExitOk},
         {{"test", "--help"}, CliExitOk},
     };
     for (const auto& c : cases) {
@@ -72,6 +75,32 @@ TEST(CliOptions, ATestsChoicesAreRead) {
     EXPECT_TRUE(defaults->columns.empty());
     EXPECT_EQ(defaults->order, 1u);
     EXPECT_FALSE(defaults->poll_for_changes) << "as stored";
+}
+
+TEST(CliOptions, TheMachineAndTheLogToConvert) {
+    auto o = Parse({"--machine", "/lab/bench", "log", "run.csv", "--to", "jsonl"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, CliCommand::Log);
+    EXPECT_EQ(o->machine, "/lab/bench");
+    EXPECT_EQ(o->log_input, "run.csv");
+    EXPECT_EQ(o->to, "jsonl");
+    auto after = Parse({"monitor", "--machine", "/lab/other"});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->machine, "/lab/other") << "after the command too";
+    auto csv = Parse({"log", "run.csv"});
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->to, "csv");
+    EXPECT_EQ(csv->machine, "");
+}
+
+TEST(CliOptions, PathsOnTheCommandLineAreSpelledAsTheMachineSpellsThem) {
+    EXPECT_EQ(CliPath("C:\\x.csv"), "C:\\x.csv") << "on the machine's drive";
+    EXPECT_EQ(CliPath("c:/logs/x.csv"), "c:/logs/x.csv");
+    EXPECT_EQ(CliPath("/tmp/run/x.csv"), "Z:\\tmp\\run\\x.csv");
+    auto relative = CliPath("x.csv");
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative->rfind("Z:\\", 0), 0u) << *relative;
+    EXPECT_TRUE(relative->ends_with("\\x.csv")) << *relative;
 }
 
 TEST(CliOptions, TheRunChangesOnlyWhatItWasGiven) {

@@ -19,6 +19,7 @@
 #include "sensing/data_log.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/thermal_zones.h"
+#include "support/host_drive.h"
 #include "support/part_fixture.h"
 #include "support/workload_start_up.h"
 #include "testing/monitor.h"
@@ -143,7 +144,7 @@ TEST_F(DataLog, AnExistingLogIsOnlyCutAfterTheQuestion) {
     ASSERT_TRUE(LoggingOn());
     EXPECT_EQ(dialog_.text(IDC_START_LOGGING), "Stop &Logging");
     EXPECT_THAT(LogLines(), ElementsAre(HasSubstr("Time:,")));
-    EXPECT_THAT(pane(), ElementsAre("Logging to file:", " - " + path_));
+    EXPECT_THAT(pane(), ElementsAre("Logging to file:", " - " + kelvo_test::OnHostDrive(path_)));
     ToggleLogging();
     EXPECT_EQ(pane().back(), "Closing Log");
     EXPECT_EQ(dialog_.text(IDC_START_LOGGING), "Start &Logging");

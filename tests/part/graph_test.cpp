@@ -15,6 +15,7 @@
 #include "res/resource_ids.h"
 #include "sensing/graph_dlg.h"
 #include "sensing/graph_recorder.h"
+#include "support/host_drive.h"
 #include "support/part_fixture.h"
 #include "support/scripted_boxes.h"
 #include "support/until.h"
@@ -179,15 +180,18 @@ TEST_F(Graph, ALogIsOpenedFromItsFieldOrTheChooserAndTheLiveButtonReturns) {
 TEST_F(Graph, AnUnreadableOrEmptyLogAndAPictureThatCannotBeWrittenSaySo) {
     CGraphDlg& graph = Open();
     auto missing = (machine_.dir() / "missing.csv").string();
-    boxes_.expect("Unable to read the log file.\r\n" + missing, platform::ui::Answer::Ok);
+    boxes_.expect("Unable to read the log file.\r\n" + kelvo_test::OnHostDrive(missing),
+                  platform::ui::Answer::Ok);
     graph.set_text(IDC_GRAPH_FILE, missing);
     Click(graph, IDC_GRAPH_OPEN);
     EXPECT_FALSE(graph.showing_log());
     auto empty = WriteLog("just words\r\n").string();
-    boxes_.expect("The file holds no log rows.\r\n" + empty, platform::ui::Answer::Ok);
+    boxes_.expect("The file holds no log rows.\r\n" + kelvo_test::OnHostDrive(empty),
+                  platform::ui::Answer::Ok);
     graph.set_text(IDC_GRAPH_FILE, empty);
     Click(graph, IDC_GRAPH_OPEN);
     EXPECT_FALSE(graph.showing_log());
+    EXPECT_EQ(graph.text(IDC_GRAPH_FILE), kelvo_test::OnHostDrive(empty)) << "a typed host path";
     // This front-end draws nothing, so the export fails, with the name made a PNG's.
     front_end_.expect_file("/tmp/graph-export");
     boxes_.expect("Unable to write the picture.\r\n/tmp/graph-export.png",

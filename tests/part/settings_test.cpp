@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "support/part_fixture.h"
 
@@ -35,7 +36,7 @@ protected:
     Settings() : dir_(kelvo_test::make_temp_dir("kelvo-cwd")) {
         old_ = fs::current_path();
         fs::current_path(dir_);
-        cwd_ = *platform::utf8_to_cp1252(fs::current_path().string());
+        cwd_ = platform::files::system_path(*platform::utf8_to_cp1252(fs::current_path().string()));
     }
     ~Settings() override {
         fs::current_path(old_);
@@ -74,6 +75,8 @@ TEST_F(Settings, FirstRunWithoutTheKeyKeepsEveryDefault) {
     EXPECT_EQ(s.LogFileSize, 260u);
     EXPECT_STREQ(s.OutputFile, (cwd_ + "\\Results.txt").c_str());
     EXPECT_STREQ(s.LogFile, (cwd_ + "\\KelvoLog.csv").c_str());
+    EXPECT_EQ(std::string(s.OutputFile).rfind("Z:\\", 0), 0u) << "the host's drive";
+    EXPECT_EQ(std::string(s.OutputFile).find('/'), std::string::npos) << s.OutputFile;
     EXPECT_TRUE(s.TestFlags & MonitorMode);
     EXPECT_FALSE(s.OutputFlags & DebugTrace);
     EXPECT_EQ(TestDurationSeconds(s.TestFlags), 1800u);

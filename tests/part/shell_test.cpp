@@ -17,6 +17,7 @@
 #include "res/resource_ids.h"
 #include "sensing/sensing_state.h"
 #include "shared/settings.h"
+#include "support/host_drive.h"
 #include "support/shell_fixture.h"
 #include "support/until.h"
 #include "testing/testing_state.h"
@@ -487,7 +488,8 @@ TEST_F(Shell, TheButtonAndTheMenuWriteTheResultsAndClearEmptiesThePane) {
          Exit});
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("Writing to " + path + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Writing to " + kelvo_test::OnHostDrive(path) + "\r\n"), std::string::npos)
+        << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12 + 13 + 2);  // pane written twice
 }
 
@@ -617,6 +619,7 @@ TEST_F(Shell, HelpThatCannotStartShowsTheFrameworkBox) {
     SetHelpFilePath(machine_.dir() / "missing.HLP");
     boxes_.expect("Failed to launch help.", ui::Answer::Ok);
     boxes_.expect("Failed to launch help.", ui::Answer::Ok);
+    testing::internal::CaptureStderr();
     Run({[](CMainDlg& d) {
              d.send({ui::MessageKind::Command, ID_HELP_CONTENTS});
          },
@@ -627,9 +630,29 @@ TEST_F(Shell, HelpThatCannotStartShowsTheFrameworkBox) {
              d.send({ui::MessageKind::Help, 0, ui::kHelpFromMenu});
          },  // nothing
          Exit});
+    std::string said = testing::internal::GetCapturedStderr();
     ASSERT_EQ(boxes_.shown().size(), 2u);
     EXPECT_EQ(boxes_.shown()[0].caption, "kelvo");
     EXPECT_EQ(boxes_.shown()[0].icon, ui::Icon::None);
+    EXPECT_NE(said.find("kelvo: the help file " + (machine_.dir() / "missing.HLP").string() +
+                        " is missing\n"),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(Shell, WithoutAViewerStandardErrorSaysWhereTheHelpFileIs) {
+    auto help = machine_.dir() / "kelvo.HLP";
+    std::ofstream(help) << "help\n";
+    setenv("KELVO_HELP_VIEWER", (machine_.dir() / "no-such-viewer").c_str(), 1);
+    SetHelpFilePath(help);
+    boxes_.expect("Failed to launch help.", ui::Answer::Ok);
+    testing::internal::CaptureStderr();
+    Run({[](CMainDlg& d) { d.send({ui::MessageKind::Command, ID_HELP_CONTENTS}); }, Exit});
+    std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("KELVO_HELP_VIEWER");
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_NE(said.find("no help viewer could be started"), std::string::npos) << said;
+    EXPECT_NE(said.find("the help file is " + help.string()), std::string::npos) << said;
 }
 
 TEST_F(Shell, HelpOpensTheHelpFileInTheViewer) {

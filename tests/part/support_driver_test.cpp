@@ -53,6 +53,8 @@ TEST_F(SupportDriver, TheImageBesideTheProgramIsInstalledStartedAndOpened) {
     // The program's own folder, never the directory the user started it from.
     EXPECT_EQ(platform::files::host_path(status->config.image_path),
               platform::os::executable_dir() / "kelvo.sys");
+    EXPECT_EQ(status->config.image_path.rfind("Z:\\", 0), 0u) << "on the host's drive";
+    EXPECT_EQ(status->config.image_path.find('/'), std::string::npos) << status->config.image_path;
     EXPECT_TRUE(g_SupportDriver->IsOpen());
     EXPECT_FALSE(front_end_.quit_posted());
     ReleaseSupportDriver();

@@ -20,9 +20,11 @@ namespace kelvo_test {
 
 class Program {
 public:
-    // `args` follow the program's name; standard output goes to `out` when given.
+    // `args` follow the program's name; standard output goes to `out` when given, standard
+    // error to `err`.
     Program(const std::string& path, const std::vector<std::string>& env_extra,
-            const std::vector<std::string>& args = {}, const std::string& out = {}) {
+            const std::vector<std::string>& args = {}, const std::string& out = {},
+            const std::string& err = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         env.insert(env.end(), env_extra.begin(), env_extra.end());
@@ -40,6 +42,9 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         if (!out.empty())
             posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        if (!err.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                              0644);
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;

@@ -305,7 +305,14 @@ int fail(const std::string& reason) {
 int boot(const std::filesystem::path& machine, const std::string& profile,
          std::optional<double> acceleration) {
     auto loaded = sim::load_profile(profile);
-    if (!loaded.profile) return fail("bad profile: " + loaded.error);
+    if (!loaded.profile) {
+        int status = fail("bad profile: " + loaded.error);
+        if (loaded.error.starts_with("no profile named")) {
+            std::fprintf(stderr, "the shipped profiles (kelvo-sim profiles):\n");
+            for (const auto& line : profile_lines()) std::fprintf(stderr, "  %s\n", line.c_str());
+        }
+        return status;
+    }
     if (acceleration) loaded.profile->thermal.acceleration = *acceleration;
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);

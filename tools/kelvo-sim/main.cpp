@@ -1,6 +1,8 @@
 // kelvo-sim: the command line of the simulated validation platform.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
+#include "common/number_ranges.h"
 #include "platform/console.h"
 #include "platform/sim/machine.h"
 #include "verbs.h"
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
     platform::console::ignore_broken_pipe();
     CLI::App app{"kelvo-sim: the simulated validation platform that kelvo runs on"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("kelvo-sim ") + KELVO_VERSION);
     std::string machine_option;
     app.add_option("--machine", machine_option,
                    "machine directory (default: $KELVO_MACHINE, else the per-user machine)");
@@ -20,9 +23,11 @@ int main(int argc, char** argv) {
     std::optional<double> acceleration;
     boot->add_option("--acceleration", acceleration,
                      "model seconds per second of the clock, over the profile's own")
-        ->check(CLI::Range(0.001, 1000.0));
+        ->check(number_ranges::Within(0.001, 1000, "a factor from 0.001 to 1000"));
 
     auto* off = app.add_subcommand("off", "power the machine off");
+
+    auto* profiles = app.add_subcommand("profiles", "list the shipped profiles for boot --profile");
 
     bool json = false;
     auto* status = app.add_subcommand("status", "what the machine is and holds");
@@ -31,7 +36,7 @@ int main(int argc, char** argv) {
     std::optional<double> seconds;
     auto* trace = app.add_subcommand("trace", "print the debugger output as it arrives");
     trace->add_option("--seconds", seconds, "stop after this many seconds")
-        ->check(CLI::PositiveNumber);
+        ->check(number_ranges::Seconds());
 
     kelvo_sim::RegArgs reg_args;
     auto* reg = app.add_subcommand("reg", "query, add or delete registry keys and values");
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
         "lpt", "the bytes written to the parallel ports, as their data logger shows them");
     lpt->add_flag("--follow", follow, "go on printing bytes as they arrive");
     lpt->add_option("--seconds", lpt_seconds, "with --follow: stop after this many seconds")
-        ->check(CLI::PositiveNumber);
+        ->check(number_ranges::Seconds());
 
     kelvo_sim::UiArgs ui_args;
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
@@ -98,9 +103,12 @@ int main(int argc, char** argv) {
         sub->add_option("--machine", machine_option, "machine directory");
 
     CLI11_PARSE(app, argc, argv);
+    if (*profiles) return kelvo_sim::profiles();
 
     if (!machine_option.empty()) platform::sim::select_machine(machine_option);
     auto machine = platform::sim::machine_dir();
+    if (auto note = platform::sim::default_machine_note("kelvo-sim"); !note.empty())
+        std::fprintf(stderr, "%s\n", note.c_str());
 
     if (*boot) return kelvo_sim::boot(machine, profile, acceleration);
     if (*off) return kelvo_sim::off(machine);

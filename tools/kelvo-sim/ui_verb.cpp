@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/number_ranges.h"
 #include "platform/codepage.h"
 #include "platform/sim/machine.h"
 #include "platform/ui/open_boxes.h"
@@ -364,11 +365,11 @@ CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_optio
         if (std::string(form.verb) == "box") {
             sub->add_option("--answer", args.answer, "press this button: OK, Cancel, Yes, No, ...");
             sub->add_option("--timeout", args.timeout, "wait this many seconds for a box to open")
-                ->check(CLI::NonNegativeNumber);
+                ->check(number_ranges::Seconds(true));
         }
         if (std::string(form.verb) == "wait")
             sub->add_option("--timeout", args.timeout, "give up after this many seconds (10)")
-                ->check(CLI::NonNegativeNumber);
+                ->check(number_ranges::Seconds(true));
         sub->add_option("--machine", machine_option, "machine directory");
         sub->callback([&args, verb = std::string(form.verb)] { args.verb = verb; });
     }

@@ -17,6 +17,9 @@ namespace kelvo_sim {
 int boot(const std::filesystem::path& machine, const std::string& profile,
          std::optional<double> acceleration = std::nullopt);
 int off(const std::filesystem::path& machine);
+// The shipped profiles, "NAME  DESCRIPTION" a line, by name.
+std::vector<std::string> profile_lines();
+int profiles();
 int status(const std::filesystem::path& machine, bool json);
 int trace(std::optional<double> seconds);  // on the machine selected for the process
 

@@ -27,4 +27,7 @@ PLATFORM_API void ignore_broken_pipe();
 // anything more is written to it.
 PLATFORM_API bool standard_output_gone();
 
+// Standard error is a terminal, where a line can be redrawn in place.
+PLATFORM_API bool standard_error_is_terminal();
+
 }  // namespace platform::console

@@ -1,5 +1,6 @@
 // Files of the machine. Paths are the system's own Windows-1252 text: "C:\..." lies on the
-// machine's C: drive, any other path on the host (backslashes read as separators).
+// machine's C: drive, "Z:\..." on the host from its root, any other path on the host
+// (backslashes read as separators).
 //
 // Writes are transactional so that no file is ever left half-written: after begin_replace() the
 // bytes written replace the whole file at commit(); after begin_append() they are added at its
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "platform/export.h"
+#include "platform/time.h"
 
 namespace platform::files {
 
@@ -53,7 +55,14 @@ PLATFORM_API Opened open_always(std::string_view path);
 // The whole file; nullopt when it cannot be read or is longer than `max_bytes`.
 PLATFORM_API std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes);
 
+// When the file was last written, in local time; nullopt when it cannot be seen.
+PLATFORM_API std::optional<time::LocalTime> modified_time(std::string_view path);
+
 // Where a system path lies on the host.
 PLATFORM_API std::filesystem::path host_path(std::string_view path);
+
+// The system's spelling of a path a user or the host gives: an absolute host path becomes a
+// path on drive Z: ("/home/lab/x.csv" is "Z:\home\lab\x.csv"); any other is kept as it is.
+PLATFORM_API std::string system_path(std::string_view path);
 
 }  // namespace platform::files

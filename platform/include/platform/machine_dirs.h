@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/export.h"
 
@@ -16,11 +17,17 @@ PLATFORM_API std::filesystem::path default_machine_dir();
 PLATFORM_API std::filesystem::path machine_dir();
 PLATFORM_API void select_machine_dir(const std::filesystem::path& dir);
 
+// "PROGRAM: on the per-user machine DIR (...)" when neither a selection nor KELVO_MACHINE named
+// the machine, so that a forgotten setting shows; empty otherwise.
+PLATFORM_API std::string default_machine_note(const std::string& program);
+
 // Where the parts of the machine live inside its directory.
 PLATFORM_API std::filesystem::path hive_file(const std::filesystem::path& machine,
                                              bool local_machine);
 PLATFORM_API std::filesystem::path objects_dir(const std::filesystem::path& machine);
 PLATFORM_API std::filesystem::path debug_dir(const std::filesystem::path& machine);
+// Drive Z: is the host's own file system from its root, as programs on the machine see it.
+inline constexpr char host_drive_letter = 'z';
 PLATFORM_API std::filesystem::path drive_dir(const std::filesystem::path& machine, char letter);
 PLATFORM_API std::filesystem::path state_file(const std::filesystem::path& machine);
 PLATFORM_API std::filesystem::path profile_copy(const std::filesystem::path& machine);

@@ -43,12 +43,15 @@ void QtFrontEnd::Impl::forget(const Dialog& dialog) {
     std::erase_if(windows, [&](const Shown& s) { return s.dialog == &dialog || !s.window; });
 }
 
+bool QtFrontEnd::display_missing() {
+    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+           !std::getenv("QT_QPA_PLATFORM");
+}
+
 QtFrontEnd::QtFrontEnd(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     if (!QApplication::instance()) {
         // Without a display the windows are drawn off screen, so that the program still runs.
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-            !std::getenv("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (display_missing()) qputenv("QT_QPA_PLATFORM", "offscreen");
         impl_->owned_app = std::make_unique<QApplication>(argc, argv);
     }
     auto* app = qobject_cast<QApplication*>(QApplication::instance());

@@ -2,6 +2,7 @@
 // off screen too.
 #include <QPixmap>
 
+#include "platform/files.h"
 #include "ui/qt/front_end_impl.h"
 #include "ui/qt/message_box_qt.h"
 #include "ui/qt/text.h"
@@ -32,7 +33,8 @@ bool QtFrontEnd::save_control_picture(Dialog& dialog, int control_id, const std:
     QWidget* control = window->control_widget(control_id);
     if (!control) return false;
     QPixmap picture = control->grab();
-    return !picture.isNull() && picture.save(qt::to_qt(png_path), "PNG");
+    return !picture.isNull() &&
+           picture.save(QString::fromStdString(files::host_path(png_path).string()), "PNG");
 }
 
 bool QtFrontEnd::save_box_screenshot(std::uint64_t box_id, const std::string& png_path) {

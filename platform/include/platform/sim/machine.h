@@ -15,6 +15,7 @@ namespace platform::sim {
 
 // The machine's directories are known below the simulator, to every layer of the platform.
 using base::default_machine_dir;
+using base::default_machine_note;
 using base::machine_dir;
 // Selects the machine for this process only; the simulator then answers the platform's calls
 // on it (a thread start it makes fail, say).

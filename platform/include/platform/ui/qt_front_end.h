@@ -24,6 +24,10 @@ PixelRect dlu_to_pixels(const DialogTemplate& templ, int x, int y, int cx, int c
 
 class QtFrontEnd : public FrontEnd {
 public:
+    // True when there is no display to show windows on and none was chosen on purpose
+    // (QT_QPA_PLATFORM): the windows are then drawn off screen.
+    static bool display_missing();
+
     // Creates the application object, or adopts one that already exists.
     QtFrontEnd(int& argc, char** argv);
     ~QtFrontEnd() override;

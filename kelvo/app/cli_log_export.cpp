@@ -1,0 +1,154 @@
+#include "app/cli_log_export.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sensing/log_reader.h"
+
+namespace {
+
+using platform::time::LocalTime;
+namespace chrono = std::chrono;
+
+constexpr std::string_view kModulationText = "On Demand Clock Modulation detected";
+constexpr const char* kProcessorColumns[] = {"cpu0_mhz", "cpu1_mhz", "cpu0_dts_c", "cpu1_dts_c"};
+constexpr const char* kZoneColumns[] = {"num", "temp_c", "tc1", "tc2", "passive_c", "critical_c"};
+constexpr std::size_t kZoneFields = std::size(kZoneColumns);
+
+struct Row {
+    int run = 1;
+    int day = 0;  // days after the log's first row
+    int clock_s = 0;
+    std::vector<std::string> values;  // the processors' fields, then the zones' groups
+    bool modulated = false;
+};
+
+std::optional<Row> ParseRow(std::string_view line) {
+    auto fields = LogFields(line);
+    double clock_ms = 0;
+    if (fields.size() < 5 || !LogClockMs(fields[0], clock_ms)) return std::nullopt;
+    Row row;
+    row.clock_s = static_cast<int>(clock_ms / 1000);
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        if (fields[i] == kModulationText) {
+            row.modulated = true;
+            continue;
+        }
+        std::string value(fields[i]);
+        // A sensor without a readout is logged as 0.
+        if ((i == 3 || i == 4) && value == "0") value.clear();
+        row.values.push_back(std::move(value));
+    }
+    if ((row.values.size() - 4) % kZoneFields != 0) return std::nullopt;
+    return row;
+}
+
+LocalTime RowTime(chrono::sys_days date, int clock_s) {
+    chrono::year_month_day ymd(date);
+    LocalTime t{static_cast<int>(ymd.year()),
+                static_cast<int>(static_cast<unsigned>(ymd.month())),
+                static_cast<int>(static_cast<unsigned>(ymd.day())),
+                static_cast<int>(chrono::weekday(date).c_encoding()),
+                clock_s / 3600,
+                clock_s / 60 % 60,
+                clock_s % 60};
+    t.utc_offset_min = platform::time::utc_offset_min(t);
+    return t;
+}
+
+std::vector<std::string> Columns(std::size_t zones) {
+    std::vector<std::string> columns{"time", "run"};
+    for (const char* c : kProcessorColumns) columns.emplace_back(c);
+    for (std::size_t z = 0; z < zones; ++z)
+        for (const char* c : kZoneColumns) columns.push_back("zone" + std::to_string(z) + "_" + c);
+    columns.emplace_back("clock_modulation");
+    return columns;
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const auto& f : fields) line += (line.empty() ? "" : ",") + f;
+    return line + "\n";
+}
+
+nlohmann::ordered_json JsonValue(const std::string& field) {
+    if (field.empty()) return nullptr;
+    auto parsed = nlohmann::ordered_json::parse(field, nullptr, false);
+    return parsed.is_number() ? parsed : nlohmann::ordered_json(field);
+}
+
+}  // namespace
+
+std::string Iso8601(const LocalTime& t, bool with_ms) {
+    char text[48];
+    int offset = t.utc_offset_min < 0 ? -t.utc_offset_min : t.utc_offset_min;
+    char ms[8] = "";
+    if (with_ms) std::snprintf(ms, sizeof ms, ".%03d", t.milliseconds);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s%c%02d:%02d", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, ms, t.utc_offset_min < 0 ? '-' : '+',
+                  offset / 60, offset % 60);
+    return text;
+}
+
+LogExport ExportLog(std::string_view text, const LocalTime& last_written, LogExportFormat format) {
+    LogExport out;
+    std::vector<Row> rows;
+    int run = 0, day = 0, last_clock = -1;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        if (line.starts_with("Time:")) {
+            ++run;
+            continue;
+        }
+        auto row = ParseRow(line);
+        if (!row) {
+            ++out.skipped;
+            continue;
+        }
+        if (row->clock_s < last_clock) ++day;
+        last_clock = row->clock_s;
+        row->run = std::max(run, 1);
+        row->day = day;
+        rows.push_back(std::move(*row));
+    }
+    out.rows = rows.size();
+
+    // The day of the last row, from the file's own time.
+    chrono::sys_days written =
+        chrono::year_month_day(chrono::year(last_written.year), chrono::month(last_written.month),
+                               chrono::day(last_written.day));
+    int written_s = (last_written.hour * 60 + last_written.minute) * 60 + last_written.second;
+    chrono::sys_days first_day = written;
+    if (!rows.empty())
+        first_day =
+            written - chrono::days(rows.back().day + (rows.back().clock_s > written_s ? 1 : 0));
+
+    std::size_t zones = 0;
+    for (const auto& r : rows) zones = std::max(zones, (r.values.size() - 4) / kZoneFields);
+    auto columns = Columns(zones);
+    if (format == LogExportFormat::Csv) out.text = CsvLine(columns);
+    for (const auto& r : rows) {
+        std::vector<std::string> fields{
+            Iso8601(RowTime(first_day + chrono::days(r.day), r.clock_s)), std::to_string(r.run)};
+        fields.insert(fields.end(), r.values.begin(), r.values.end());
+        fields.resize(columns.size() - 1);  // a run with fewer zones leaves theirs empty
+        fields.push_back(r.modulated ? "1" : "0");
+        if (format == LogExportFormat::Csv) {
+            out.text += CsvLine(fields);
+            continue;
+        }
+        auto object = nlohmann::ordered_json::object();
+        object["time"] = fields[0];
+        for (std::size_t i = 1; i < columns.size(); ++i) object[columns[i]] = JsonValue(fields[i]);
+        out.text += object.dump() + "\n";
+    }
+    return out;
+}

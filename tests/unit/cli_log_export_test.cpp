@@ -1,0 +1,139 @@
+// The CSV log in the forms today's tools read: plain columns, ISO 8601 date-times whose day is
+// worked out from the file's time, runs of an appended log, JSON lines.
+#include "app/cli_log_export.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::time::LocalTime;
+using testing::ElementsAre;
+
+constexpr const char* kHeader =
+    "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),"
+    "TZ Num,   Temp \xB0"
+    "C,    TC1,    TC2,   PSV \xB0"
+    "C,   CRT: \xB0"
+    "C,\r\n";
+
+std::string Row(const char* clock,
+                const char* rest = " 2000, 1000, 61, 0,  0, 45, 2, 5, 90.0, 100.0,") {
+    return std::string(clock) + "," + rest + "\r\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A zone with a rule of its own, so that the offsets do not depend on the host's.
+class LogExportTest : public testing::Test {
+protected:
+    void SetUp() override { setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1); }
+    void TearDown() override { unsetenv("TZ"); }
+
+    static LocalTime Written(int year, int month, int day, int hour, int minute, int second) {
+        return LocalTime{year, month, day, 0, hour, minute, second, 0, 0};
+    }
+};
+
+TEST_F(LogExportTest, PlainColumnsUtf8AndNoEmptyLastColumn) {
+    auto out = ExportLog(std::string(kHeader) + Row("9:05:07"), Written(2026, 12, 18, 9, 5, 8),
+                         LogExportFormat::Csv);
+    EXPECT_EQ(out.rows, 1u);
+    EXPECT_THAT(Lines(out.text),
+                ElementsAre("time,run,cpu0_mhz,cpu1_mhz,cpu0_dts_c,cpu1_dts_c,zone0_num,"
+                            "zone0_temp_c,zone0_tc1,zone0_tc2,zone0_passive_c,zone0_critical_c,"
+                            "clock_modulation",
+                            "2026-12-18T09:05:07-05:00,1,2000,1000,61,,0,45,2,5,90.0,100.0,0"))
+        << "a sensor without a readout (0) is left empty";
+    EXPECT_EQ(out.text.find('\r'), std::string::npos);
+    EXPECT_EQ(out.text.find('\xB0'), std::string::npos);
+}
+
+TEST_F(LogExportTest, TheDayIsWorkedOutBackFromTheFilesTimeAcrossMidnight) {
+    std::string log =
+        std::string(kHeader) + Row("23:59:58") + Row("23:59:59") + Row("0:00:00") + Row("0:00:01");
+    struct Case {
+        const char* name;
+        LocalTime written;
+        const char* first;  // the first row's date-time
+        const char* last;
+    } cases[] = {
+        {"written right after the last row", Written(2026, 12, 19, 0, 0, 2),
+         "2026-12-18T23:59:58-05:00", "2026-12-19T00:00:01-05:00"},
+        {"written later that day", Written(2026, 12, 19, 17, 30, 0), "2026-12-18T23:59:58-05:00",
+         "2026-12-19T00:00:01-05:00"},
+        {"a file time a moment before the last row's", Written(2026, 12, 19, 0, 0, 0),
+         "2026-12-17T23:59:58-05:00", "2026-12-18T00:00:01-05:00"},
+        {"across the year", Written(2027, 1, 1, 0, 0, 5), "2026-12-31T23:59:58-05:00",
+         "2027-01-01T00:00:01-05:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = Lines(ExportLog(log, c.written, LogExportFormat::Csv).text);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[1].substr(0, lines[1].find(',')), c.first);
+        EXPECT_EQ(lines[4].substr(0, lines[4].find(',')), c.last);
+    }
+}
+
+TEST_F(LogExportTest, EachRowHasItsOwnDaysOffset) {
+    auto lines = Lines(ExportLog(std::string(kHeader) + Row("12:00:00"),
+                                 Written(2026, 7, 1, 12, 0, 1), LogExportFormat::Csv)
+                           .text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(0, lines[1].find(',')), "2026-07-01T12:00:00-04:00") << "summer";
+}
+
+TEST_F(LogExportTest, RunsOfAnAppendedLogAndModulationAreColumnsOfTheirOwn) {
+    std::string two_zones =
+        " 2000, 2000, 70, 69,  0, 50, 2, 5, 90.0, 100.0, On Demand Clock Modulation detected,"
+        "  1, 48, 2, 5, 88.0, 98.0,";
+    std::string log = std::string(kHeader) + Row("10:00:00") + "a line that is no row\r\n" +
+                      kHeader + Row("10:00:01", two_zones.c_str());
+    auto out = ExportLog(log, Written(2026, 12, 18, 10, 0, 2), LogExportFormat::Csv);
+    EXPECT_EQ(out.rows, 2u);
+    EXPECT_EQ(out.skipped, 1u);
+    auto lines = Lines(out.text);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_THAT(lines[0], testing::HasSubstr(",zone1_num,zone1_temp_c,"));
+    EXPECT_EQ(lines[1], "2026-12-18T10:00:00-05:00,1,2000,1000,61,,0,45,2,5,90.0,100.0,,,,,,,0");
+    EXPECT_EQ(
+        lines[2],
+        "2026-12-18T10:00:01-05:00,2,2000,2000,70,69,0,50,2,5,90.0,100.0,1,48,2,5,88.0,98.0,1");
+}
+
+TEST_F(LogExportTest, JsonLinesHoldNumbersAndNullsInColumnOrder) {
+    auto out = ExportLog(std::string(kHeader) + Row("9:05:07"), Written(2026, 12, 18, 9, 5, 8),
+                         LogExportFormat::JsonLines);
+    auto lines = Lines(out.text);
+    ASSERT_EQ(lines.size(), 1u) << "no header line";
+    auto row = nlohmann::ordered_json::parse(lines[0]);
+    EXPECT_EQ(row.begin().key(), "time");
+    EXPECT_EQ(row["time"], "2026-12-18T09:05:07-05:00");
+    EXPECT_EQ(row["run"], 1);
+    EXPECT_EQ(row["cpu0_mhz"], 2000);
+    EXPECT_EQ(row["cpu0_dts_c"], 61);
+    EXPECT_TRUE(row["cpu1_dts_c"].is_null());
+    EXPECT_EQ(row["zone0_passive_c"], 90.0);
+    EXPECT_EQ(row["clock_modulation"], 0);
+}
+
+TEST_F(LogExportTest, ALogWithoutRowsExportsNone) {
+    auto out = ExportLog(std::string(kHeader) + "just words\r\n", Written(2026, 12, 18, 9, 0, 0),
+                         LogExportFormat::Csv);
+    EXPECT_EQ(out.rows, 0u);
+    EXPECT_EQ(out.skipped, 1u);
+}
+
+}  // namespace
