@@ -13,9 +13,11 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/machine_dirs.h"
 #include "platform/os.h"
 
 extern char** environ;
@@ -32,9 +34,10 @@ public:
         static Spawner* s = new Spawner;  // never destroyed: the thread lives to the end
         return *s;
     }
-    pid_t spawn(const std::string& path, std::vector<std::string> args) {
+    pid_t spawn(const std::string& path, std::vector<std::string> args,
+                std::vector<std::string> env) {
         std::unique_lock lock(mutex_);
-        request_ = [&] { return fork_exec(path, args); };
+        request_ = [&] { return fork_exec(path, args, env); };
         done_ = false;
         wake_.notify_all();
         finished_.wait(lock, [&] { return done_; });
@@ -55,10 +58,13 @@ private:
         }).detach();
     }
 
-    static pid_t fork_exec(const std::string& path, std::vector<std::string>& args) {
-        std::vector<char*> argv;
+    static pid_t fork_exec(const std::string& path, std::vector<std::string>& args,
+                           std::vector<std::string>& env) {
+        std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         // The child reports a failed exec through a pipe that a successful exec closes: the
         // call returns once the program really runs, or with its failure.
         int report[2];
@@ -74,7 +80,7 @@ private:
                 dup2(null, 0);
                 dup2(null, 1);
             }
-            execve(path.c_str(), argv.data(), environ);
+            execve(path.c_str(), argv.data(), envp.data());
             int error = errno;
             ssize_t ignored = write(report[1], &error, sizeof error);
             (void)ignored;
@@ -98,6 +104,17 @@ private:
     bool done_ = false;
     pid_t result_ = -1;
 };
+
+// The parent's environment, the machine it runs on named in it: a program started on a machine
+// runs on that machine, however the parent chose it.
+std::vector<std::string> child_environment() {
+    constexpr std::string_view kMachine = "KELVO_MACHINE=";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with(kMachine)) env.emplace_back(*e);
+    env.push_back(std::string(kMachine) + base::machine_dir().string());
+    return env;
+}
 
 }  // namespace
 
@@ -136,7 +153,7 @@ std::unique_ptr<Process> create_process(const std::string& application,
     std::istringstream words(command_line);
     for (std::string word; words >> word;) args.push_back(word);
     if (args.empty()) args.push_back(application);
-    pid_t pid = Spawner::instance().spawn(path, std::move(args));
+    pid_t pid = Spawner::instance().spawn(path, std::move(args), child_environment());
     if (pid < 0) {
         error = 8;  // ERROR_NOT_ENOUGH_MEMORY: no process could be made
         return nullptr;
