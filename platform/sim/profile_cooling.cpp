@@ -5,6 +5,16 @@
 namespace platform::sim {
 namespace {
 
+// A key holding one of two words: 0 for the first, 1 for the second.
+double either(Reader& r, const toml::table& t, const std::string& where, const char* key,
+              const std::string& first, const std::string& second) {
+    std::string word;
+    r.get(t, where, key, word);
+    if (word != first && word != second)
+        r.fail(where + key + " must be \"" + first + "\" or \"" + second + "\"");
+    return word == second ? 1 : 0;
+}
+
 // One event's change: the one key it gives besides at_s.
 void read_change(Reader& r, const toml::table& t, const std::string& where, EventProfile& e) {
     int given = 0;
@@ -15,12 +25,8 @@ void read_change(Reader& r, const toml::table& t, const std::string& where, Even
     }
     if (t.get("fan")) {
         ++given;
-        std::string fan;
-        r.get(t, where, "fan", fan);
-        if (fan != "failed" && fan != "running")
-            r.fail(where + "fan must be \"failed\" or \"running\"");
         e.kind = EventProfile::Kind::Fan;
-        e.value = fan == "running" ? 1 : 0;
+        e.value = either(r, t, where, "fan", "failed", "running");
     }
     if (t.get("vent_factor")) {
         ++given;
@@ -30,12 +36,8 @@ void read_change(Reader& r, const toml::table& t, const std::string& where, Even
     }
     if (t.get("power")) {
         ++given;
-        std::string power;
-        r.get(t, where, "power", power);
-        if (power != "ac" && power != "battery")
-            r.fail(where + "power must be \"ac\" or \"battery\"");
         e.kind = EventProfile::Kind::Power;
-        e.value = power == "ac" ? 1 : 0;
+        e.value = 1 - either(r, t, where, "power", "ac", "battery");
     }
     if (given != 1) r.fail(where + "needs exactly one of ambient_c, fan, vent_factor and power");
 }
