@@ -1,0 +1,56 @@
+// The processes of a machine that set an affinity, each with its mask: kept in the machine's
+// shared state, so that setting a mask is a store in memory every process sees, never a file.
+// A record names its process by id and start time, so that a later process with the same id
+// never inherits it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::sim {
+
+struct ProcessRecord {
+    std::uint32_t pid;  // 0: a free slot
+    std::uint32_t reserved;
+    std::uint64_t start_time;  // in ticks since the host's boot
+    std::uint64_t mask;
+};
+
+inline constexpr std::size_t kMaxProcessRecords = 128;
+
+struct ProcessTable {
+    ProcessRecord records[kMaxProcessRecords];
+};
+
+// The record of the process `pid` that started at `start_time`; null when it set no mask.
+inline const ProcessRecord* find_record(const ProcessTable& table, std::uint32_t pid,
+                                        std::uint64_t start_time) {
+    for (const auto& r : table.records)
+        if (r.pid == pid && pid != 0 && r.start_time == start_time) return &r;
+    return nullptr;
+}
+
+// Records the mask of the process `pid`, in its own slot, else one an earlier process of that
+// id left, else a free one; false when every slot holds another process's record.
+inline bool put_record(ProcessTable& table, std::uint32_t pid, std::uint64_t start_time,
+                       std::uint64_t mask) {
+    ProcessRecord* slot = nullptr;
+    for (auto& r : table.records) {
+        if (r.pid == pid) {
+            slot = &r;
+            break;
+        }
+        if (!slot && r.pid == 0) slot = &r;
+    }
+    if (!slot) return false;
+    *slot = {pid, 0, start_time, mask};
+    return true;
+}
+
+// Frees the record of the process `pid` that started at `start_time`, if it is still there.
+inline void drop_record(ProcessTable& table, std::uint32_t pid, std::uint64_t start_time) {
+    for (auto& r : table.records)
+        if (r.pid == pid && r.start_time == start_time) r = {};
+}
+
+}  // namespace platform::sim
