@@ -1,14 +1,10 @@
 // A device is open while the driver that exposes it runs; the parallel ports are opened by
 // their DOS names. Each request is checked against the faults injected for it, served by the
-// driver's stand-in, and written to the driver's request log in the machine directory.
+// driver's stand-in, and written to the driver's request log, a ring in the machine's state.
 #include "platform/devices.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "platform/cpu.h"
@@ -21,15 +17,27 @@
 namespace platform::devices {
 namespace {
 
-std::string hex(std::span<const std::uint8_t> bytes) {
+void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    if (bytes.empty()) out += '-';
     for (auto b : bytes) {
         out += kDigits[b >> 4];
         out += kDigits[b & 0xF];
     }
-    return out.empty() ? "-" : out;
+}
+
+// "0x00222004 ok 01000000 05000200": the code, the outcome, what went in and what came out.
+std::string request_line(std::uint32_t code, std::span<const std::uint8_t> in,
+                         std::span<const std::uint8_t> out, bool ok) {
+    char head[32];
+    std::snprintf(head, sizeof head, "0x%08x %s ", code, ok ? "ok" : "failed");
+    std::string line = head;
+    line.reserve(line.size() + 2 * (in.size() + out.size()) + 4);
+    append_hex(line, in);
+    line += ' ';
+    append_hex(line, out);
+    line += '\n';
+    return line;
 }
 
 // True when a fault was injected for `code`; uses up one of its counts.
@@ -46,9 +54,6 @@ class SimDevice : public Device {
 public:
     SimDevice(std::string service, std::string device, const sim::StandIn* driver)
         : service_(std::move(service)), device_(std::move(device)), driver_(driver) {}
-    ~SimDevice() override {
-        if (log_fd_ >= 0) ::close(log_fd_);
-    }
 
     bool io_control(std::uint32_t code, std::span<const std::uint8_t> in,
                     std::span<std::uint8_t> out, std::uint32_t& returned) override {
@@ -66,33 +71,14 @@ public:
                                                   sim::same_name(d.device, device_));
             if (still_running && !faulted(s, code))
                 ok = driver_->handle(s, processor, code, in, out, returned);
+            sim::append_request(
+                s.requests, service_,
+                request_line(code, in, out.first(std::min<std::size_t>(returned, out.size())), ok));
         }
-        log(code, in, out.first(std::min<std::size_t>(returned, out.size())), ok);
         return ok;
     }
 
 private:
-    void log(std::uint32_t code, std::span<const std::uint8_t> in,
-             std::span<const std::uint8_t> out, bool ok) {
-        auto dir = sim::machine_dir() / "drivers";
-        if (log_fd_ < 0) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-        }
-        char head[64];
-        std::snprintf(head, sizeof head, "0x%08x %s ", code, ok ? "ok" : "failed");
-        std::string line = head + hex(in) + " " + hex(out) + "\n";
-        if (log_fd_ < 0)
-            log_fd_ = ::open((dir / (service_ + ".log")).c_str(),
-                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (log_fd_ < 0) return;
-        ssize_t written =
-            ::write(log_fd_, line.data(), line.size());  // one write: lines never interleave
-        (void)written;
-    }
-
-    int log_fd_ = -1;  // open while the device is
-
     std::string service_, device_;
     const sim::StandIn* driver_;
 };

@@ -23,7 +23,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 9;
+constexpr std::uint32_t kVersion = 10;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);

@@ -13,7 +13,9 @@
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/request_log.h"
 #include "posix/atomic_file.h"
+#include "sim/request_ring.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -204,10 +206,35 @@ TEST_F(Services, EveryRequestIsLogged) {
     std::uint8_t in[4] = {1, 0, 0, 0}, out[4];
     std::uint32_t returned = 0;
     device->io_control(0x222038, in, out, returned);
-    std::string log;
-    ASSERT_TRUE(platform::posix::read_file(machine_.dir() / "drivers" / "kelvo.log", log));
+    std::string log = platform::sim::request_log("kelvo");
     EXPECT_NE(log.find("0x00222004 ok - 05000200\n"), std::string::npos) << log;
     EXPECT_NE(log.find("0x00222038 ok 01000000 "), std::string::npos) << log;
+}
+
+// However long a machine runs, a driver's log keeps only its latest requests, in whole lines,
+// within its ring; another driver's log and a cleared one are apart from it.
+TEST_F(Services, TheRequestLogKeepsTheLatestRequestsWithinItsBound) {
+    ASSERT_EQ(svc::create_service(Config(Image("kelvo.sys", "KELVO-SIM-DRIVER kelvo\n"))), 0u);
+    ASSERT_EQ(svc::start_service("kelvo"), 0u);
+    auto device = Open();
+    ASSERT_TRUE(device);
+    std::uint32_t version = 0, returned = 0;
+    // "0x00222004 ok - 05000200\n", 25 bytes: three rings' worth.
+    const std::size_t requests = 3 * platform::sim::kRequestRingBytes / 25;
+    for (std::size_t i = 0; i < requests; ++i) ASSERT_TRUE(Version(*device, version));
+    std::uint8_t in[4] = {1, 0, 0, 0}, out[4];
+    device->io_control(0x222038, in, out, returned);  // the latest request
+    std::string log = platform::sim::request_log("kelvo");
+    EXPECT_LE(log.size(), platform::sim::kRequestRingBytes);
+    EXPECT_GT(log.size(), platform::sim::kRequestRingBytes - 64) << "the ring is full";
+    EXPECT_TRUE(log.starts_with("0x00222004 ok - 05000200\n")) << log.substr(0, 80);
+    EXPECT_NE(log.find("\n0x00222038 ok 01000000 "), std::string::npos) << "the latest is kept";
+    EXPECT_TRUE(log.ends_with("\n"));
+    EXPECT_EQ(platform::sim::request_log("Zelka"), "") << "another driver logged nothing";
+    platform::sim::clear_request_log("KELVO");  // service names ignore case
+    EXPECT_EQ(platform::sim::request_log("kelvo"), "");
+    ASSERT_TRUE(Version(*device, version));
+    EXPECT_EQ(platform::sim::request_log("kelvo"), "0x00222004 ok - 05000200\n");
 }
 
 }  // namespace
