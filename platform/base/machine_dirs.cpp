@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 
 std::mutex g_selected_mutex;
 fs::path g_selected;
+std::string g_environment_value;  // KELVO_MACHINE when it was last looked at
+fs::path g_environment_dir;
 
 }  // namespace
 
@@ -22,11 +24,16 @@ fs::path default_machine_dir() {
 }
 
 fs::path machine_dir() {
-    {
-        std::lock_guard lock(g_selected_mutex);
-        if (!g_selected.empty()) return g_selected;
+    std::lock_guard lock(g_selected_mutex);
+    if (!g_selected.empty()) return g_selected;
+    // Asked many times a poll: the environment's value is made absolute once for each it takes.
+    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) {
+        if (g_environment_value != env || !fs::path(env).is_absolute()) {
+            g_environment_value = env;
+            g_environment_dir = fs::absolute(env);
+        }
+        return g_environment_dir;
     }
-    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) return fs::absolute(env);
     return default_machine_dir();
 }
 
