@@ -28,13 +28,23 @@ fs::path machine_dir() {
     if (!g_selected.empty()) return g_selected;
     // Asked many times a poll: the environment's value is made absolute once for each it takes.
     if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) {
-        if (g_environment_value != env || !fs::path(env).is_absolute()) {
+        if (g_environment_value != env || env[0] != '/') {
             g_environment_value = env;
             g_environment_dir = fs::absolute(env);
         }
         return g_environment_dir;
     }
     return default_machine_dir();
+}
+
+bool is_machine_dir(const fs::path& dir) {
+    {
+        std::lock_guard lock(g_selected_mutex);
+        if (!g_selected.empty()) return g_selected.native() == dir.native();
+        const char* env = std::getenv("KELVO_MACHINE");
+        if (env && env[0] == '/') return dir.native() == env;  // absolute already: as named
+    }
+    return machine_dir().native() == dir.native();
 }
 
 void select_machine_dir(const fs::path& dir) {

@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -76,6 +78,10 @@ struct Listener::Channel {
 
 namespace {
 
+// How long a writer trusts its look at the folder: a listener of another process that came
+// within it gets the lines from its end on. A listener of this process is seen at once.
+constexpr auto kLookAgainAfter = std::chrono::milliseconds(5);
+
 // The listeners' FIFOs, kept open while the folder is unchanged: a writer that traces every
 // poll looks the folder up again only when a listener came or went.
 struct Writers {
@@ -83,14 +89,36 @@ struct Writers {
     fs::path dir;
     struct timespec mtime {};
     std::vector<std::pair<fs::path, int>> fifos;
+    fs::path machine;
+    int machine_fd = -1;  // its folder
+    std::chrono::steady_clock::time_point looked;
+    bool look_again = true;  // this process started a listener since
 
     void close_all() {
         for (auto& [path, fd] : fifos) ::close(fd);
         fifos.clear();
     }
-    void refresh(const fs::path& now_dir) {
+    // Looks at the machine's folder again when it is due or the machine changed.
+    void refresh() {
+        auto now = std::chrono::steady_clock::now();
+        if (!look_again && now - looked < kLookAgainAfter && base::is_machine_dir(machine)) return;
+        looked = now;
+        look_again = false;
+        if (machine_fd < 0 || !base::is_machine_dir(machine)) {
+            if (machine_fd >= 0) ::close(machine_fd);
+            machine = base::machine_dir();
+            machine_fd = ::open(machine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        // Through the machine's folder, held open: the debug folder is one name to look up.
+        fs::path now_dir = base::debug_dir(machine);
         struct stat st {};
-        if (::stat(now_dir.c_str(), &st) != 0) {
+        if (machine_fd < 0 || fstatat(machine_fd, now_dir.filename().c_str(), &st, 0) != 0) {
+            // Perhaps the machine's folder went too: it is opened anew at the next look.
+            struct stat folder {};
+            if (machine_fd >= 0 && (fstat(machine_fd, &folder) != 0 || folder.st_nlink == 0)) {
+                ::close(machine_fd);
+                machine_fd = -1;
+            }
             close_all();
             return;
         }
@@ -116,18 +144,34 @@ Writers& writers() {
     return *w;
 }
 
+// This process's id, asked of the host once (a forked child asks again).
+std::atomic<std::uint32_t> g_own_pid{0};
+std::uint32_t own_pid() {
+    static const bool forget_on_fork = [] {
+        pthread_atfork(nullptr, nullptr, [] { g_own_pid = 0; });
+        return true;
+    }();
+    (void)forget_on_fork;
+    std::uint32_t pid = g_own_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = static_cast<std::uint32_t>(getpid());
+        g_own_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 }  // namespace
 
 void output(std::string_view text) {
     text = text.substr(0, kMaxRecord - kHeader);
     std::string record(kHeader, '\0');
     put_u32(record, 0, static_cast<std::uint32_t>(text.size()));
-    put_u32(record, 4, static_cast<std::uint32_t>(getpid()));
+    put_u32(record, 4, own_pid());
     record.append(text);
 
     Writers& w = writers();
     std::lock_guard lock(w.mutex);
-    w.refresh(base::debug_dir(base::machine_dir()));  // no folder: nobody listens
+    w.refresh();  // no folder: nobody listens
     for (auto it = w.fifos.begin(); it != w.fifos.end();) {
         if (write_record(it->second, record) || errno == EAGAIN) {
             ++it;
@@ -154,6 +198,11 @@ std::unique_ptr<Listener> Listener::start() {
     channel->keep_open_fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (channel->keep_open_fd < 0) return nullptr;
     fcntl(channel->read_fd, F_SETPIPE_SZ, kFifoSize);
+    {
+        Writers& w = writers();
+        std::lock_guard lock(w.mutex);
+        w.look_again = true;  // this process's own lines reach it from now on
+    }
     return std::unique_ptr<Listener>(new Listener(std::move(channel)));
 }
 

@@ -180,7 +180,7 @@ std::uint64_t process_affinity_mask() {
     std::uint64_t mask = 0;
     {
         std::lock_guard lock(g_process_mask_mutex);
-        if (g_process_mask_machine == sim::machine_dir()) mask = g_process_mask;
+        if (g_process_mask && base::is_machine_dir(g_process_mask_machine)) mask = g_process_mask;
     }
     return mask ? mask : system_affinity_mask();
 }

@@ -15,6 +15,8 @@ PLATFORM_API std::filesystem::path default_machine_dir();
 // default one. A selection holds for this process only; an empty one is none.
 PLATFORM_API std::filesystem::path machine_dir();
 PLATFORM_API void select_machine_dir(const std::filesystem::path& dir);
+// Whether `dir` is that machine's directory: machine_dir() == dir, without building a path.
+PLATFORM_API bool is_machine_dir(const std::filesystem::path& dir);
 
 // Where the parts of the machine live inside its directory.
 PLATFORM_API std::filesystem::path hive_file(const std::filesystem::path& machine,
