@@ -4,7 +4,6 @@
 #include "platform/devices.h"
 
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 #include "platform/cpu.h"
@@ -16,29 +15,6 @@
 
 namespace platform::devices {
 namespace {
-
-void append_hex(std::string& out, std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    if (bytes.empty()) out += '-';
-    for (auto b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xF];
-    }
-}
-
-// "0x00222004 ok 01000000 05000200": the code, the outcome, what went in and what came out.
-std::string request_line(std::uint32_t code, std::span<const std::uint8_t> in,
-                         std::span<const std::uint8_t> out, bool ok) {
-    char head[32];
-    std::snprintf(head, sizeof head, "0x%08x %s ", code, ok ? "ok" : "failed");
-    std::string line = head;
-    line.reserve(line.size() + 2 * (in.size() + out.size()) + 4);
-    append_hex(line, in);
-    line += ' ';
-    append_hex(line, out);
-    line += '\n';
-    return line;
-}
 
 // True when a fault was injected for `code`; uses up one of its counts.
 bool faulted(sim::HardwareState& s, std::uint32_t code) {
@@ -73,7 +49,7 @@ public:
                 ok = driver_->handle(s, processor, code, in, out, returned);
             sim::append_request(
                 s.requests, service_,
-                request_line(code, in, out.first(std::min<std::size_t>(returned, out.size())), ok));
+                {code, ok, in, out.first(std::min<std::size_t>(returned, out.size()))});
         }
         return ok;
     }

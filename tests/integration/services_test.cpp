@@ -212,24 +212,29 @@ TEST_F(Services, EveryRequestIsLogged) {
 }
 
 // However long a machine runs, a driver's log keeps only its latest requests, in whole lines,
-// within its ring; another driver's log and a cleared one are apart from it.
+// within a bound; another driver's log and a cleared one are apart from it.
 TEST_F(Services, TheRequestLogKeepsTheLatestRequestsWithinItsBound) {
     ASSERT_EQ(svc::create_service(Config(Image("kelvo.sys", "KELVO-SIM-DRIVER kelvo\n"))), 0u);
     ASSERT_EQ(svc::start_service("kelvo"), 0u);
     auto device = Open();
     ASSERT_TRUE(device);
     std::uint32_t version = 0, returned = 0;
-    // "0x00222004 ok - 05000200\n", 25 bytes: three rings' worth.
-    const std::size_t requests = 3 * platform::sim::kRequestRingBytes / 25;
-    for (std::size_t i = 0; i < requests; ++i) ASSERT_TRUE(Version(*device, version));
     std::uint8_t in[4] = {1, 0, 0, 0}, out[4];
-    device->io_control(0x222038, in, out, returned);  // the latest request
+    device->io_control(0x222038, in, out, returned);  // the oldest request
+    // Each request takes more than four bytes of its ring: these go round it several times.
+    const std::size_t requests = platform::sim::kRequestRingBytes / 4;
+    for (std::size_t i = 0; i < requests; ++i) ASSERT_TRUE(Version(*device, version));
+    device->io_control(0x222038, in, out, returned);  // the latest
     std::string log = platform::sim::request_log("kelvo");
-    EXPECT_LE(log.size(), platform::sim::kRequestRingBytes);
-    EXPECT_GT(log.size(), platform::sim::kRequestRingBytes - 64) << "the ring is full";
+    EXPECT_LT(log.size(), 2u * 1024 * 1024);
+    auto lines = std::count(log.begin(), log.end(), '\n');
+    EXPECT_LT(lines, static_cast<long>(requests)) << "the oldest requests are gone";
+    EXPECT_GT(lines, 1000) << "the latest are kept";
     EXPECT_TRUE(log.starts_with("0x00222004 ok - 05000200\n")) << log.substr(0, 80);
-    EXPECT_NE(log.find("\n0x00222038 ok 01000000 "), std::string::npos) << "the latest is kept";
-    EXPECT_TRUE(log.ends_with("\n"));
+    auto latest = log.find("\n0x00222038 ok 01000000 ");
+    ASSERT_NE(latest, std::string::npos) << "the latest request is the last line";
+    EXPECT_EQ(log.find('\n', latest + 1), log.size() - 1);
+    EXPECT_EQ(log.find("0x00222038"), latest + 1) << "the oldest is gone";
     EXPECT_EQ(platform::sim::request_log("Zelka"), "") << "another driver logged nothing";
     platform::sim::clear_request_log("KELVO");  // service names ignore case
     EXPECT_EQ(platform::sim::request_log("kelvo"), "");
