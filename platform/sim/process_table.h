@@ -9,9 +9,12 @@
 
 namespace platform::sim {
 
+inline constexpr std::int32_t kLevelUnknown = -2;  // the process was not looked at yet
+inline constexpr std::int32_t kNoWorkload = -1;    // it is not a workload program
+
 struct ProcessRecord {
-    std::uint32_t pid;  // 0: a free slot
-    std::uint32_t reserved;
+    std::uint32_t pid;   // 0: a free slot
+    std::int32_t level;  // its workload level, found once: a program sets masks after its exec
     std::uint64_t start_time;  // in ticks since the host's boot
     std::uint64_t mask;
 };
@@ -43,7 +46,8 @@ inline bool put_record(ProcessTable& table, std::uint32_t pid, std::uint64_t sta
         if (!slot && r.pid == 0) slot = &r;
     }
     if (!slot) return false;
-    *slot = {pid, 0, start_time, mask};
+    bool same = slot->pid == pid && slot->start_time == start_time;
+    *slot = {pid, same ? slot->level : kLevelUnknown, start_time, mask};
     return true;
 }
 

@@ -124,15 +124,15 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
 
 }  // namespace
 
-std::vector<WorkloadProcess> workload_processes(const HardwareState& hw) {
+std::vector<WorkloadProcess> workload_processes(HardwareState& hw) {
     std::vector<WorkloadProcess> out;
-    for (const ProcessRecord& r : hw.processes.records) {
+    for (ProcessRecord& r : hw.processes.records) {
         if (r.pid == 0 || r.mask == 0) continue;
-        auto level = workload_level(r.pid);
-        if (!level) continue;
+        if (r.level == kLevelUnknown) r.level = workload_level(r.pid).value_or(kNoWorkload);
+        if (r.level == kNoWorkload) continue;
         std::uint32_t cpu = 0;
         while (!(r.mask & (1ull << cpu))) ++cpu;
-        out.push_back({r.pid, r.start_time, *level, cpu});
+        out.push_back({r.pid, r.start_time, r.level, cpu});
     }
     return out;
 }
