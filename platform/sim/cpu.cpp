@@ -10,17 +10,14 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/sim/machine.h"
-#include "posix/atomic_file.h"
 #include "sim/hardware_state.h"
 #include "sim/process_table.h"
 
@@ -48,30 +45,13 @@ std::uint64_t all_of(std::uint32_t count) {
 
 std::mutex g_set_mutex;  // keeps the mask, its record and the host pinning in step
 
-// Field 22 of /proc/<pid>/stat, the start time in ticks since boot; nullopt for a process that
-// is gone or has ended and waits to be reaped.
-std::optional<std::uint64_t> start_time_of(std::uint32_t pid) {
-    std::string stat;
-    if (!posix::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return std::nullopt;
-    auto name_end = stat.rfind(')');  // the name in parentheses may hold spaces
-    if (name_end == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(name_end + 1));
-    std::string state, skip;
-    fields >> state;  // field 3
-    if (state == "Z" || state == "X") return std::nullopt;
-    for (int field = 4; field < 22; ++field) fields >> skip;
-    std::uint64_t start = 0;
-    if (!(fields >> start)) return std::nullopt;
-    return start;
-}
-
 // This process's start time, looked up once per process (a forked child looks again).
 std::optional<std::uint64_t> own_start_time() {
     static std::uint32_t pid = 0;
     static std::optional<std::uint64_t> start;
     auto self = static_cast<std::uint32_t>(getpid());
     if (pid != self) {
-        start = start_time_of(self);
+        start = sim::process_start_time(self);
         pid = self;
     }
     return start;
@@ -90,7 +70,7 @@ std::vector<sim::ProcessRecord> records_of(sim::HardwareMapping& hw) {
 void sweep_ended(sim::HardwareMapping& hw) {
     std::vector<sim::ProcessRecord> ended;
     for (const auto& r : records_of(hw))
-        if (start_time_of(r.pid) != r.start_time) ended.push_back(r);
+        if (!sim::still_runs(r)) ended.push_back(r);
     sim::HardwareMapping::Lock lock(hw);
     for (const auto& r : ended) sim::drop_record(hw.state().processes, r.pid, r.start_time);
 }
@@ -201,7 +181,7 @@ bool set_process_affinity_mask(std::uint64_t mask) {
 
 std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid) {
     auto hw = sim::current_hardware();
-    auto start = start_time_of(pid);
+    auto start = sim::process_start_time(pid);
     if (!hw || !start) return std::nullopt;
     sim::HardwareMapping::Lock lock(*hw);
     const sim::ProcessRecord* r = sim::find_record(hw->state().processes, pid, *start);
@@ -214,7 +194,7 @@ std::vector<std::uint32_t> processes_with_affinity() {
     auto hw = sim::current_hardware();
     if (!hw) return live;
     for (const auto& r : records_of(*hw))
-        if (start_time_of(r.pid) == r.start_time) live.push_back(r.pid);
+        if (sim::still_runs(r)) live.push_back(r.pid);
     return live;
 }
 

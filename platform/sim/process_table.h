@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace platform::sim {
 
@@ -55,6 +56,15 @@ inline bool put_record(ProcessTable& table, std::uint32_t pid, std::uint64_t sta
 inline void drop_record(ProcessTable& table, std::uint32_t pid, std::uint64_t start_time) {
     for (auto& r : table.records)
         if (r.pid == pid && r.start_time == start_time) r = {};
+}
+
+// When the host started the process `pid`, in ticks since its boot; nullopt for a process that
+// is gone or has ended and waits to be reaped.
+std::optional<std::uint64_t> process_start_time(std::uint32_t pid);
+
+// Whether the record's process still runs: the same id, started at the same time.
+inline bool still_runs(const ProcessRecord& r) {
+    return r.pid != 0 && process_start_time(r.pid) == r.start_time;
 }
 
 }  // namespace platform::sim

@@ -130,6 +130,10 @@ std::vector<WorkloadProcess> workload_processes(HardwareState& hw) {
         if (r.pid == 0 || r.mask == 0) continue;
         if (r.level == kLevelUnknown) r.level = workload_level(r.pid).value_or(kNoWorkload);
         if (r.level == kNoWorkload) continue;
+        if (!still_runs(r)) {
+            r = {};  // an ended workload's record goes with it
+            continue;
+        }
         std::uint32_t cpu = 0;
         while (!(r.mask & (1ull << cpu))) ++cpu;
         out.push_back({r.pid, r.start_time, r.level, cpu});

@@ -18,6 +18,7 @@ int boot(const std::filesystem::path& machine, const std::string& profile);
 int off(const std::filesystem::path& machine);
 int status(const std::filesystem::path& machine, bool json);
 int trace(std::optional<double> seconds);  // on the machine selected for the process
+int trace_requests();                      // what the drivers of that machine were asked
 
 struct RegArgs {
     std::string action;  // query, add, delete

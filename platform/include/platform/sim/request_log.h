@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/export.h"
 
@@ -12,6 +13,12 @@ namespace platform::sim {
 
 // The lines the driver of `service` logged on this machine, oldest first.
 PLATFORM_API std::string request_log(std::string_view service);
+
+// Every driver's log, in the order the drivers first logged: the service and its lines.
+struct DriverRequests {
+    std::string service, lines;
+};
+PLATFORM_API std::vector<DriverRequests> request_logs();
 
 // Forgets what the driver of `service` logged.
 PLATFORM_API void clear_request_log(std::string_view service);
