@@ -5,7 +5,8 @@
 #   fsync      fsync and fdatasync calls of one `kelvo-cli info`, all its processes (strace)
 #   first_ms   kelvo started to the first DTS reading in the window (CPU 0's field)
 #   poll_us    CPU time of kelvo's poll thread per poll, polling every 100 ms
-#   log_kib    the driver request logs the machine keeps after those polls
+#   log_kib    the driver request logs the machine keeps after those polls, as files in drivers/
+#              or as the lines `kelvo-sim trace --requests` prints
 # Usage: bench/scale_figures.sh [SECONDS]   (seconds of polling per row, default 8)
 # Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it. strace is optional.
 set -uo pipefail
@@ -82,7 +83,10 @@ row() {
   # The poll thread: the busiest thread but the GUI thread (whose id is the process's).
   poll=$(join "$work/before" "$work/after" | awk -v main="$kelvo_pid" -v polls=$((seconds * 1000 / period_ms)) \
     '$1 != main && $3 - $2 > best { best = $3 - $2 } END { printf "%.0f", best / polls / 1000 }')
-  log=$(du -sk "$machine/drivers" 2>/dev/null | cut -f1)
+  local files kept
+  files=$(du -sk "$machine/drivers" 2>/dev/null | cut -f1)
+  kept=$(sim trace --requests 2>/dev/null | wc -c)
+  log=$((${files:-0} + kept / 1024))
   sim ui command 102 40001 >/dev/null 2>&1
   for _ in $(seq 1 200); do kill -0 "$kelvo_pid" 2>/dev/null || break; sleep 0.05; done
   kill -KILL "$kelvo_pid" 2>/dev/null
