@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,9 +79,34 @@ struct Listener::Channel {
 
 namespace {
 
-// How long a writer trusts its look at the folder: a listener of another process that came
-// within it gets the lines from its end on. A listener of this process is seen at once.
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(5);
+// Every listener's start moves on a count kept beside the machine's debug folder, in a small
+// file that every writer maps: a writer looks at the folder again only when the count moved, or
+// once in a while, so that a line costs no call to the host. Where the count cannot be mapped
+// the writer looks every few milliseconds.
+constexpr auto kLookAgainAfter = std::chrono::seconds(1);
+constexpr auto kLookAgainUncounted = std::chrono::milliseconds(5);
+
+fs::path count_file(const fs::path& machine) {
+    fs::path debug = base::debug_dir(machine);
+    return debug.parent_path() / (debug.filename().string() + ".listeners");
+}
+
+// The machine's count of listeners started, mapped; null where it cannot be (no machine).
+std::uint64_t* map_count(const fs::path& machine) {
+    int fd = ::open(count_file(machine).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    constexpr off_t kSize = sizeof(std::uint64_t);
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && (st.st_size >= kSize || ftruncate(fd, kSize) == 0))
+        map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);
+}
+
+void unmap_count(std::uint64_t* count) {
+    if (count) munmap(count, sizeof *count);
+}
 
 // The listeners' FIFOs, kept open while the folder is unchanged: a writer that traces every
 // poll looks the folder up again only when a listener came or went.
@@ -90,39 +116,45 @@ struct Writers {
     struct timespec mtime {};
     std::vector<std::pair<fs::path, int>> fifos;
     fs::path machine;
-    int machine_fd = -1;  // its folder
+    std::uint64_t* count = nullptr;  // the machine's, mapped
+    std::uint64_t seen = 0;          // its value at the last look
     std::chrono::steady_clock::time_point looked;
-    bool look_again = true;  // this process started a listener since
 
     void close_all() {
         for (auto& [path, fd] : fifos) ::close(fd);
         fifos.clear();
     }
-    // Looks at the machine's folder again when it is due or the machine changed.
+    // Looks at the machine's folder again when a listener started, it is due, or the machine
+    // changed.
     void refresh() {
         auto now = std::chrono::steady_clock::now();
-        if (!look_again && now - looked < kLookAgainAfter && base::is_machine_dir(machine)) return;
-        looked = now;
-        look_again = false;
-        if (machine_fd < 0 || !base::is_machine_dir(machine)) {
-            if (machine_fd >= 0) ::close(machine_fd);
-            machine = base::machine_dir();
-            machine_fd = ::open(machine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool same = base::is_machine_dir(machine);
+        if (same && count) {
+            if (std::atomic_ref(*count).load() == seen && now - looked < kLookAgainAfter) return;
+        } else if (same && now - looked < kLookAgainUncounted) {
+            return;
         }
-        // Through the machine's folder, held open: the debug folder is one name to look up.
+        looked = now;
+        if (!same || !count) {
+            unmap_count(count);
+            machine = base::machine_dir();
+            count = map_count(machine);
+        }
+        // Read before the look, so that none is missed; a listener counted since the last look
+        // is looked for even if the folder's time did not move on.
+        bool started = false;
+        if (count) {
+            std::uint64_t now_count = std::atomic_ref(*count).load();
+            started = now_count != seen;
+            seen = now_count;
+        }
         fs::path now_dir = base::debug_dir(machine);
         struct stat st {};
-        if (machine_fd < 0 || fstatat(machine_fd, now_dir.filename().c_str(), &st, 0) != 0) {
-            // Perhaps the machine's folder went too: it is opened anew at the next look.
-            struct stat folder {};
-            if (machine_fd >= 0 && (fstat(machine_fd, &folder) != 0 || folder.st_nlink == 0)) {
-                ::close(machine_fd);
-                machine_fd = -1;
-            }
+        if (::stat(now_dir.c_str(), &st) != 0) {
             close_all();
             return;
         }
-        if (now_dir == dir && st.st_mtim.tv_sec == mtime.tv_sec &&
+        if (!started && now_dir == dir && st.st_mtim.tv_sec == mtime.tv_sec &&
             st.st_mtim.tv_nsec == mtime.tv_nsec)
             return;
         close_all();
@@ -198,10 +230,9 @@ std::unique_ptr<Listener> Listener::start() {
     channel->keep_open_fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (channel->keep_open_fd < 0) return nullptr;
     fcntl(channel->read_fd, F_SETPIPE_SZ, kFifoSize);
-    {
-        Writers& w = writers();
-        std::lock_guard lock(w.mutex);
-        w.look_again = true;  // this process's own lines reach it from now on
+    if (std::uint64_t* count = map_count(base::machine_dir())) {
+        std::atomic_ref(*count).fetch_add(1);  // writers look for this FIFO at their next line
+        unmap_count(count);
     }
     return std::unique_ptr<Listener>(new Listener(std::move(channel)));
 }

@@ -41,10 +41,17 @@ public:
         {
             sim::HardwareMapping::Lock lock(*hw);
             auto& s = hw->state();
-            bool still_running = false;
-            for (const auto& d : s.drivers)
-                still_running = still_running || (d.in_use && sim::same_name(d.service, service_) &&
-                                                  sim::same_name(d.device, device_));
+            auto runs_it = [&](const sim::DriverState& d) {
+                return d.in_use && sim::same_name(d.service, service_) &&
+                       sim::same_name(d.device, device_);
+            };
+            // The slot it ran in last time first: a poll sends many requests.
+            bool still_running = slot_ < sim::kMaxDrivers && runs_it(s.drivers[slot_]);
+            for (std::uint32_t i = 0; !still_running && i < sim::kMaxDrivers; ++i)
+                if (runs_it(s.drivers[i])) {
+                    slot_ = i;
+                    still_running = true;
+                }
             if (still_running && !faulted(s, code))
                 ok = driver_->handle(s, processor, code, in, out, returned);
             sim::append_request(
@@ -56,6 +63,7 @@ public:
 
 private:
     std::string service_, device_;
+    std::uint32_t slot_ = sim::kMaxDrivers;  // where its driver was found running
     const sim::StandIn* driver_;
 };
 
