@@ -2,7 +2,8 @@
 // FIFO it finds as one record (length, process, text) in one atomic write. A FIFO that nobody
 // reads any more belongs to a listener that died: the writer removes it, and the line is lost
 // without a signal to the writer. A listener that falls so far behind that its FIFO is full
-// loses lines rather than stalling the writer.
+// loses lines rather than stalling the writer. A listener that starts moves on a count beside
+// the folder, which tells writers to look at the folder again.
 #include "platform/debug_output.h"
 
 #include <fcntl.h>
