@@ -1,10 +1,16 @@
-// One poll of the monitor: what watching a machine costs the machine. CPU time per poll for the
-// default notebook and for a machine of 32 processors.
+// One poll of the monitor: what watching a machine costs the machine, for the default notebook
+// and for a machine of 32 processors. Two figures side by side:
+//   MonitorPoll       polls back to back, the machine selected in-process;
+//   MonitorPollAsRun  the path of the real program's poll thread: the machine found from the
+//                     environment, a sleep between polls (caches and the model go cold), the
+//                     CPU time of the polling thread alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "app/main_dlg.h"
 #include "app/shared_state.h"
@@ -20,44 +26,77 @@
 
 namespace {
 
-double CpuSeconds() {
+double ThreadCpuSeconds() {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-void BM_MonitorPoll(benchmark::State& state) {
-    char pattern[] = "/tmp/kelvo-bench-XXXXXX";
-    std::filesystem::path dir = mkdtemp(pattern);
-    platform::sim::select_machine(dir);
-    setenv("KELVO_MACHINE", dir.c_str(), 1);
-    std::string toml = "[processor]\ncount = " + std::to_string(state.range(0)) + "\n";
-    auto profile = platform::sim::parse_profile(toml, "bench");
-    platform::sim::boot(dir, *profile.profile);
-    ResetSharedState();
-    InstallResources();
-    CMainDlg dialog;
-    g_MainDlg = &dialog;
-    SetDefaultSettings(&g_Settings);
-    SetupSupportDriver();
-    PerformProcessorCheck(&g_ProcessorInfo);
-    InitPollexPointers();
-    CallGetProcessorCount(&g_ProcessorCount);
-    DetermineTjMax();
-    MonitorPoller poller;
-    poller.SetUp();
-    double cpu = CpuSeconds();
-    for (auto _ : state) {
-        poller.Poll();
-        if (dialog.ResultsList()->count() > 10000) dialog.ResultsList()->reset();
+// A booted machine of `processors` and the tool set up on it as the start-up leaves it.
+class PolledMachine {
+public:
+    PolledMachine(std::uint32_t processors, bool from_environment) {
+        char pattern[] = "/tmp/kelvo-bench-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        setenv("KELVO_MACHINE", dir_.c_str(), 1);
+        platform::sim::select_machine(from_environment ? std::filesystem::path{} : dir_);
+        std::string toml = "[processor]\ncount = " + std::to_string(processors) + "\n";
+        auto profile = platform::sim::parse_profile(toml, "bench");
+        platform::sim::boot(dir_, *profile.profile);
+        ResetSharedState();
+        InstallResources();
+        g_MainDlg = &dialog_;
+        SetDefaultSettings(&g_Settings);
+        SetupSupportDriver();
+        PerformProcessorCheck(&g_ProcessorInfo);
+        InitPollexPointers();
+        CallGetProcessorCount(&g_ProcessorCount);
+        DetermineTjMax();
+        poller_.SetUp();
     }
+    ~PolledMachine() {
+        ResetSharedState();
+        platform::sim::select_machine({});
+        unsetenv("KELVO_MACHINE");
+        std::filesystem::remove_all(dir_);
+    }
+    void Poll() {
+        poller_.Poll();
+        if (dialog_.ResultsList()->count() > 10000) dialog_.ResultsList()->reset();
+    }
+
+private:
+    std::filesystem::path dir_;
+    CMainDlg dialog_;
+    MonitorPoller poller_;
+};
+
+void BM_MonitorPoll(benchmark::State& state) {
+    PolledMachine machine(static_cast<std::uint32_t>(state.range(0)), false);
+    double cpu = ThreadCpuSeconds();
+    for (auto _ : state) machine.Poll();
     state.counters["cpu_us/poll"] =
-        benchmark::Counter((CpuSeconds() - cpu) * 1e6 / state.iterations());
-    ResetSharedState();
-    unsetenv("KELVO_MACHINE");
-    std::filesystem::remove_all(dir);
+        benchmark::Counter((ThreadCpuSeconds() - cpu) * 1e6 / state.iterations());
 }
 BENCHMARK(BM_MonitorPoll)->Arg(2)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_MonitorPollAsRun(benchmark::State& state) {
+    PolledMachine machine(static_cast<std::uint32_t>(state.range(0)), true);
+    const auto period = std::chrono::milliseconds(state.range(1));
+    for (auto _ : state) {
+        std::this_thread::sleep_for(period);
+        double cpu = ThreadCpuSeconds();
+        machine.Poll();
+        state.SetIterationTime(ThreadCpuSeconds() - cpu);
+    }
+    state.counters["poll_period_ms"] = static_cast<double>(state.range(1));
+}
+BENCHMARK(BM_MonitorPollAsRun)
+    ->Args({2, 100})
+    ->Args({32, 100})
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

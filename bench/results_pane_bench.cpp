@@ -1,6 +1,8 @@
-// The results pane at scale: appending lines, and writing a pane of a million lines out.
+// The results pane at scale: appending lines, and writing a pane of a million lines out, beside
+// plain buffered fwrite of the same bytes to the same folder (the figure to be within twice of).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -74,7 +76,42 @@ void BM_OutputResults(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
     g_MainDlg = nullptr;
 }
-BENCHMARK(BM_OutputResults)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OutputResults)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+void BM_FwriteSameBytes(benchmark::State& state) {
+    Bench bench;
+    std::string path = (bench.dir / "Plain.txt").string();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            std::fwrite(kLine, 1, std::strlen(kLine), f);
+            std::fwrite("\r\n", 1, 2, f);
+        }
+        std::fclose(f);
+        state.PauseTiming();
+        bytes += std::filesystem::file_size(path);
+        state.ResumeTiming();
+    }
+    state.counters["MB/s"] =
+        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FwriteSameBytes)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -158,14 +158,20 @@ std::uint32_t ReadProcessorApicId(std::uint32_t processor) {
 bool InitProcessorRecords() {
     ZelkaSharedHeader& shared = *g_Library.Shared;
     std::uint32_t count = shared.ProcessorCount().load();
+    // What every record is given alike is found once: the classification walks every processor,
+    // and the kernel and the FADT are files; none changes while the records are filled.
+    std::uint32_t stepping_class = 0;
+    const std::uint32_t proc_type = ClassifyProcessor(&stepping_class);
+    const bool multiprocessor = IsMultiprocessorKernel();
+    const std::uint32_t pm_timer = multiprocessor ? ReadFadtPmTimer() : 0;
     for (std::uint32_t i = 0; i < count && i < ZelkaMaxProcessors; ++i) {
         ZelkaProcessorRecord r = shared.Record(i);
         r.CPUCount = count;
         r.CPUIndex = i;
-        r.SteppingClass = 0;
-        r.ProcType = ClassifyProcessor(&r.SteppingClass);
+        r.SteppingClass = stepping_class;
+        r.ProcType = proc_type;
         r.DisableSync = g_Library.DisableSync;
-        if (IsMultiprocessorKernel()) r.PMTimerAddress = ReadFadtPmTimer();
+        if (multiprocessor) r.PMTimerAddress = pm_timer;
         if (count > 1) r.APICID = ReadProcessorApicId(i);
         bool ok = Pinned(i, [&] {
             const auto& v = g_Library.Version;

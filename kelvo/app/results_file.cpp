@@ -1,5 +1,6 @@
 #include "app/results_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/files.h"
@@ -37,13 +38,14 @@ void OutputResults(const ToolSettings* settings) {
 void WriteResults(platform::files::File& file) {
     auto* pane = ResultsPane();
     std::size_t count = pane ? pane->count() : 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        auto line = pane->text(i);
-        if (!line) {
-            TraceMessage("WriteFile Error");
-            continue;
-        }
-        line->append("\r\n");
-        file.write(*line);
+    // The pane is held for a few thousand lines at a time: lines added meanwhile wait that long.
+    constexpr std::size_t kLinesAtATime = 4096;
+    for (std::size_t i = 0; i < count; i += kLinesAtATime) {
+        std::size_t asked = std::min(kLinesAtATime, count - i);
+        std::size_t written = pane->visit(i, asked, [&](std::string_view line) {
+            file.write(line);
+            file.write("\r\n");
+        });
+        for (; written < asked; ++written) TraceMessage("WriteFile Error");  // cleared meanwhile
     }
 }

@@ -1,6 +1,7 @@
 #include "ospm/ospm_settings.h"
 
 #include <span>
+#include <vector>
 
 #include "common/le_word.h"
 #include "ospm/ospm_state.h"
@@ -20,7 +21,6 @@ namespace {
 namespace power = platform::power;
 
 constexpr std::uint32_t WindowsXp = 16;
-constexpr std::size_t TwoProcessors = 2 * power::ProcessorPowerInformationSize;
 
 // One level read with no input; a failure is reported and leaves `out` unused.
 bool Query(std::uint32_t level, std::span<std::uint8_t> out) {
@@ -67,7 +67,7 @@ void ReadOspmSettings(OspmSettings* r) {
     if (Query(power::SystemBatteryState, battery)) r->AcOnLine = battery[power::SbsAcOnLine];
     std::uint8_t info[power::SystemPowerInformationSize];
     if (Query(power::SystemPowerInformation, info)) r->CoolingMode = info[power::SpiCoolingMode];
-    std::uint8_t processors[TwoProcessors];  // a larger machine does not fit: the fields stay
+    std::vector<std::uint8_t> processors = ProcessorInformationBuffer();  // CPU 0's fields
     if (Query(power::ProcessorInformation, processors)) {
         r->MaxMhz = LeWord(processors, power::PpiMaxMhz);
         r->CurrentMhz = LeWord(processors, power::PpiCurrentMhz);

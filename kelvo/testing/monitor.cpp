@@ -281,7 +281,7 @@ int StartStopMonitor() {
 
 void ShowInitialReadings() {
     bool monitor = ReadFlags(g_Settings.TestFlags) & MonitorMode;
-    std::array<std::uint8_t, 2 * power::ProcessorPowerInformationSize> info{};
+    std::vector<std::uint8_t> info = ProcessorInformationBuffer();
     bool have_info = power::call_power_information(power::ProcessorInformation, {}, info) == 0;
     auto word = [&](std::size_t cpu, std::size_t at) {
         return static_cast<int>(LeWord(info, cpu * power::ProcessorPowerInformationSize + at));

@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 
 std::mutex g_selected_mutex;
 fs::path g_selected;
+std::string g_environment_value;  // KELVO_MACHINE when it was last looked at
+fs::path g_environment_dir;
 
 }  // namespace
 
@@ -22,12 +24,27 @@ fs::path default_machine_dir() {
 }
 
 fs::path machine_dir() {
+    std::lock_guard lock(g_selected_mutex);
+    if (!g_selected.empty()) return g_selected;
+    // Asked many times a poll: the environment's value is made absolute once for each it takes.
+    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) {
+        if (g_environment_value != env || env[0] != '/') {
+            g_environment_value = env;
+            g_environment_dir = fs::absolute(env);
+        }
+        return g_environment_dir;
+    }
+    return default_machine_dir();
+}
+
+bool is_machine_dir(const fs::path& dir) {
     {
         std::lock_guard lock(g_selected_mutex);
-        if (!g_selected.empty()) return g_selected;
+        if (!g_selected.empty()) return g_selected.native() == dir.native();
+        const char* env = std::getenv("KELVO_MACHINE");
+        if (env && env[0] == '/') return dir.native() == env;  // absolute already: as named
     }
-    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) return fs::absolute(env);
-    return default_machine_dir();
+    return machine_dir().native() == dir.native();
 }
 
 void select_machine_dir(const fs::path& dir) {

@@ -1,6 +1,7 @@
 #include "posix/atomic_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,27 +26,60 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& file) {
     std::error_code ec;
-    auto target = std::filesystem::weakly_canonical(file, ec);
-    if (ec) target = file;
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"));
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
+    target_ = std::filesystem::weakly_canonical(file, ec);
+    if (ec) target_ = file;
+    temp_ = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX"));
+    fd_ = mkstemp(temp_.data());
+    if (fd_ < 0) {
+        failed_ = true;
+        return;
+    }
     struct stat st {};
-    fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    bool ok = write_all(fd, bytes) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fchmod(fd_, ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ < 0) return;
+    close(fd_);
+    ::unlink(temp_.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (failed_) return;
+    failed_ = !write_all(fd_, bytes);
+    written_ += bytes.size();
+    // Started now, the disk's work goes on while more is written.
+    constexpr std::uint64_t kFlushEvery = 8 * 1024 * 1024;
+    if (!failed_ && written_ - flushed_ >= kFlushEvery) {
+        sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                        SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
+    }
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0) return false;
+    bool ok = !failed_ && fsync(fd_) == 0;
+    ok = (close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
+        int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
             close(dir);
         }
         return true;
     }
-    ::unlink(temp.c_str());
+    ::unlink(temp_.c_str());
     return false;
+}
+
+bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
+    AtomicFileWriter writer(file);
+    writer.write(bytes);
+    return writer.commit();
 }
 
 bool read_file(const std::filesystem::path& file, std::string& bytes) {

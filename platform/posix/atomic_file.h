@@ -1,6 +1,7 @@
 // Whole-file writes that never leave a half-written file: readers see the old bytes or the new.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -10,6 +11,27 @@ namespace platform::posix {
 
 // Exported, as the tests write and read a machine's files with them.
 PLATFORM_API bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+
+// A new content for `file` written in pieces beside it and put in its place whole by commit():
+// until then readers see the old file, and one never committed leaves nothing behind. The
+// pieces go on their way to the disk as they come, so that commit() has little left to wait for.
+class PLATFORM_API AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::filesystem::path& file);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view bytes);  // a failure shows at commit()
+    bool commit();                       // false: the file is as before
+
+private:
+    std::filesystem::path target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::uint64_t written_ = 0, flushed_ = 0;
+};
 
 // Reads a whole file; false when it cannot be read.
 PLATFORM_API bool read_file(const std::filesystem::path& file, std::string& bytes);

@@ -2,17 +2,21 @@
 // FIFO it finds as one record (length, process, text) in one atomic write. A FIFO that nobody
 // reads any more belongs to a listener that died: the writer removes it, and the line is lost
 // without a signal to the writer. A listener that falls so far behind that its FIFO is full
-// loses lines rather than stalling the writer.
+// loses lines rather than stalling the writer. A listener that starts moves on a count beside
+// the folder, which tells writers to look at the folder again.
 #include "platform/debug_output.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -76,6 +80,35 @@ struct Listener::Channel {
 
 namespace {
 
+// Every listener's start moves on a count kept beside the machine's debug folder, in a small
+// file that every writer maps: a writer looks at the folder again only when the count moved, or
+// once in a while, so that a line costs no call to the host. Where the count cannot be mapped
+// the writer looks every few milliseconds.
+constexpr auto kLookAgainAfter = std::chrono::seconds(1);
+constexpr auto kLookAgainUncounted = std::chrono::milliseconds(5);
+
+fs::path count_file(const fs::path& machine) {
+    fs::path debug = base::debug_dir(machine);
+    return debug.parent_path() / (debug.filename().string() + ".listeners");
+}
+
+// The machine's count of listeners started, mapped; null where it cannot be (no machine).
+std::uint64_t* map_count(const fs::path& machine) {
+    int fd = ::open(count_file(machine).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    constexpr off_t kSize = sizeof(std::uint64_t);
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && (st.st_size >= kSize || ftruncate(fd, kSize) == 0))
+        map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);
+}
+
+void unmap_count(std::uint64_t* count) {
+    if (count) munmap(count, sizeof *count);
+}
+
 // The listeners' FIFOs, kept open while the folder is unchanged: a writer that traces every
 // poll looks the folder up again only when a listener came or went.
 struct Writers {
@@ -83,18 +116,46 @@ struct Writers {
     fs::path dir;
     struct timespec mtime {};
     std::vector<std::pair<fs::path, int>> fifos;
+    fs::path machine;
+    std::uint64_t* count = nullptr;  // the machine's, mapped
+    std::uint64_t seen = 0;          // its value at the last look
+    std::chrono::steady_clock::time_point looked;
 
     void close_all() {
         for (auto& [path, fd] : fifos) ::close(fd);
         fifos.clear();
     }
-    void refresh(const fs::path& now_dir) {
+    // Looks at the machine's folder again when a listener started, it is due, or the machine
+    // changed.
+    void refresh() {
+        auto now = std::chrono::steady_clock::now();
+        bool same = base::is_machine_dir(machine);
+        if (same && count) {
+            if (std::atomic_ref(*count).load() == seen && now - looked < kLookAgainAfter) return;
+        } else if (same && now - looked < kLookAgainUncounted) {
+            return;
+        }
+        looked = now;
+        if (!same || !count) {
+            unmap_count(count);
+            machine = base::machine_dir();
+            count = map_count(machine);
+        }
+        // Read before the look, so that none is missed; a listener counted since the last look
+        // is looked for even if the folder's time did not move on.
+        bool started = false;
+        if (count) {
+            std::uint64_t now_count = std::atomic_ref(*count).load();
+            started = now_count != seen;
+            seen = now_count;
+        }
+        fs::path now_dir = base::debug_dir(machine);
         struct stat st {};
         if (::stat(now_dir.c_str(), &st) != 0) {
             close_all();
             return;
         }
-        if (now_dir == dir && st.st_mtim.tv_sec == mtime.tv_sec &&
+        if (!started && now_dir == dir && st.st_mtim.tv_sec == mtime.tv_sec &&
             st.st_mtim.tv_nsec == mtime.tv_nsec)
             return;
         close_all();
@@ -116,18 +177,34 @@ Writers& writers() {
     return *w;
 }
 
+// This process's id, asked of the host once (a forked child asks again).
+std::atomic<std::uint32_t> g_own_pid{0};
+std::uint32_t own_pid() {
+    static const bool forget_on_fork = [] {
+        pthread_atfork(nullptr, nullptr, [] { g_own_pid = 0; });
+        return true;
+    }();
+    (void)forget_on_fork;
+    std::uint32_t pid = g_own_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = static_cast<std::uint32_t>(getpid());
+        g_own_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 }  // namespace
 
 void output(std::string_view text) {
     text = text.substr(0, kMaxRecord - kHeader);
     std::string record(kHeader, '\0');
     put_u32(record, 0, static_cast<std::uint32_t>(text.size()));
-    put_u32(record, 4, static_cast<std::uint32_t>(getpid()));
+    put_u32(record, 4, own_pid());
     record.append(text);
 
     Writers& w = writers();
     std::lock_guard lock(w.mutex);
-    w.refresh(base::debug_dir(base::machine_dir()));  // no folder: nobody listens
+    w.refresh();  // no folder: nobody listens
     for (auto it = w.fifos.begin(); it != w.fifos.end();) {
         if (write_record(it->second, record) || errno == EAGAIN) {
             ++it;
@@ -154,6 +231,10 @@ std::unique_ptr<Listener> Listener::start() {
     channel->keep_open_fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (channel->keep_open_fd < 0) return nullptr;
     fcntl(channel->read_fd, F_SETPIPE_SZ, kFifoSize);
+    if (std::uint64_t* count = map_count(base::machine_dir())) {
+        std::atomic_ref(*count).fetch_add(1);  // writers look for this FIFO at their next line
+        unmap_count(count);
+    }
     return std::unique_ptr<Listener>(new Listener(std::move(channel)));
 }
 

@@ -103,8 +103,8 @@ std::vector<ProcessorReadings> processor_readings() {
     auto hw = current_hardware();
     if (!hw) return out;
     HardwareMapping::Lock lock(*hw);
-    auto workloads = workload_processes();
     auto& s = hw->state();
+    auto workloads = workload_processes(s);
     advance_model(s);
     for (std::uint32_t i = 0; i < s.processor_count; ++i) {
         const ProcessorState& p = s.processors[i];

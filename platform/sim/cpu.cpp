@@ -1,25 +1,25 @@
 // CPUID and affinity of the simulated processors. Affinity is the process's (and the thread's)
 // own view; a thread runs on the lowest processor its affinity allows. A process's mask is also
-// kept in the machine (one small file per process under processes/, holding the process's start
-// time so that a later process with the same id never inherits it) and pins the process's host
-// threads: processor n runs on the host CPU n modulo the host CPUs the process may use.
+// recorded in the machine's shared state with the process's start time, so that a later process
+// with the same id never inherits it. The host threads stay where the host puts them: a load
+// heats its simulated processor whatever host CPU it gets. Only a machine whose heat follows the
+// host CPU time a load got pins them: processor n runs on the host CPU n modulo the host CPUs the
+// process may use.
 #include "platform/cpu.h"
 
 #include <sched.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/sim/machine.h"
-#include "posix/atomic_file.h"
 #include "sim/hardware_state.h"
+#include "sim/process_table.h"
 #include "sim/thermal_model.h"
 
 namespace platform::cpu {
@@ -46,80 +46,52 @@ std::uint64_t all_of(std::uint32_t count) {
 
 std::mutex g_set_mutex;  // keeps the mask, its record and the host pinning in step
 
-fs::path processes_dir() {
-    return sim::machine_dir() / "processes";
-}
-
-// Field 22 of /proc/<pid>/stat, the start time in ticks since boot; nullopt for a process that
-// is gone or has ended and waits to be reaped.
-std::optional<std::uint64_t> start_time_of(std::uint32_t pid) {
-    std::string stat;
-    if (!posix::read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return std::nullopt;
-    auto name_end = stat.rfind(')');  // the name in parentheses may hold spaces
-    if (name_end == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(name_end + 1));
-    std::string state, skip;
-    fields >> state;  // field 3
-    if (state == "Z" || state == "X") return std::nullopt;
-    for (int field = 4; field < 22; ++field) fields >> skip;
-    std::uint64_t start = 0;
-    if (!(fields >> start)) return std::nullopt;
+// This process's start time, looked up once per process (a forked child looks again).
+std::optional<std::uint64_t> own_start_time() {
+    static std::uint32_t pid = 0;
+    static std::optional<std::uint64_t> start;
+    auto self = static_cast<std::uint32_t>(getpid());
+    if (pid != self) {
+        start = sim::process_start_time(self);
+        pid = self;
+    }
     return start;
 }
 
-struct Record {
-    std::uint64_t start_time = 0, mask = 0;
-};
-
-std::optional<Record> read_record(const fs::path& file) {
-    std::string text;
-    if (!posix::read_file(file, text)) return std::nullopt;
-    std::istringstream in(text);
-    Record r;
-    if (!(in >> r.start_time >> r.mask)) return std::nullopt;
-    return r;
+// A copy of the machine's process records, so that the host is asked about them outside the lock.
+std::vector<sim::ProcessRecord> records_of(sim::HardwareMapping& hw) {
+    std::vector<sim::ProcessRecord> records;
+    sim::HardwareMapping::Lock lock(hw);
+    for (const auto& r : hw.state().processes.records)
+        if (r.pid) records.push_back(r);
+    return records;
 }
 
-bool is_alive(std::uint32_t pid, const Record& r) {
-    return start_time_of(pid) == r.start_time;
+// Frees the records of the processes that have ended.
+void sweep_ended(sim::HardwareMapping& hw) {
+    std::vector<sim::ProcessRecord> ended;
+    for (const auto& r : records_of(hw))
+        if (!sim::still_runs(r)) ended.push_back(r);
+    sim::HardwareMapping::Lock lock(hw);
+    for (const auto& r : ended) sim::drop_record(hw.state().processes, r.pid, r.start_time);
 }
 
-// A file name that is a process or thread id.
-std::optional<std::uint32_t> id_of(const fs::path& file) {
-    const std::string name = file.filename().string();
-    std::uint32_t id = 0;
-    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
-    if (ec != std::errc() || end != name.data() + name.size() || name.empty()) return std::nullopt;
-    return id;
-}
-
-// Records of processes that have ended are dropped when a process writes its first record.
-void sweep_ended(const fs::path& dir) {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        auto pid = id_of(it->path());
-        if (!pid) continue;  // among others the temporary files of a record being written
-        auto r = read_record(it->path());
-        std::error_code ignored;
-        if (!r || !is_alive(*pid, *r)) fs::remove(it->path(), ignored);
-    }
-}
-
-void record_mask(std::uint64_t mask) {
-    static bool swept = false;
+// Records the mask; true when the machine wants the host threads pinned to it.
+bool record_mask(std::uint64_t mask) {
+    auto hw = sim::current_hardware();
+    auto start = own_start_time();
+    if (!hw || !start) return false;
     auto self = static_cast<std::uint32_t>(getpid());
-    auto start = start_time_of(self);
-    if (!start) return;
-    fs::path dir = processes_dir();
-    std::error_code ec;
-    fs::create_directory(dir, ec);  // not create_directories: a machine that is not there stays so
-    if (!fs::is_directory(dir, ec)) return;
-    if (!swept) {
-        sweep_ended(dir);
-        swept = true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            sim::HardwareMapping::Lock lock(*hw);
+            auto& s = hw->state();
+            if (sim::put_record(s.processes, self, *start, mask))
+                return s.thermal.measured_load != 0;
+        }
+        sweep_ended(*hw);
     }
-    posix::write_file_atomically(dir / std::to_string(self),
-                                 std::to_string(*start) + " " + std::to_string(mask) + "\n");
+    return false;
 }
 
 // The host CPUs the process could use before it first pinned itself.
@@ -137,18 +109,30 @@ const std::vector<int>& host_cpus() {
     return cpus;
 }
 
-// Every thread of the process, so that the whole process runs where its mask says; the whole
-// system's mask gives the process back all its host CPUs.
-void pin_host_threads(std::uint64_t mask, std::uint64_t system) {
+// A file name that is a thread id.
+std::optional<std::uint32_t> id_of(const fs::path& file) {
+    const std::string name = file.filename().string();
+    std::uint32_t id = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (ec != std::errc() || end != name.data() + name.size() || name.empty()) return std::nullopt;
+    return id;
+}
+
+// Every thread of the process, so that the whole process runs where its mask says; unpinned
+// (or the whole system's mask), the process has back all its host CPUs.
+void pin_host_threads(std::uint64_t mask, bool pin) {
+    static bool pinned = false;
+    if (!pin && !pinned) return;  // nothing to give back: the host threads were never moved
     const auto& cpus = host_cpus();
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (mask == system) {
+    if (!pin) {
         for (int c : cpus) CPU_SET(c, &set);
     } else {
         for (std::uint32_t n = 0; n < 64; ++n)
             if (mask & (1ull << n)) CPU_SET(cpus[n % cpus.size()], &set);
     }
+    pinned = pin;
     std::error_code ec;
     for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -185,7 +169,7 @@ std::uint64_t process_affinity_mask() {
     std::uint64_t mask = 0;
     {
         std::lock_guard lock(g_process_mask_mutex);
-        if (g_process_mask_machine == sim::machine_dir()) mask = g_process_mask;
+        if (g_process_mask && base::is_machine_dir(g_process_mask_machine)) mask = g_process_mask;
     }
     return mask ? mask : system_affinity_mask();
 }
@@ -201,16 +185,29 @@ bool set_process_affinity_mask(std::uint64_t mask) {
         g_process_mask_machine = sim::machine_dir();
     }
     note_workload_change();  // what ran before the change heats as it was
-    record_mask(mask);
+    bool recorded = record_mask(mask);
     note_workload_change();
-    pin_host_threads(mask, system);
+    pin_host_threads(mask, recorded && mask != system);
     return true;
 }
 
 std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid) {
-    auto r = read_record(processes_dir() / std::to_string(pid));
-    if (!r || !is_alive(pid, *r)) return std::nullopt;
+    auto hw = sim::current_hardware();
+    auto start = sim::process_start_time(pid);
+    if (!hw || !start) return std::nullopt;
+    sim::HardwareMapping::Lock lock(*hw);
+    const sim::ProcessRecord* r = sim::find_record(hw->state().processes, pid, *start);
+    if (!r) return std::nullopt;
     return r->mask;
+}
+
+std::vector<std::uint32_t> processes_with_affinity() {
+    std::vector<std::uint32_t> live;
+    auto hw = sim::current_hardware();
+    if (!hw) return live;
+    for (const auto& r : records_of(*hw))
+        if (sim::still_runs(r)) live.push_back(r.pid);
+    return live;
 }
 
 std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask) {

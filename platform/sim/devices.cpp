@@ -1,14 +1,9 @@
 // A device is open while the driver that exposes it runs; the parallel ports are opened by
 // their DOS names. Each request is checked against the faults injected for it, served by the
-// driver's stand-in, and written to the driver's request log in the machine directory.
+// driver's stand-in, and written to the driver's request log, a ring in the machine's state.
 #include "platform/devices.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "platform/cpu.h"
@@ -20,17 +15,6 @@
 
 namespace platform::devices {
 namespace {
-
-std::string hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (auto b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xF];
-    }
-    return out.empty() ? "-" : out;
-}
 
 // True when a fault was injected for `code`; uses up one of its counts.
 bool faulted(sim::HardwareState& s, std::uint32_t code) {
@@ -46,9 +30,6 @@ class SimDevice : public Device {
 public:
     SimDevice(std::string service, std::string device, const sim::StandIn* driver)
         : service_(std::move(service)), device_(std::move(device)), driver_(driver) {}
-    ~SimDevice() override {
-        if (log_fd_ >= 0) ::close(log_fd_);
-    }
 
     bool io_control(std::uint32_t code, std::span<const std::uint8_t> in,
                     std::span<std::uint8_t> out, std::uint32_t& returned) override {
@@ -60,40 +41,29 @@ public:
         {
             sim::HardwareMapping::Lock lock(*hw);
             auto& s = hw->state();
-            bool still_running = false;
-            for (const auto& d : s.drivers)
-                still_running = still_running || (d.in_use && sim::same_name(d.service, service_) &&
-                                                  sim::same_name(d.device, device_));
+            auto runs_it = [&](const sim::DriverState& d) {
+                return d.in_use && sim::same_name(d.service, service_) &&
+                       sim::same_name(d.device, device_);
+            };
+            // The slot it ran in last time first: a poll sends many requests.
+            bool still_running = slot_ < sim::kMaxDrivers && runs_it(s.drivers[slot_]);
+            for (std::uint32_t i = 0; !still_running && i < sim::kMaxDrivers; ++i)
+                if (runs_it(s.drivers[i])) {
+                    slot_ = i;
+                    still_running = true;
+                }
             if (still_running && !faulted(s, code))
                 ok = driver_->handle(s, processor, code, in, out, returned);
+            sim::append_request(
+                s.requests, service_,
+                {code, ok, in, out.first(std::min<std::size_t>(returned, out.size()))});
         }
-        log(code, in, out.first(std::min<std::size_t>(returned, out.size())), ok);
         return ok;
     }
 
 private:
-    void log(std::uint32_t code, std::span<const std::uint8_t> in,
-             std::span<const std::uint8_t> out, bool ok) {
-        auto dir = sim::machine_dir() / "drivers";
-        if (log_fd_ < 0) {
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-        }
-        char head[64];
-        std::snprintf(head, sizeof head, "0x%08x %s ", code, ok ? "ok" : "failed");
-        std::string line = head + hex(in) + " " + hex(out) + "\n";
-        if (log_fd_ < 0)
-            log_fd_ = ::open((dir / (service_ + ".log")).c_str(),
-                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (log_fd_ < 0) return;
-        ssize_t written =
-            ::write(log_fd_, line.data(), line.size());  // one write: lines never interleave
-        (void)written;
-    }
-
-    int log_fd_ = -1;  // open while the device is
-
     std::string service_, device_;
+    std::uint32_t slot_ = sim::kMaxDrivers;  // where its driver was found running
     const sim::StandIn* driver_;
 };
 

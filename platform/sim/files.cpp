@@ -85,7 +85,8 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),
       replace_(other.replace_),
-      pending_(std::move(other.pending_)) {}
+      pending_(std::move(other.pending_)),
+      replacement_(std::move(other.replacement_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -94,6 +95,7 @@ File& File::operator=(File&& other) noexcept {
         path_ = std::move(other.path_);
         replace_ = other.replace_;
         pending_ = std::move(other.pending_);
+        replacement_ = std::move(other.replacement_);
     }
     return *this;
 }
@@ -105,23 +107,39 @@ File::~File() {
 void File::begin_replace() {
     replace_ = true;
     pending_.clear();
+    replacement_.reset();
 }
 
 void File::begin_append() {
     replace_ = false;
     pending_.clear();
+    replacement_.reset();
 }
 
 void File::write(std::string_view bytes) {
     pending_.append(bytes);
+    // A large replacement is written beside the file as it comes rather than held in memory.
+    constexpr std::size_t kHoldAtMost = 4 * 1024 * 1024;
+    if (replace_ && pending_.size() >= kHoldAtMost) hand_over_pending();
+}
+
+void File::hand_over_pending() {
+    if (!replacement_) replacement_ = std::make_unique<posix::AtomicFileWriter>(path_);
+    replacement_->write(pending_);
+    pending_.clear();
 }
 
 bool File::commit() {
-    std::string bytes = std::move(pending_);
-    pending_.clear();
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        pending_.clear();
+        replacement_.reset();
+        return false;
+    }
     if (replace_) {
-        if (!posix::write_file_atomically(path_, bytes)) return false;
+        hand_over_pending();
+        bool stored = replacement_->commit();
+        replacement_.reset();
+        if (!stored) return false;
         // The name now holds a new file: hold that one, as the open handle would.
         int fd = open_locked(path_, 0);
         if (fd >= 0) {
@@ -131,6 +149,8 @@ bool File::commit() {
         replace_ = false;
         return true;
     }
+    std::string bytes = std::move(pending_);
+    pending_.clear();
     off_t end = lseek(fd_, 0, SEEK_END);
     if (end < 0) return false;
     if (write_all(fd_, bytes) && fsync(fd_) == 0) return true;

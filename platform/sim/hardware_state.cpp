@@ -136,7 +136,9 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     void* map = MAP_FAILED;
-    if (ftruncate(fd, sizeof(HardwareState)) == 0)
+    // Every block is allocated now: a write to a page of the state later (a request logged in a
+    // ring's next page) never waits for the file system to find room for it.
+    if (posix_fallocate(fd, 0, sizeof(HardwareState)) == 0)
         map = mmap(nullptr, sizeof(HardwareState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
         close(fd);
@@ -217,10 +219,11 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     static std::chrono::steady_clock::time_point checked;
     std::lock_guard lock(mutex);
     if (g_hardware_changed.exchange(false)) mapping.reset();
-    std::filesystem::path dir = machine_dir();
     auto now = std::chrono::steady_clock::now();
-    if (mapping && dir == mapped_dir && now - checked < std::chrono::milliseconds(20))
+    if (mapping && now - checked < std::chrono::milliseconds(20) &&
+        base::is_machine_dir(mapped_dir))
         return mapping;
+    std::filesystem::path dir = machine_dir();
     checked = now;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {

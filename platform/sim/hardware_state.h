@@ -1,8 +1,8 @@
 // The hardware of a powered machine: one memory-mapped state file that every process of the
 // machine maps, guarded by a process-shared robust mutex (an owner that dies does not wedge it).
 // It holds the processors (identity, model-specific registers, temperature), the chipset, the
-// thermal zones, the power policies, the ports, the drivers that run and the faults injected
-// for tests.
+// thermal zones, the power policies, the ports, the drivers that run, their request logs, the
+// processes' affinities and the faults injected for tests.
 #pragma once
 
 #include <pthread.h>
@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "platform/sim/profile.h"
+#include "sim/process_table.h"
+#include "sim/request_ring.h"
 
 namespace platform::sim {
 
@@ -223,6 +225,8 @@ struct HardwareState {
     PowerHardwareState power;
     std::int32_t power_fault_level;  // the one power-information level power_fault counts, or
                                      // kEveryPowerCall
+    ProcessTable processes;          // the affinity each process of the machine set
+    RequestRings requests;           // what the drivers were asked, the latest of it
 };
 
 // A machine powering on from its profile, in zeroed memory; its mutex is the caller's.

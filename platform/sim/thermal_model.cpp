@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "sim/processor_policy.h"
 #include "sim/registers.h"
@@ -22,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kLoadPeriodUs = 250'000;
+constexpr std::uint64_t kQuantumUs = 1'000;
 
 std::uint64_t now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -84,7 +84,7 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
     std::uint64_t previous = th.load_time_us;
     th.load_time_us = now;
     double load[kMaxProcessors] = {};
-    for (const WorkloadProcess& w : workload_processes()) {
+    for (const WorkloadProcess& w : workload_processes(hw)) {
         std::uint32_t pid = w.pid, cpu = w.processor;
         std::uint64_t start = w.start_time;
         auto stat = process_stat(pid);
@@ -123,23 +123,19 @@ void measure_loads(HardwareState& hw, std::uint64_t now) {
 
 }  // namespace
 
-std::vector<WorkloadProcess> workload_processes() {
+std::vector<WorkloadProcess> workload_processes(HardwareState& hw) {
     std::vector<WorkloadProcess> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(machine_dir() / "processes", ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        auto pid = static_cast<std::uint32_t>(std::stoul(name));
-        auto level = workload_level(pid);
-        std::string record;
-        if (!level || !posix::read_file(it->path(), record)) continue;
-        std::istringstream in(record);
-        std::uint64_t start = 0, mask = 0;
-        if (!(in >> start >> mask) || mask == 0) continue;
+    for (ProcessRecord& r : hw.processes.records) {
+        if (r.pid == 0 || r.mask == 0) continue;
+        if (r.level == kLevelUnknown) r.level = workload_level(r.pid).value_or(kNoWorkload);
+        if (r.level == kNoWorkload) continue;
+        if (!still_runs(r)) {
+            r = {};  // an ended workload's record goes with it
+            continue;
+        }
         std::uint32_t cpu = 0;
-        while (!(mask & (1ull << cpu))) ++cpu;
-        out.push_back({pid, start, *level, cpu});
+        while (!(r.mask & (1ull << cpu))) ++cpu;
+        out.push_back({r.pid, r.start_time, r.level, cpu});
     }
     return out;
 }
@@ -176,8 +172,12 @@ void advance_model(HardwareState& hw) {
     auto& th = hw.thermal;
     std::uint64_t now = now_us();
     if (th.model_time_us == 0) th.model_time_us = now;
+    // Every request of a poll asks: within a quantum the model stays where it is, so that a poll
+    // advances it about once whatever the number of processors; the time is not lost.
+    bool loads_due = now - th.load_time_us >= kLoadPeriodUs;
+    if (!loads_due && now - th.model_time_us < kQuantumUs) return;
     // What ran since the last measurement heats the interval it ran in.
-    if (now - th.load_time_us >= kLoadPeriodUs) measure_loads(hw, now);
+    if (loads_due) measure_loads(hw, now);
     double seconds = static_cast<double>(now - th.model_time_us) / 1e6 * th.acceleration;
     th.model_time_us = now;
     run_model(hw, seconds);

@@ -50,6 +50,15 @@ std::optional<std::string> ListBoxModel::text(std::size_t index) const {
     return lines_[index];
 }
 
+std::size_t ListBoxModel::visit(std::size_t first, std::size_t count,
+                                const std::function<void(std::string_view)>& visit) const {
+    std::lock_guard lock(mutex_);
+    std::size_t end =
+        first < lines_.size() ? first + std::min(count, lines_.size() - first) : first;
+    for (std::size_t i = first; i < end; ++i) visit(lines_[i]);
+    return end - first;
+}
+
 std::size_t ListBoxModel::text_length(std::size_t index) const {
     std::lock_guard lock(mutex_);
     return index < lines_.size() ? lines_[index].size() : 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/services.h"
 #include "support/host_drive.h"
 #include "support/program.h"
@@ -169,22 +170,10 @@ protected:
         return kelvo.wait(20000);
     }
 
-    // The processes of the machine's records (kelvo and the workloads it starts write one)
-    // that still run.
+    // The processes of the machine's records (kelvo and the workloads it starts set an
+    // affinity) that still run.
     std::vector<std::uint32_t> RunningRecordedProcesses() {
-        std::vector<std::uint32_t> running;
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(machine_.dir() / "processes", ec), end;
-             !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string();
-            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-            auto pid = static_cast<std::uint32_t>(std::stoul(name));
-            std::ifstream record(it->path());
-            std::uint64_t start = 0;
-            if (record >> start && start != 0 && RunningStartTime(pid) == start)
-                running.push_back(pid);
-        }
-        return running;
+        return platform::cpu::processes_with_affinity();
     }
 
     // What every test ends with: no workload on any processor, no service registered, no

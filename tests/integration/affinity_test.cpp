@@ -1,6 +1,6 @@
 // A process's affinity as the machine keeps it: another process reads the mask a process set,
-// nothing is read for a process that set none or has ended, and the mask pins the process's host
-// threads so that a load pinned to processor n runs on one host CPU.
+// nothing is read for a process that set none or has ended, and the host threads stay free but
+// on a machine whose heat follows the host CPU time a load got, where the mask pins them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -12,14 +12,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/cpu.h"
+#include "sim/process_table.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -155,40 +155,77 @@ TEST_F(Affinity, AProcessThatEndedHasNoMask) {
 }
 
 // A record left by an earlier process whose id a live process now carries.
-TEST_F(Affinity, ARecordOfAnEarlierProcessWithTheSameIdIsIgnored) {
-    Child child([](Report&) {});
-    ASSERT_TRUE(child.reported());
-    auto dir = machine_.dir() / "processes";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / std::to_string(child.pid())) << "1 2\n";  // started at tick 1
-    EXPECT_EQ(cpu::process_affinity_of(child.pid()), std::nullopt);
+TEST(ProcessTable, ARecordOfAnEarlierProcessWithTheSameIdIsIgnoredAndReplaced) {
+    platform::sim::ProcessTable table{};
+    ASSERT_TRUE(platform::sim::put_record(table, 42, 1, 0x2));  // started at tick 1
+    EXPECT_EQ(platform::sim::find_record(table, 42, 7), nullptr) << "the live one started at 7";
+    ASSERT_TRUE(platform::sim::put_record(table, 42, 7, 0x1));
+    EXPECT_EQ(platform::sim::find_record(table, 42, 1), nullptr) << "its slot was taken over";
+    ASSERT_NE(platform::sim::find_record(table, 42, 7), nullptr);
+    EXPECT_EQ(platform::sim::find_record(table, 42, 7)->mask, 0x1u);
 }
 
-// Processor n runs on the n-th host CPU the process may use (modulo their count), every thread
-// of it, also one that was started before the call.
-TEST_F(Affinity, PinsEveryHostThreadToTheProcessorsHostCpu) {
+TEST(ProcessTable, AFullTableTakesNoOtherProcessUntilARecordIsDropped) {
+    platform::sim::ProcessTable table{};
+    for (std::uint32_t pid = 1; pid <= platform::sim::kMaxProcessRecords; ++pid)
+        ASSERT_TRUE(platform::sim::put_record(table, pid, pid, 0x1));
+    EXPECT_FALSE(platform::sim::put_record(table, 1000, 5, 0x1));
+    EXPECT_TRUE(platform::sim::put_record(table, 3, 3, 0x2)) << "a process in it still changes";
+    platform::sim::drop_record(table, 3, 3);
+    EXPECT_TRUE(platform::sim::put_record(table, 1000, 5, 0x1));
+    EXPECT_NE(platform::sim::find_record(table, 1000, 5), nullptr);
+}
+
+// A child that starts a second thread and then sets the mask of processor `n`.
+std::unique_ptr<Child> SetMaskBesideAThread(std::uint32_t n) {
+    return std::make_unique<Child>([n](Report& r) {
+        std::atomic<pid_t> tid{0};
+        std::thread([&tid] {
+            tid = static_cast<pid_t>(syscall(SYS_gettid));
+            for (;;) pause();
+        }).detach();
+        while (!tid) std::this_thread::yield();
+        r.other_thread = tid;
+        r.results[0] = cpu::set_process_affinity_mask(1ull << n);
+    });
+}
+
+// The simulated affinity is the machine's record: every thread of the process, also one started
+// before the call, stays on the host CPUs it had, so that two machines never contend for one.
+TEST_F(Affinity, TheMaskIsRecordedAndTheHostThreadsStayFree) {
     std::vector<int> host = HostCpus(0);
-    ASSERT_FALSE(host.empty());
     for (std::uint32_t n : {0u, 1u}) {
-        Child child([n](Report& r) {
-            std::atomic<pid_t> tid{0};
-            std::thread([&tid] {
-                tid = static_cast<pid_t>(syscall(SYS_gettid));
-                for (;;) pause();
-            }).detach();
-            while (!tid) std::this_thread::yield();
-            r.other_thread = tid;
-            r.results[0] = cpu::set_process_affinity_mask(1ull << n);
-        });
-        ASSERT_TRUE(child.reported());
-        ASSERT_EQ(child.report().results[0], 1);
-        std::vector<int> expected{host[n % host.size()]};
-        EXPECT_EQ(HostCpus(static_cast<pid_t>(child.pid())), expected) << "processor " << n;
-        EXPECT_EQ(HostCpus(child.report().other_thread), expected) << "processor " << n;
+        auto child = SetMaskBesideAThread(n);
+        ASSERT_TRUE(child->reported());
+        ASSERT_EQ(child->report().results[0], 1);
+        EXPECT_EQ(cpu::process_affinity_of(child->pid()), 1ull << n) << "processor " << n;
+        EXPECT_EQ(HostCpus(static_cast<pid_t>(child->pid())), host) << "processor " << n;
+        EXPECT_EQ(HostCpus(child->report().other_thread), host) << "processor " << n;
     }
 }
 
-TEST_F(Affinity, TheWholeSystemsMaskGivesBackEveryHostCpu) {
+// Where the heat follows the host CPU time a load got, processor n runs on the n-th host CPU the
+// process may use (modulo their count), every thread of it.
+class MeasuredLoadAffinity : public MachineTest {
+protected:
+    void SetUp() override { machine_.boot_text("[thermal]\nload = \"measured\"\n"); }
+};
+
+TEST_F(MeasuredLoadAffinity, PinsEveryHostThreadToTheProcessorsHostCpu) {
+    std::vector<int> host = HostCpus(0);
+    ASSERT_FALSE(host.empty());
+    for (std::uint32_t n : {0u, 1u}) {
+        auto child = SetMaskBesideAThread(n);
+        ASSERT_TRUE(child->reported());
+        ASSERT_EQ(child->report().results[0], 1);
+        std::vector<int> expected{host[n % host.size()]};
+        EXPECT_EQ(cpu::process_affinity_of(child->pid()), 1ull << n) << "processor " << n;
+        EXPECT_EQ(HostCpus(static_cast<pid_t>(child->pid())), expected) << "processor " << n;
+        EXPECT_EQ(HostCpus(child->report().other_thread), expected) << "processor " << n;
+    }
+}
+
+TEST_F(MeasuredLoadAffinity, TheWholeSystemsMaskGivesBackEveryHostCpu) {
     std::vector<int> host = HostCpus(0);
     Child child([](Report& r) {
         r.results[0] = cpu::set_process_affinity_mask(0x2);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "support/temp_machine.h"
@@ -108,6 +111,40 @@ TEST_F(Files, AnUncommittedWriteIsDropped) {
         f.file->write("lost\r\n");
     }
     EXPECT_EQ(contents(host), "kept\r\n");
+}
+
+// A replacement too large to be held in memory is written beside the file as it comes: the old
+// file stays whole until the commit, and one never committed leaves nothing behind.
+TEST_F(Files, ALargeReplacementTakesEffectWholeAtCommitOrNotAtAll) {
+    auto host = files::host_path("C:\\reports\\out.txt");  // alone in its folder
+    fs::create_directories(host.parent_path());
+    const std::string piece(1000, 'x');
+    constexpr int kPieces = 10'000;  // ten million bytes
+    for (bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "dropped");
+        ASSERT_TRUE(platform::posix::write_file_atomically(host, "old line\r\n"));
+        {
+            auto f = files::open_always("C:\\reports\\out.txt");
+            ASSERT_TRUE(f.file);
+            f.file->begin_replace();
+            for (int i = 0; i < kPieces; ++i) f.file->write(piece);
+            EXPECT_EQ(contents(host), "old line\r\n");  // nothing shows before the commit
+            if (committed) {
+                ASSERT_TRUE(f.file->commit());
+            }
+        }
+        std::string now = contents(host);
+        if (committed) {
+            EXPECT_EQ(now.size(), piece.size() * kPieces);
+            EXPECT_EQ(now.find_first_not_of('x'), std::string::npos);
+        } else {
+            EXPECT_EQ(now, "old line\r\n");
+        }
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(host.parent_path()))
+            left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<fs::path>{"out.txt"}) << "no temporary file is left";
+    }
 }
 
 }  // namespace

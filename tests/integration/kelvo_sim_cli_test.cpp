@@ -265,6 +265,19 @@ TEST_F(KelvoSim, TracePrintsTheDebuggerOutputAsItArrives) {
     EXPECT_EQ(traced.out, "kelvo.exe: Temperature 50\u00B0C\n");
 }
 
+TEST_F(KelvoSim, TraceRequestsPrintsWhatEachDriverWasAsked) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    EXPECT_EQ(sim({"trace", "--requests"}).out, "") << "nothing asked yet";
+    auto device = kelvo_test::start_kelvo_device();
+    ASSERT_TRUE(device);
+    std::uint8_t out[4] = {};
+    std::uint32_t returned = 0;
+    ASSERT_TRUE(device->io_control(0x222004, {}, out, returned));  // the driver's version
+    auto r = sim({"trace", "--requests"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "kelvo 0x00222004 ok - 05000200\n");
+}
+
 TEST_F(KelvoSim, TraceEndsQuietlyWhenItsReaderGoesAway) {
     ASSERT_EQ(sim({"boot"}).exit_code, 0);
     struct Case {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/cpu.h"
 #include "platform/processes.h"
 #include "support/temp_machine.h"
 #include "support/until.h"
@@ -40,12 +41,10 @@ TEST(Processes, AProgramStartsOnTheMachineItsParentChose) {
         ASSERT_TRUE(child) << error;
         EXPECT_EQ(MachineOf(child->pid()), chosen.dir().string());
         // Its processor is recorded on the chosen machine, where its heat goes.
-        EXPECT_TRUE(kelvo_test::Until([&] {
-            return std::filesystem::exists(chosen.dir() / "processes" /
-                                           std::to_string(child->pid()));
-        }));
-        EXPECT_FALSE(
-            std::filesystem::exists(elsewhere.dir() / "processes" / std::to_string(child->pid())));
+        EXPECT_TRUE(kelvo_test::Until(
+            [&] { return platform::cpu::process_affinity_of(child->pid()) == 1u; }));
+        platform::sim::select_machine(elsewhere.dir());
+        EXPECT_FALSE(platform::cpu::process_affinity_of(child->pid()));
         child->terminate(0);
     }
     unsetenv("KELVO_MACHINE");

@@ -13,7 +13,9 @@
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/request_log.h"
 #include "posix/atomic_file.h"
+#include "sim/request_ring.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -204,10 +206,40 @@ TEST_F(Services, EveryRequestIsLogged) {
     std::uint8_t in[4] = {1, 0, 0, 0}, out[4];
     std::uint32_t returned = 0;
     device->io_control(0x222038, in, out, returned);
-    std::string log;
-    ASSERT_TRUE(platform::posix::read_file(machine_.dir() / "drivers" / "kelvo.log", log));
+    std::string log = platform::sim::request_log("kelvo");
     EXPECT_NE(log.find("0x00222004 ok - 05000200\n"), std::string::npos) << log;
     EXPECT_NE(log.find("0x00222038 ok 01000000 "), std::string::npos) << log;
+}
+
+// However long a machine runs, a driver's log keeps only its latest requests, in whole lines,
+// within a bound; another driver's log and a cleared one are apart from it.
+TEST_F(Services, TheRequestLogKeepsTheLatestRequestsWithinItsBound) {
+    ASSERT_EQ(svc::create_service(Config(Image("kelvo.sys", "KELVO-SIM-DRIVER kelvo\n"))), 0u);
+    ASSERT_EQ(svc::start_service("kelvo"), 0u);
+    auto device = Open();
+    ASSERT_TRUE(device);
+    std::uint32_t version = 0, returned = 0;
+    std::uint8_t in[4] = {1, 0, 0, 0}, out[4];
+    device->io_control(0x222038, in, out, returned);  // the oldest request
+    // Each request takes more than four bytes of its ring: these go round it several times.
+    const std::size_t requests = platform::sim::kRequestRingBytes / 4;
+    for (std::size_t i = 0; i < requests; ++i) ASSERT_TRUE(Version(*device, version));
+    device->io_control(0x222038, in, out, returned);  // the latest
+    std::string log = platform::sim::request_log("kelvo");
+    EXPECT_LT(log.size(), 2u * 1024 * 1024);
+    auto lines = std::count(log.begin(), log.end(), '\n');
+    EXPECT_LT(lines, static_cast<long>(requests)) << "the oldest requests are gone";
+    EXPECT_GT(lines, 1000) << "the latest are kept";
+    EXPECT_TRUE(log.starts_with("0x00222004 ok - 05000200\n")) << log.substr(0, 80);
+    auto latest = log.find("\n0x00222038 ok 01000000 ");
+    ASSERT_NE(latest, std::string::npos) << "the latest request is the last line";
+    EXPECT_EQ(log.find('\n', latest + 1), log.size() - 1);
+    EXPECT_EQ(log.find("0x00222038"), latest + 1) << "the oldest is gone";
+    EXPECT_EQ(platform::sim::request_log("Zelka"), "") << "another driver logged nothing";
+    platform::sim::clear_request_log("KELVO");  // service names ignore case
+    EXPECT_EQ(platform::sim::request_log("kelvo"), "");
+    ASSERT_TRUE(Version(*device, version));
+    EXPECT_EQ(platform::sim::request_log("kelvo"), "0x00222004 ok - 05000200\n");
 }
 
 }  // namespace

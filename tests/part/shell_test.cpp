@@ -11,6 +11,7 @@
 #include "app/help_file.h"
 #include "app/main_dlg.h"
 #include "app/monitor_app.h"
+#include "ospm/ospm_settings.h"
 #include "ospm/ospm_state.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
@@ -34,6 +35,7 @@ namespace ui = platform::ui;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -425,6 +427,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"TerminateRequest", [](CMainDlg&) { RequestMainWindowClose(); },
                                 ui::kIdCancel}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The power manager's record of every processor is read at start and at stop, whatever the size
+// of the machine, and the default configuration holds what it says of processor 0.
+class MachineSize : public Shell, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(MachineSize, StartAndStopReadThePowerInformationOfEveryProcessor) {
+    machine_.boot_text("[processor]\ncount = " + std::to_string(GetParam()) + "\n");
+    Run({Exit});
+    EXPECT_EQ(g_ProcessorCount, GetParam());
+    EXPECT_THAT(dialog_->ResultsList()->lines_from(0),
+                Not(Contains(HasSubstr("CallNtPowerInformation Failed"))));
+    EXPECT_EQ(DefaultOspmSettings.MaxMhz, 2000u);
+    EXPECT_EQ(DefaultOspmSettings.MhzLimit, 2000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, MachineSize, ::testing::Values(1u, 2u, 4u, 32u),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST_F(Shell, ClosingWithNothingRunningStopsNothing) {
     Parts().StartStopRun = [] {};

@@ -1,5 +1,6 @@
 // The real workload programs, started as the monitoring program starts them, on a fresh machine:
-// their exit codes, the trace line, the processor they pin themselves to, and a quiet console.
+// their exit codes, the trace line, the processor they pin themselves to (recorded in the machine,
+// the host threads left free), and a quiet console.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -84,7 +85,7 @@ void ExpectOutcome(const Program& program, const std::vector<std::string>& args,
         EXPECT_EQ(*line, expected.line);
         EXPECT_EQ(platform::cpu::process_affinity_of(static_cast<std::uint32_t>(child.pid())),
                   expected.mask);
-        EXPECT_EQ(HostCpuCount(child.pid()), 1) << "the load runs on one host CPU";
+        EXPECT_EQ(HostCpuCount(child.pid()), HostCpuCount(0)) << "the host threads stay free";
         // Many cycles run in this time: the line is written once, and the program keeps going.
         EXPECT_EQ(LineOf(*listener, child.pid(), 300), std::nullopt) << "a second line";
         EXPECT_EQ(child.wait(0), std::nullopt) << "ended by itself";

@@ -20,6 +20,7 @@
 #include "platform/sections.h"
 #include "platform/services.h"
 #include "platform/sim/faults.h"
+#include "platform/sim/request_log.h"
 #include "posix/atomic_file.h"
 #include "support/program.h"
 #include "support/run_program.h"
@@ -125,8 +126,7 @@ protected:
     }
     // How many lines of the driver's request log hold `text`.
     int Logged(const std::string& text) {
-        std::string log;
-        platform::posix::read_file(machine_.dir() / "drivers" / "Zelka.log", log);
+        std::string log = platform::sim::request_log("Zelka");
         int n = 0;
         for (std::size_t at = 0; (at = log.find(text, at)) != std::string::npos; ++at) ++n;
         return n;
@@ -390,8 +390,7 @@ TEST_F(Zelka, ProgramsLoadingAndUnloadingAtOnceEachSeeAWholeLifecycle) {
     for (int k = 0; k < static_cast<int>(std::size(cases)); ++k) {
         const Case& c = cases[k];
         auto go = machine_.dir() / ("go-" + std::to_string(k));
-        std::filesystem::remove(machine_.dir() / "drivers" /
-                                "Zelka.log");  // this case's requests only
+        platform::sim::clear_request_log("Zelka");  // this case's requests only
         auto clients = StartClients(kPrograms, [&](int i) {
             auto actions = cycles(c.pause_ms(i));
             actions.insert(actions.begin(), {"wait-for", go.string()});

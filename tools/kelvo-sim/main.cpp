@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     auto* trace = app.add_subcommand("trace", "print the debugger output as it arrives");
     trace->add_option("--seconds", seconds, "stop after this many seconds")
         ->check(number_ranges::Seconds());
+    bool requests = false;
+    trace->add_flag(
+        "--requests", requests,
+        "print the drivers' latest requests instead, \"SERVICE CODE ok|failed IN OUT\"");
 
     kelvo_sim::RegArgs reg_args;
     auto* reg = app.add_subcommand("reg", "query, add or delete registry keys and values");
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
     if (*trace) {
         if (!platform::sim::is_booted(machine))
             return kelvo_sim::fail("no machine in " + machine.string() + " (boot it first)");
-        return kelvo_sim::trace(seconds);
+        return requests ? kelvo_sim::trace_requests() : kelvo_sim::trace(seconds);
     }
     if (*ui) return kelvo_sim::ui(machine, ui_args);
     if (*resume) return kelvo_sim::resume(machine);

@@ -1,5 +1,6 @@
 // trace: the machine's debugger output as it arrives, one line per message, until the time is
-// up, a signal asks to stop or the reader of its output goes away.
+// up, a signal asks to stop or the reader of its output goes away; or, with --requests, the
+// latest requests each driver of the machine served, one line each after its service's name.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/debug_output.h"
+#include "platform/sim/request_log.h"
 #include "platform/time.h"
 #include "verbs.h"
 
@@ -42,6 +44,22 @@ int trace(std::optional<double> seconds) {
         auto line = listener->next(wait);
         if (line ? !print(line->text) : platform::console::standard_output_gone()) break;
     }
+    return 0;
+}
+
+int trace_requests() {
+    for (const auto& log : platform::sim::request_logs()) {
+        std::size_t at = 0;
+        while (at < log.lines.size()) {
+            std::size_t end = log.lines.find('\n', at);
+            if (end == std::string::npos) end = log.lines.size();
+            if (std::printf("%s %.*s\n", log.service.c_str(), static_cast<int>(end - at),
+                            log.lines.data() + at) < 0)
+                return 0;  // the reader went away
+            at = end + 1;
+        }
+    }
+    std::fflush(stdout);
     return 0;
 }
 

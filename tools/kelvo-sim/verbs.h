@@ -22,6 +22,7 @@ std::vector<std::string> profile_lines();
 int profiles();
 int status(const std::filesystem::path& machine, bool json);
 int trace(std::optional<double> seconds);  // on the machine selected for the process
+int trace_requests();                      // what the drivers of that machine were asked
 
 struct RegArgs {
     std::string action;  // query, add, delete

@@ -1,11 +1,11 @@
 // The processors as the program sees them: CPUID on the processor the calling thread runs on,
 // the processor count and the affinity masks that pin a process or a thread. A process's mask
-// is visible to every process of the machine, and it pins the process's threads on the host
-// too, so that a load pinned to processor n really runs on one host CPU.
+// is visible to every process of the machine; the process's threads stay free on the host.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/export.h"
 
@@ -33,6 +33,9 @@ PLATFORM_API bool set_process_affinity_mask(std::uint64_t mask);
 // The mask the live process `pid` last set with set_process_affinity_mask on this machine;
 // nullopt when it set none or has ended.
 PLATFORM_API std::optional<std::uint64_t> process_affinity_of(std::uint32_t pid);
+
+// The live processes that set a mask on this machine.
+PLATFORM_API std::vector<std::uint32_t> processes_with_affinity();
 
 // Returns the previous mask.
 PLATFORM_API std::optional<std::uint64_t> set_thread_affinity_mask(std::uint64_t mask);

@@ -9,12 +9,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/export.h"
 #include "platform/time.h"
+
+namespace platform::posix {
+class AtomicFileWriter;
+}
 
 namespace platform::files {
 
@@ -37,10 +42,12 @@ public:
 private:
     friend Opened open_always(std::string_view path);
     File(int fd, std::filesystem::path path);
+    void hand_over_pending();  // a replacement's bytes so far go on their way to the disk
     int fd_ = -1;
     std::filesystem::path path_;
     bool replace_ = false;
     std::string pending_;
+    std::unique_ptr<posix::AtomicFileWriter> replacement_;  // once it grew past a few MiB
 };
 
 struct Opened {

@@ -16,6 +16,8 @@ PLATFORM_API std::filesystem::path default_machine_dir();
 // default one. A selection holds for this process only; an empty one is none.
 PLATFORM_API std::filesystem::path machine_dir();
 PLATFORM_API void select_machine_dir(const std::filesystem::path& dir);
+// Whether `dir` is that machine's directory: machine_dir() == dir, without building a path.
+PLATFORM_API bool is_machine_dir(const std::filesystem::path& dir);
 
 // "PROGRAM: on the per-user machine DIR (...)" when neither a selection nor KELVO_MACHINE named
 // the machine, so that a forgotten setting shows; empty otherwise.

@@ -30,6 +30,12 @@ public:
     // Copies of the lines from `first` on, for a front-end catching up.
     std::vector<std::string> lines_from(std::size_t first) const;
 
+    // Calls `visit` with each of the lines from `first` on, at most `count` of them, while the
+    // contents are held still, copying none; returns how many there were. `visit` must not
+    // change the list.
+    std::size_t visit(std::size_t first, std::size_t count,
+                      const std::function<void(std::string_view)>& visit) const;
+
     // Called after every change, on the changing thread, outside the lock.
     void set_observer(std::function<void()> observer);
 
