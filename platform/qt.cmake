@@ -4,6 +4,8 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Charts)
 # Paths from this file's own directory, wherever it is included from.
 set(platform_qt_dir ${CMAKE_CURRENT_LIST_DIR}/ui/qt)
 add_library(platform_qt STATIC
+  ${platform_qt_dir}/chart_labels.cpp
+  ${platform_qt_dir}/chart_labels.h
   ${platform_qt_dir}/chart_view.cpp
   ${platform_qt_dir}/chart_view.h
   ${platform_qt_dir}/classic_look.cpp

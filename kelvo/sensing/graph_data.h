@@ -4,8 +4,10 @@
 // window: the views draw from them, the tests read them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,13 +16,49 @@
 // Times are milliseconds since midnight of the first day of the data, so a next day continues
 // past 24 hours.
 inline constexpr double kMsPerDay = 86400000.0;
+inline constexpr double kKeepAll = std::numeric_limits<double>::infinity();
 
-// One quantity over time, in pieces that the drawing does not join (the gaps between runs).
-struct GraphCurve {
+// A quantity over time at one resolution, in pieces that the drawing does not join (the gaps
+// between runs).
+struct CurvePoints {
     std::vector<double> x;  // increasing
     std::vector<float> y;
     std::vector<std::size_t> starts;  // where each piece begins in x and y
-    bool broken = true;               // the next point begins a piece
+    double kept_from = -kKeepAll;     // what came before was forgotten at this resolution
+};
+
+// A coarser copy of a curve: of each bucket of time only its lowest and its highest reading, in
+// the order they came, so that no peak is lost however long ago it was.
+struct CoarsePoints : CurvePoints {
+    double bucket_ms = 0;
+    double bucket = -1;         // the number of the last bucket, still filling
+    std::size_t in_bucket = 0;  // its points at the end of x and y: 1 or 2
+    double low_x = 0, high_x = 0;
+    float low_y = 0, high_y = 0;
+};
+
+// The buckets of the coarse copies. A view draws from the coarsest copy whose buckets are no
+// wider than a pixel column, so a wide stretch costs no more than a narrow one.
+inline constexpr double kCoarseBucketMs[] = {1000.0, 10000.0};
+inline constexpr std::size_t kCoarseCount = std::size(kCoarseBucketMs);
+
+// One quantity over time: every reading (of the recent past, when the data keeps only that)
+// and the coarse copies.
+struct GraphCurve : CurvePoints {
+    bool broken = true;  // the next point begins a piece
+    std::array<CoarsePoints, kCoarseCount> coarse = [] {
+        std::array<CoarsePoints, kCoarseCount> c;
+        for (std::size_t i = 0; i < kCoarseCount; ++i) c[i].bucket_ms = kCoarseBucketMs[i];
+        return c;
+    }();
+    float low = std::numeric_limits<float>::infinity();  // of all the points kept
+    float high = -std::numeric_limits<float>::infinity();
+};
+
+// How long each resolution is kept behind the newest reading; a log keeps all.
+struct GraphKeep {
+    double every_ms = kKeepAll;
+    std::array<double, kCoarseCount> coarse_ms{kKeepAll, kKeepAll};
 };
 
 enum class SpanKind { ThermalMonitor, Modulation };
@@ -47,6 +85,7 @@ struct GraphZone {
 };
 
 struct GraphData {
+    GraphKeep keep;
     std::vector<GraphCurve> dts, mhz;  // per processor
     std::vector<GraphZone> zones;
     std::vector<GraphSpan> spans;
@@ -68,3 +107,7 @@ void TrackSpan(GraphData& data, SpanKind kind, int processor, double x, bool on)
 void BreakCurves(GraphData& data);
 // Drops what lies before `x`, to bound what a long session keeps.
 void ForgetBefore(GraphData& data, double x);
+
+// A point at `x` (increasing) on the curve and its coarse copies; what has grown older than
+// `keep` is dropped at that resolution.
+void AddCurvePoint(GraphCurve& curve, double x, double y, const GraphKeep& keep);

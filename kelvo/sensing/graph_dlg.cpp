@@ -28,6 +28,10 @@ void Box(const std::string& text) {
                                platform::ui::Icon::Stop});
 }
 
+std::string FileName(const std::string& path) {
+    return path.substr(path.find_last_of("\\/") + 1);
+}
+
 bool EndsWith(const std::string& s, std::string_view tail) {
     if (s.size() < tail.size()) return false;
     for (std::size_t i = 0; i < tail.size(); ++i)
@@ -90,19 +94,22 @@ void CGraphDlg::TakeViewChoices() {
 
 void CGraphDlg::OnTimer() {
     TakeViewChoices();
+    TakeLoadedLog();
     // New readings are drawn when the view follows them; a paused view stays as it is.
-    if (!log_ && session_ && !view_.end_x && session_->revision() != drawn_revision_) Redraw();
+    if (!log_ && session_ && !view_.end_x && session_->revision() != drawn_revision_) Redraw(false);
 }
 
-void CGraphDlg::Redraw() {
+void CGraphDlg::Redraw(bool asked) {
     if (session_ && !log_) drawn_revision_ = session_->revision();
-    if (auto* c = chart(IDC_GRAPH_CHART)) c->invalidate();
+    if (auto* c = chart(IDC_GRAPH_CHART)) asked ? c->invalidate_now() : c->invalidate();
     ShowStatus();
 }
 
 void CGraphDlg::ShowStatus() {
     std::string text;
-    if (log_) {
+    if (load_) {
+        text = "Reading " + FileName(load_path_) + "...";
+    } else if (log_) {
         text = FormatText("%s: %d run(s), %d rows", log_name_.c_str(), log_->runs,
                           static_cast<int>(log_->rows));
         if (log_->skipped)
@@ -135,6 +142,7 @@ void CGraphDlg::OnScroll(double windows) {
 }
 
 void CGraphDlg::OnLive() {
+    load_.reset();
     log_.reset();
     log_name_.clear();
     view_.end_x.reset();
@@ -142,25 +150,31 @@ void CGraphDlg::OnLive() {
     Redraw();
 }
 
-bool CGraphDlg::OpenLog(const std::string& path) {
-    auto log = ReadLogFile(path);
-    if (!log) {
-        Box("Unable to read the log file.\r\n" + path);
-        return false;
-    }
-    if (log->rows == 0) {
-        Box("The file holds no log rows.\r\n" + path);
-        return false;
-    }
+void CGraphDlg::OpenLog(const std::string& path) {
+    load_.reset();  // a log still being read is dropped for the new one
+    load_path_ = path;
+    load_ =
+        std::make_unique<LogLoad>([path](std::stop_token stop) { return ReadLogFile(path, stop); });
+    ShowStatus();
+    TakeLoadedLog();  // a small log may be there already
+}
+
+void CGraphDlg::TakeLoadedLog() {
+    if (!load_ || !load_->done()) return;
+    auto log = load_->take();
+    load_.reset();
+    std::string path = std::move(load_path_);
+    ShowStatus();
+    if (!log) return Box("Unable to read the log file.\r\n" + path);
+    if (log->rows == 0) return Box("The file holds no log rows.\r\n" + path);
     // The zone the main window shows, when the log has it.
     std::uint32_t zone = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
     if (zone < log->data.zones.size()) log->data.selected_zone = static_cast<int>(zone);
     log_ = std::move(log);
-    log_name_ = path.substr(path.find_last_of("\\/") + 1);
+    log_name_ = FileName(path);
     view_.end_x.reset();
     set_check(IDC_GRAPH_PAUSE, 0);
     Redraw();
-    return true;
 }
 
 void CGraphDlg::OnOpen() {
@@ -193,6 +207,7 @@ void CGraphDlg::OnExport() {
 
 void CGraphDlg::OnClose() {
     kill_timer(IDT_GRAPH_REDRAW);
+    load_.reset();
     if (auto* fe = platform::ui::front_end()) fe->destroy_modeless(*this);
 }
 

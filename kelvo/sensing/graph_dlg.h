@@ -9,6 +9,7 @@
 
 #include "platform/ui/dialog.h"
 #include "sensing/graph_frame.h"
+#include "sensing/log_load.h"
 #include "sensing/log_reader.h"
 
 class GraphRecorder;
@@ -26,7 +27,10 @@ public:
     platform::ui::ChartFrame Frame(int width_px) const;
     const GraphView& view() const { return view_; }
     bool showing_log() const { return log_.has_value(); }
-    bool OpenLog(const std::string& path);  // false (after a box) when nothing could be read
+    // Starts reading a log off the GUI thread; the window shows it once read (a box says when
+    // nothing could be read), at its next timer.
+    void OpenLog(const std::string& path);
+    bool reading_log() const { return load_ != nullptr; }
 
 private:
     void OnInitDialog();
@@ -37,8 +41,9 @@ private:
     void OnBrowse();
     void OnOpen();
     void OnExport();
-    void TakeViewChoices();  // the list's stretch of time
-    void Redraw();
+    void TakeViewChoices();          // the list's stretch of time
+    void TakeLoadedLog();            // the log being read, when it has come
+    void Redraw(bool asked = true);  // false: new readings only, which may wait to be drawn
     void ShowStatus();
     // Runs `f` on the data shown (the session's or the log's).
     template <class F>
@@ -47,6 +52,8 @@ private:
     std::shared_ptr<GraphRecorder> session_;
     std::optional<LoadedLog> log_;
     std::string log_name_;
+    std::unique_ptr<LogLoad> load_;  // the log being read
+    std::string load_path_;
     GraphView view_;
     std::uint64_t drawn_revision_ = 0;
 };

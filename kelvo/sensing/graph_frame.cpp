@@ -13,43 +13,61 @@ using platform::ui::ChartCurve;
 using platform::ui::ChartFrame;
 using platform::ui::ChartPoint;
 
-constexpr ChartColour kDtsColour[] = {{200, 0, 0}, {230, 120, 0}};
-constexpr ChartColour kMhzColour[] = {{0, 120, 0}, {90, 170, 60}};
-constexpr ChartColour kZoneColour{0, 70, 200};
-constexpr ChartColour kTjMaxColour{140, 0, 0};
-constexpr ChartColour kPassiveColour{200, 150, 0};
-constexpr ChartColour kCriticalColour{170, 0, 170};
-constexpr ChartColour kThermalMonitorColour{230, 40, 40};
-constexpr ChartColour kModulationColour{0, 170, 190};
-constexpr ChartColour kMarkColour[] = {{0, 130, 0}, {110, 110, 110}, {210, 0, 0}, {60, 60, 160}};
+// One hue per processor, its sensor solid and its frequency dashed, from a palette whose hues
+// stay apart for colour-blind eyes; the thresholds in greys, so that none passes for a curve.
+constexpr ChartColour kProcessorColour[] = {
+    {0, 114, 178}, {213, 94, 0}, {0, 158, 115}, {230, 159, 0}};
+constexpr ChartColour kZoneColour{204, 121, 167};  // a hue of no processor's
+constexpr ChartColour kTjMaxColour{70, 70, 70};
+constexpr ChartColour kPassiveColour{150, 150, 150};
+constexpr ChartColour kCriticalColour{110, 110, 110};
+constexpr ChartColour kThermalMonitorColour{170, 51, 119};
+constexpr ChartColour kModulationColour{204, 187, 68};
+constexpr ChartColour kMarkColour[] = {
+    {34, 136, 51}, {120, 120, 120}, {204, 51, 17}, {51, 34, 136}};
 
-ChartColour Cycled(const ChartColour* colours, std::size_t count, std::size_t index) {
-    return colours[index % count];
+constexpr int kMarkerLabelRows = 3;
+
+ChartColour ProcessorColour(std::size_t processor) {
+    return kProcessorColour[processor % std::size(kProcessorColour)];
+}
+
+// The frequency in a lighter shade of its processor's hue, behind the temperatures.
+ChartColour FrequencyColour(std::size_t processor) {
+    ChartColour c = ProcessorColour(processor);
+    auto lighter = [](std::uint8_t v) { return static_cast<std::uint8_t>(v + (255 - v) * 2 / 5); };
+    return {lighter(c.r), lighter(c.g), lighter(c.b)};
+}
+
+// The resolution a view draws a curve at: the coarsest whose buckets are no wider than a pixel
+// column, or a coarser one when the finer ones have forgotten the view's left edge.
+const CurvePoints& ResolutionFor(const GraphCurve& c, double x0, double column_ms) {
+    auto at = [&](std::size_t i) -> const CurvePoints& {
+        return i == 0 ? static_cast<const CurvePoints&>(c) : c.coarse[i - 1];
+    };
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < kCoarseCount; ++i)
+        if (c.coarse[i].bucket_ms <= column_ms) chosen = i + 1;
+    while (chosen < kCoarseCount && at(chosen).kept_from > x0) ++chosen;
+    return at(chosen);
 }
 
 void AddCurve(ChartFrame& frame, const GraphCurve& curve, std::string name, ChartColour colour,
               ChartAxis axis, bool dashed, double x0, double x1, int columns) {
-    ChartCurve out{std::move(name), colour, axis, dashed, {}};
-    for (std::size_t i = 0; i < curve.starts.size(); ++i) {
-        std::size_t begin = curve.starts[i];
-        std::size_t end = i + 1 < curve.starts.size() ? curve.starts[i + 1] : curve.x.size();
-        auto points = ThinPiece(curve.x, curve.y, begin, end, x0, x1, columns);
-        if (!points.empty()) out.pieces.push_back(std::move(points));
-    }
+    const CurvePoints& points = ResolutionFor(curve, x0, (x1 - x0) / std::max(columns, 1));
+    ChartCurve out{std::move(name), colour, axis, dashed, ThinCurve(points, x0, x1, columns)};
     if (!out.pieces.empty()) frame.curves.push_back(std::move(out));
 }
 
 // The extremes of a curve over all its points: the axes stay put while scrolling.
 double HighestOf(const GraphCurve& c, double high) {
-    return c.y.empty()
-               ? high
-               : std::max(high, static_cast<double>(*std::max_element(c.y.begin(), c.y.end())));
+    return c.y.empty() && c.coarse.back().y.empty() ? high
+                                                    : std::max(high, static_cast<double>(c.high));
 }
 
 double LowestOf(const GraphCurve& c, double low) {
-    return c.y.empty()
-               ? low
-               : std::min(low, static_cast<double>(*std::min_element(c.y.begin(), c.y.end())));
+    return c.y.empty() && c.coarse.back().y.empty() ? low
+                                                    : std::min(low, static_cast<double>(c.low));
 }
 
 double RoundUp(double v, double step) {
@@ -66,39 +84,47 @@ std::string SpanLabel(SpanKind kind, int processor) {
 
 }  // namespace
 
-std::vector<ChartPoint> ThinPiece(const std::vector<double>& x, const std::vector<float>& y,
-                                  std::size_t begin, std::size_t end, double x0, double x1,
-                                  int columns) {
-    std::vector<ChartPoint> out;
-    auto first = std::lower_bound(x.begin() + static_cast<std::ptrdiff_t>(begin),
-                                  x.begin() + static_cast<std::ptrdiff_t>(end), x0);
-    auto last = std::upper_bound(first, x.begin() + static_cast<std::ptrdiff_t>(end), x1);
-    std::size_t lo = static_cast<std::size_t>(first - x.begin()),
-                hi = static_cast<std::size_t>(last - x.begin());
-    // The points either side enter the plot from its edges; with none inside, only a line
-    // crossing the whole stretch shows.
-    bool before = lo > begin, after = hi < end;
+std::vector<std::vector<ChartPoint>> ThinCurve(const CurvePoints& c, double x0, double x1,
+                                               int columns) {
+    std::vector<std::vector<ChartPoint>> out;
+    const std::vector<double>& x = c.x;
+    const std::vector<float>& y = c.y;
+    const std::size_t n = x.size();
+    auto begins = [&](std::size_t i) {
+        return std::binary_search(c.starts.begin(), c.starts.end(), i);
+    };
+    std::size_t lo = static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), x0) - x.begin());
+    std::size_t hi = static_cast<std::size_t>(
+        std::upper_bound(x.begin() + static_cast<std::ptrdiff_t>(lo), x.end(), x1) - x.begin());
+    // The points either side of the same piece enter the plot from its edges; with none inside,
+    // only a line crossing the whole stretch shows.
+    bool before = lo > 0 && lo < n && !begins(lo), after = hi < n && hi > 0 && !begins(hi);
     if (lo == hi && !(before && after)) return out;
     if (before) --lo;
     if (after) ++hi;
     columns = std::max(columns, 1);
-    if (hi - lo <= 2 * static_cast<std::size_t>(columns)) {
-        for (std::size_t i = lo; i < hi; ++i) out.push_back({x[i], y[i]});
-        return out;
-    }
-    // Per column its lowest and highest point, in the order they came.
-    const double width = (x1 - x0) / columns;
-    std::size_t i = lo;
-    while (i < hi) {
-        double column = std::floor((x[i] - x0) / width);
-        std::size_t low = i, high = i, j = i;
-        for (; j < hi && std::floor((x[j] - x0) / width) == column; ++j) {
-            if (y[j] < y[low]) low = j;
-            if (y[j] > y[high]) high = j;
-        }
+    const bool every = hi - lo <= 2 * static_cast<std::size_t>(columns);
+    double width = (x1 - x0) / columns;
+    if (!(width > 0)) width = 1;
+    // Columns lie at multiples of their width, so that a view that moves on keeps its columns.
+    auto column_of = [&](std::size_t i) { return std::floor(x[i] / width); };
+    auto next = std::upper_bound(c.starts.begin(), c.starts.end(), lo);
+    for (std::size_t i = lo; i < hi;) {
+        bool new_piece = out.empty() || begins(i);
+        std::size_t j = i + 1, low = i, high = i;
+        if (!every)
+            for (double column = column_of(i); j < hi && column_of(j) == column; ++j) {
+                if (y[j] < y[low]) low = j;
+                if (y[j] > y[high]) high = j;
+            }
+        while (next != c.starts.end() && *next <= i) ++next;
+        // Pieces that begin within a column are one stroke from its lowest to its highest:
+        // however many runs a column holds, it costs two points.
+        if (next != c.starts.end() && *next < j) new_piece = true;
+        if (new_piece) out.emplace_back();
         std::size_t a = std::min(low, high), b = std::max(low, high);
-        out.push_back({x[a], y[a]});
-        if (b != a) out.push_back({x[b], y[b]});
+        out.back().push_back({x[a], y[a]});
+        if (b != a) out.back().push_back({x[b], y[b]});
         i = j;
     }
     return out;
@@ -116,8 +142,8 @@ ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int wid
     frame.x_min = frame.x_max - view.window_ms;
     const double x0 = frame.x_min, x1 = frame.x_max;
     for (std::size_t p = 0; p < data.dts.size(); ++p)
-        AddCurve(frame, data.dts[p], FormatText("DTS %d", static_cast<int>(p)),
-                 Cycled(kDtsColour, 2, p), ChartAxis::Left, false, x0, x1, width_px);
+        AddCurve(frame, data.dts[p], FormatText("DTS %d", static_cast<int>(p)), ProcessorColour(p),
+                 ChartAxis::Left, false, x0, x1, width_px);
     const GraphZone* zone =
         data.selected_zone >= 0 && static_cast<std::size_t>(data.selected_zone) < data.zones.size()
             ? &data.zones[static_cast<std::size_t>(data.selected_zone)]
@@ -126,8 +152,8 @@ ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int wid
         AddCurve(frame, zone->temp, zone->name, kZoneColour, ChartAxis::Left, false, x0, x1,
                  width_px);
     for (std::size_t p = 0; p < data.mhz.size(); ++p)
-        AddCurve(frame, data.mhz[p], FormatText("MHz %d", static_cast<int>(p)),
-                 Cycled(kMhzColour, 2, p), ChartAxis::Right, true, x0, x1, width_px);
+        AddCurve(frame, data.mhz[p], FormatText("MHz %d", static_cast<int>(p)), FrequencyColour(p),
+                 ChartAxis::Right, true, x0, x1, width_px);
 
     double high = 0, low = 20, mhz = 0;
     for (const GraphCurve& c : data.dts) high = HighestOf(c, high), low = LowestOf(c, low);
@@ -174,6 +200,8 @@ ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int wid
              s.kind == SpanKind::ThermalMonitor ? kThermalMonitorColour : kModulationColour, lane,
              SpanLabel(s.kind, s.processor)});
     }
+    // Rows for the markers' labels when there are markers anywhere, so the plot stays put.
+    frame.label_rows = data.markers.empty() ? 0 : kMarkerLabelRows;
     for (const GraphMarker& m : data.markers)
         if (m.x >= x0 && m.x <= x1)
             frame.markers.push_back({m.x, m.label, kMarkColour[static_cast<int>(m.kind)]});

@@ -1,6 +1,7 @@
 // What the temperature graph draws of its data for a stretch of time: the chart frame, with each
-// curve thinned to at most two points per pixel column (the lowest and the highest), so that a
-// redraw costs the same for an hour of readings as for a minute and no peak is lost.
+// curve taken at the coarsest resolution that still fills a pixel column and thinned to at most
+// two points per column (the lowest and the highest), so that a redraw costs the same for a day
+// of readings as for a minute and no peak is lost.
 #pragma once
 
 #include <optional>
@@ -19,8 +20,9 @@ platform::ui::ChartFrame BuildGraphFrame(const GraphData& data, const GraphView&
 // The right edge the view shows now.
 double ViewEnd(const GraphData& data, const GraphView& view);
 
-// The points of x/y in [x0, x1] (and one either side, so the line enters the plot), at most two
-// per column of `columns` over that stretch.
-std::vector<platform::ui::ChartPoint> ThinPiece(const std::vector<double>& x,
-                                                const std::vector<float>& y, std::size_t begin,
-                                                std::size_t end, double x0, double x1, int columns);
+// The pieces of a curve in [x0, x1] (and the point either side of the piece it cuts, so the line
+// enters the plot), at most two points per column of `columns` over that stretch: its lowest and
+// its highest. Pieces that begin within one column become one stroke there, so that the pieces
+// too are bounded by the width and not by the number of runs.
+std::vector<std::vector<platform::ui::ChartPoint>> ThinCurve(const CurvePoints& c, double x0,
+                                                             double x1, int columns);

@@ -14,7 +14,9 @@ std::string ProcessorText(int processor) {
 }  // namespace
 
 GraphRecorder::GraphRecorder(std::uint64_t tick_ms, double clock_ms)
-    : base_tick_(tick_ms), base_clock_(clock_ms) {}
+    : base_tick_(tick_ms), base_clock_(clock_ms) {
+    data_.keep = GraphSessionKeep;
+}
 
 double GraphRecorder::X(std::uint64_t tick_ms) const {
     return base_clock_ + (static_cast<double>(tick_ms) - static_cast<double>(base_tick_));

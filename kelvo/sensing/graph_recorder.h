@@ -38,6 +38,9 @@ private:
 
 // Readings older than this are dropped as new ones come.
 inline constexpr double GraphKeepMs = 24 * 3600 * 1000.0;
+// Every reading of the last minutes, then a point a second and one every ten seconds (their
+// lowest and highest): a day on many processors stays within a few tens of MiB.
+inline constexpr GraphKeep GraphSessionKeep{10 * 60000.0, {2 * 3600 * 1000.0, kKeepAll}};
 
 // The session's recorder, listening from start-up; nullptr before.
 std::shared_ptr<GraphRecorder> SessionGraph();

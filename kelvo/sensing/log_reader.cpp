@@ -95,11 +95,13 @@ std::optional<Row> ParseRow(std::string_view line) {
 
 }  // namespace
 
-LoadedLog ReadLogText(std::string_view text) {
+LoadedLog ReadLogText(std::string_view text, std::stop_token stop) {
     LoadedLog log;
     double day = 0, last_clock = -1;
     bool new_run = false;
+    std::size_t lines = 0;
     for (std::size_t at = 0; at < text.size();) {
+        if (++lines % 4096 == 0 && stop.stop_requested()) break;
         std::size_t end = text.find('\n', at);
         std::string_view line = Trim(
             text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
@@ -131,8 +133,8 @@ LoadedLog ReadLogText(std::string_view text) {
     return log;
 }
 
-std::optional<LoadedLog> ReadLogFile(std::string_view path) {
+std::optional<LoadedLog> ReadLogFile(std::string_view path, std::stop_token stop) {
     auto text = platform::files::read_file(path, MaxLogBytes);
-    if (!text) return std::nullopt;
-    return ReadLogText(*text);
+    if (!text || stop.stop_requested()) return std::nullopt;
+    return ReadLogText(*text, stop);
 }

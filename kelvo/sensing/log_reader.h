@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -17,15 +18,16 @@ struct LoadedLog {
     std::size_t skipped = 0;  // lines that are neither a header nor a row
 };
 
-LoadedLog ReadLogText(std::string_view text);
+// A stop requested meanwhile ends the reading early, with what was read so far.
+LoadedLog ReadLogText(std::string_view text, std::stop_token stop = {});
 
 // A log line's fields, trimmed, without the empty one after the comma that ends every line.
 std::vector<std::string_view> LogFields(std::string_view line);
 // "H:MM:SS" as milliseconds since midnight; false when it is not a clock time.
 bool LogClockMs(std::string_view text, double& ms);
 
-// nullopt when the file cannot be read.
-std::optional<LoadedLog> ReadLogFile(std::string_view path);
+// nullopt when the file cannot be read (or the reading was stopped).
+std::optional<LoadedLog> ReadLogFile(std::string_view path, std::stop_token stop = {});
 
 // Logs longer than this are not read (a day's log at a 100 ms poll is under 100 MB).
 inline constexpr std::uintmax_t MaxLogBytes = 512u << 20;

@@ -7,7 +7,7 @@ void ChartModel::set_builder(Builder builder) {
         std::lock_guard lock(mutex_);
         builder_ = std::move(builder);
     }
-    invalidate();
+    invalidate_now();
 }
 
 ChartFrame ChartModel::frame(int width_px) const {
@@ -21,13 +21,27 @@ ChartFrame ChartModel::frame(int width_px) const {
 }
 
 void ChartModel::invalidate() {
+    bump(false);
+}
+
+void ChartModel::invalidate_now() {
+    bump(true);
+}
+
+void ChartModel::bump(bool urgent) {
     std::function<void()> observer;
     {
         std::lock_guard lock(mutex_);
         ++revision_;
+        if (urgent) urgent_revision_ = revision_;
         observer = observer_;
     }
     if (observer) observer();
+}
+
+std::uint64_t ChartModel::urgent_revision() const {
+    std::lock_guard lock(mutex_);
+    return urgent_revision_;
 }
 
 std::uint64_t ChartModel::revision() const {

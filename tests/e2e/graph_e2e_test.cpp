@@ -17,10 +17,10 @@ namespace {
 using namespace kelvo_e2e;
 
 // The graph's colours: the temperature curves, the TjMax line, the strip of a Thermal Monitor
-// span (drawn over the white plot), the throttle marker and the marker of a log's next run.
-const QRgb kDts0 = qRgb(200, 0, 0), kDts1 = qRgb(230, 120, 0), kZone = qRgb(0, 70, 200);
-const QRgb kTjMax = qRgb(140, 0, 0), kThrottled = qRgb(210, 0, 0), kLogRun = qRgb(60, 60, 160);
-const QRgb kThermalMonitorStrip = qRgb(232, 62, 62);
+// span (in its lane above the plot), the throttle marker and the marker of a log's next run.
+const QRgb kDts0 = qRgb(0, 114, 178), kDts1 = qRgb(213, 94, 0), kZone = qRgb(204, 121, 167);
+const QRgb kTjMax = qRgb(70, 70, 70), kThrottled = qRgb(204, 51, 17), kLogRun = qRgb(51, 34, 136);
+const QRgb kThermalMonitorStrip = qRgb(170, 51, 119);
 
 // Pixels within `tolerance` of `colour` in every channel (blended shades round either way).
 int CountNear(const QImage& image, QRgb colour, int tolerance) {

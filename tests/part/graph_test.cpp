@@ -58,6 +58,13 @@ protected:
     }
     void Click(platform::ui::Dialog& d, int id) { d.send({MessageKind::Command, id}); }
     void Tick(platform::ui::Dialog& d) { d.send({MessageKind::Timer, IDT_GRAPH_REDRAW}); }
+    // A log is read off the GUI thread and taken at a timer tick.
+    bool ReadingEnds(CGraphDlg& graph) {
+        return kelvo_test::Until([&] {
+            Tick(graph);
+            return !graph.reading_log();
+        });
+    }
     std::filesystem::path WriteLog(const std::string& text) {
         auto path = machine_.dir() / "graph.csv";
         std::ofstream(path, std::ios::binary) << text;
@@ -156,6 +163,7 @@ TEST_F(Graph, ALogIsOpenedFromItsFieldOrTheChooserAndTheLiveButtonReturns) {
         "9:00:00, 2000, 2000, 50, 51,\r\n9:00:01, 2000, 2000, 52, 53,\r\nnot a row\r\n");
     graph.set_text(IDC_GRAPH_FILE, path.string());
     Click(graph, IDC_GRAPH_OPEN);
+    ASSERT_TRUE(ReadingEnds(graph));
     ASSERT_TRUE(graph.showing_log());
     EXPECT_EQ(graph.text(IDC_GRAPH_STATUS), "graph.csv: 1 run(s), 2 rows, 1 lines skipped");
     auto frame = graph.Frame(300);
@@ -168,9 +176,11 @@ TEST_F(Graph, ALogIsOpenedFromItsFieldOrTheChooserAndTheLiveButtonReturns) {
     // Browse: the chooser's file is put in the field and opened; a cancelled chooser does nothing.
     front_end_.expect_file(std::nullopt);
     Click(graph, IDC_GRAPH_BROWSE);
+    ASSERT_TRUE(ReadingEnds(graph));
     EXPECT_FALSE(graph.showing_log());
     front_end_.expect_file(path.string());
     Click(graph, IDC_GRAPH_BROWSE);
+    ASSERT_TRUE(ReadingEnds(graph));
     EXPECT_TRUE(graph.showing_log());
     ASSERT_EQ(front_end_.file_requests().size(), 2u);
     EXPECT_FALSE(front_end_.file_requests()[0].save);
@@ -184,18 +194,20 @@ TEST_F(Graph, AnUnreadableOrEmptyLogAndAPictureThatCannotBeWrittenSaySo) {
                   platform::ui::Answer::Ok);
     graph.set_text(IDC_GRAPH_FILE, missing);
     Click(graph, IDC_GRAPH_OPEN);
+    ASSERT_TRUE(ReadingEnds(graph));
     EXPECT_FALSE(graph.showing_log());
     auto empty = WriteLog("just words\r\n").string();
     boxes_.expect("The file holds no log rows.\r\n" + kelvo_test::OnHostDrive(empty),
                   platform::ui::Answer::Ok);
     graph.set_text(IDC_GRAPH_FILE, empty);
     Click(graph, IDC_GRAPH_OPEN);
+    ASSERT_TRUE(ReadingEnds(graph));
     EXPECT_FALSE(graph.showing_log());
     EXPECT_EQ(graph.text(IDC_GRAPH_FILE), kelvo_test::OnHostDrive(empty)) << "a typed host path";
     // This front-end draws nothing, so the export fails, with the name made a PNG's.
-    front_end_.expect_file("/tmp/graph-export");
-    boxes_.expect("Unable to write the picture.\r\n/tmp/graph-export.png",
-                  platform::ui::Answer::Ok);
+    auto picture = (machine_.dir() / "graph-export").string();
+    front_end_.expect_file(picture);
+    boxes_.expect("Unable to write the picture.\r\n" + picture + ".png", platform::ui::Answer::Ok);
     Click(graph, IDC_GRAPH_EXPORT);
     ASSERT_EQ(front_end_.file_requests().size(), 1u);
     EXPECT_TRUE(front_end_.file_requests()[0].save);

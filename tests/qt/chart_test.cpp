@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QTemporaryDir>
 #include <atomic>
-#include <filesystem>
 
 #include "qt_fixture.h"
 #include "ui/qt/chart_view.h"
@@ -53,6 +53,7 @@ ChartFrame two_curves(int width) {
          {140, 0, 0}});
     f.spans.push_back({40000, 50000, {230, 40, 40}, 0, "TM 0"});
     f.lanes = 1;
+    f.label_rows = 2;
     f.markers.push_back({30000, "Throttled at 60%", {210, 0, 0}});
     return f;
 }
@@ -66,7 +67,7 @@ std::vector<QLineSeries*> shown_series(QWidget* widget) {
     return out;
 }
 
-TEST(QtChart, AFrameIsDrawnAsOneSeriesAPieceWithOneLegendEntryACurve) {
+TEST(QtChart, AFrameIsDrawnAsOneSeriesAndOneLegendEntryACurve) {
     RecordingDialog dialog(chart_template());
     std::atomic<int> built{0}, width{0};
     dialog.chart(kChart)->set_builder([&](int w) {
@@ -77,21 +78,22 @@ TEST(QtChart, AFrameIsDrawnAsOneSeriesAPieceWithOneLegendEntryACurve) {
     ShownDialog shown(dialog);
     QWidget* widget = front_end().control_widget(dialog, kChart);
     ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 3; }));
+    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 2; }));
     EXPECT_EQ(width, widget->width()) << "frames are built for the control's width";
+    auto* view = qobject_cast<qt::ChartView*>(widget);
+    EXPECT_EQ(view->shown_frame().curves.at(0).pieces.at(1).back(),
+              (ChartPoint{50000, 1.0 * width}));
     auto series = shown_series(widget);
-    EXPECT_EQ(series[1]->points().back(), QPointF(50000, width));
     EXPECT_EQ(series[0]->name(), "DTS 0");
-    EXPECT_EQ(series[2]->pen().style(), Qt::DashLine);
+    EXPECT_EQ(series[1]->pen().style(), Qt::DashLine);
     auto legend_entries = [&] {
         int n = 0;
-        for (QLegendMarker* m : qobject_cast<qt::ChartView*>(widget)->chart()->legend()->markers())
-            n += m->isVisible();
+        for (QLegendMarker* m : view->chart()->legend()->markers()) n += m->isVisible();
         return n;
     };
     EXPECT_TRUE(wait_until([&] { return legend_entries() == 2; })) << legend_entries();
 
-    // Nothing new, nothing built; an invalidation builds once more, with fewer pieces now.
+    // Nothing new, nothing built; an invalidation builds once more, with fewer curves now.
     int before = built;
     dialog.set_text(kChart, "");  // a refresh that does not touch the chart
     QTest::qWait(50);
@@ -101,7 +103,26 @@ TEST(QtChart, AFrameIsDrawnAsOneSeriesAPieceWithOneLegendEntryACurve) {
         f.curves.pop_back();
         return f;
     });
-    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 1; }));
+}
+
+// A log of thousands of runs: as many series as curves, not as pieces.
+TEST(QtChart, ACurveOfManyPiecesIsStillOneSeries) {
+    RecordingDialog dialog(chart_template());
+    dialog.chart(kChart)->set_builder([](int w) {
+        ChartFrame f = two_curves(w);
+        f.curves[0].pieces.clear();
+        for (int i = 0; i < 10000; ++i) f.curves[0].pieces.push_back({{i * 6.0, 40.0 + i % 30}});
+        return f;
+    });
+    ShownDialog shown(dialog);
+    QWidget* widget = front_end().control_widget(dialog, kChart);
+    ASSERT_TRUE(wait_until([&] {
+        auto* view = qobject_cast<qt::ChartView*>(widget);
+        return view && !view->shown_frame().curves.empty();
+    }));
+    EXPECT_EQ(qobject_cast<qt::ChartView*>(widget)->chart()->series().size(), 2);
+    EXPECT_EQ(shown_series(widget).size(), 2u);
 }
 
 TEST(QtChart, TheChartsPictureIsWrittenAloneAndShowsItsSpanAndLines) {
@@ -109,9 +130,10 @@ TEST(QtChart, TheChartsPictureIsWrittenAloneAndShowsItsSpanAndLines) {
     dialog.chart(kChart)->set_builder(two_curves);
     ShownDialog shown(dialog);
     QWidget* widget = front_end().control_widget(dialog, kChart);
-    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 3; }));
-    std::string path = testing::TempDir() + "kelvo_qt_chart.png";
-    std::filesystem::remove(path);
+    ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 2; }));
+    QTemporaryDir dir;  // this test's own
+    ASSERT_TRUE(dir.isValid());
+    std::string path = dir.filePath("kelvo_qt_chart.png").toStdString();
     ASSERT_TRUE(front_end().save_control_picture(dialog, kChart, path));
     QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());

@@ -170,8 +170,8 @@ TEST(GraphWindowScreens, TheGraphIsExportedAsThePictureOfItsChart) {
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             QRgb p = picture.pixel(x, y) | 0xFF000000u;
-            tjmax += p == qRgb(140, 0, 0);
-            dts += p == qRgb(200, 0, 0);
+            tjmax += p == qRgb(70, 70, 70);
+            dts += p == qRgb(0, 114, 178);
         }
     EXPECT_GT(tjmax, 100) << "the TjMax line";
     EXPECT_GT(dts, 100) << "processor 0's curve";

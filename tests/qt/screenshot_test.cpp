@@ -1,5 +1,6 @@
 // A picture of a shown window, as large as the window.
 #include <QImage>
+#include <QTemporaryDir>
 #include <filesystem>
 
 #include "qt_fixture.h"
@@ -26,8 +27,9 @@ TEST(QtScreenshot, WritesAPngAsLargeAsTheWindow) {
     ASSERT_TRUE(wait_until([&] { return front_end().window_of(dialog)->isVisible(); }));
     QTest::qWait(100);
 
-    std::string path = testing::TempDir() + "kelvo_qt_dialog.png";
-    std::filesystem::remove(path);
+    QTemporaryDir dir;  // this test's own
+    ASSERT_TRUE(dir.isValid());
+    std::string path = dir.filePath("kelvo_qt_dialog.png").toStdString();
     ASSERT_TRUE(front_end().save_screenshot(dialog, path));
     QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());
@@ -38,8 +40,9 @@ TEST(QtScreenshot, WritesAPngAsLargeAsTheWindow) {
 
 TEST(QtScreenshot, ADialogWithoutAWindowHereHasNoPicture) {
     RecordingDialog dialog;
-    std::string path = testing::TempDir() + "kelvo_qt_none.png";
-    std::filesystem::remove(path);
+    QTemporaryDir dir;  // this test's own
+    ASSERT_TRUE(dir.isValid());
+    std::string path = dir.filePath("kelvo_qt_none.png").toStdString();
     EXPECT_FALSE(front_end().save_screenshot(dialog, path));
     EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -130,4 +130,62 @@ TEST(GraphData, ForgettingTheOldestKeepsThePiecesAndTheOpenSpans) {
     EXPECT_TRUE(d.dts[0].starts.empty());
 }
 
+TEST(GraphCurve, ACoarseCopyKeepsEachBucketsLowestAndHighestInTheOrderTheyCame) {
+    GraphCurve c;
+    const GraphKeep all;
+    // Bucket 0 of a second: 5, 9, 1, 5 -> 9 then 1; bucket 1 flat -> one point.
+    for (auto [x, y] : {std::pair{0.0, 5.0},
+                        {100.0, 9.0},
+                        {200.0, 1.0},
+                        {300.0, 5.0},
+                        {1000.0, 3.0},
+                        {1500.0, 3.0}})
+        AddCurvePoint(c, x, y, all);
+    const CoarsePoints& second = c.coarse[0];
+    EXPECT_THAT(second.x, ElementsAre(100.0, 200.0, 1000.0));
+    EXPECT_THAT(second.y, ElementsAre(9, 1, 3));
+    EXPECT_THAT(c.coarse[1].y, ElementsAre(9, 1)) << "one bucket of ten seconds";
+    EXPECT_EQ(c.low, 1);
+    EXPECT_EQ(c.high, 9);
+    // A gap between runs longer than a bucket is a gap there too; a shorter one is not.
+    c.broken = true;
+    AddCurvePoint(c, 1700, 4, all);
+    c.broken = true;
+    AddCurvePoint(c, 5000, 6, all);
+    EXPECT_THAT(second.starts, ElementsAre(0u, 4u));
+    EXPECT_THAT(second.x, ElementsAre(100.0, 200.0, 1000.0, 1700.0, 5000.0));
+    EXPECT_THAT(c.starts, ElementsAre(0u, 6u, 7u)) << "every reading keeps every gap";
+}
+
+TEST(GraphRecorder, ADayOfPollsIsKeptAtBoundedSizeWithItsPeaks) {
+    GraphRecorder rec(0, 0);
+    const int hour = 36000;  // polls at 100 ms
+    const int last = 26 * hour;
+    for (int i = 0; i <= last; ++i) {
+        Readings r;
+        r.tick_ms = static_cast<std::uint64_t>(i) * 100;
+        int peak = i == hour / 2 ? 50 : i == 12 * hour ? 55 : 0;
+        r.processors = {{2000, 40 + i % 10 + peak, false, 0}};
+        rec.OnReadings(r);
+    }
+    rec.Read([&](const GraphData& d) {
+        const GraphCurve& c = d.dts[0];
+        const double newest = last * 100.0;
+        auto held = [&](const CurvePoints& p) { return newest - p.x.front(); };
+        EXPECT_GE(held(c), GraphSessionKeep.every_ms);
+        EXPECT_LE(held(c), GraphSessionKeep.every_ms * 17 / 16);
+        EXPECT_LE(c.kept_from, newest - GraphSessionKeep.every_ms) << "how far back it reaches";
+        EXPECT_GE(c.kept_from, newest - GraphSessionKeep.every_ms * 17 / 16);
+        EXPECT_LE(held(c.coarse[0]), GraphSessionKeep.coarse_ms[0] * 17 / 16);
+        EXPECT_LE(c.coarse[0].x.size(), 2 * 7650u) << "two hours and a bit of 1 s buckets";
+        EXPECT_LE(held(c.coarse[1]), GraphKeepMs * 1.05);
+        EXPECT_GE(held(c.coarse[1]), GraphKeepMs);
+        EXPECT_LE(c.coarse[1].x.size(), 2 * 9080u) << "a day and a bit of 10 s buckets";
+        // The peak at half past midnight went with the day; the one at noon stays.
+        EXPECT_EQ(*std::max_element(c.coarse[1].y.begin(), c.coarse[1].y.end()), 95);
+        EXPECT_EQ(c.high, 95);
+        EXPECT_EQ(c.low, 40);
+    });
+}
+
 }  // namespace

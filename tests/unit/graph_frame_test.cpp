@@ -53,7 +53,8 @@ TEST(GraphFrame, AnHourIsThinnedToTwoPointsAColumnKeepingItsPeaks) {
     ASSERT_NE(dts, nullptr);
     ASSERT_EQ(dts->pieces.size(), 1u);
     const auto& points = dts->pieces[0];
-    EXPECT_LE(points.size(), 2u * 600 + 2);
+    // Two a column, the columns lying at multiples of their width: one more may be cut.
+    EXPECT_LE(points.size(), 2u * 601 + 2);
     EXPECT_GT(points.size(), 600u);
     auto [low, high] =
         std::minmax_element(points.begin(), points.end(),
@@ -63,6 +64,31 @@ TEST(GraphFrame, AnHourIsThinnedToTwoPointsAColumnKeepingItsPeaks) {
     EXPECT_EQ(low->y, 50);
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end(),
                                [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; }));
+}
+
+TEST(GraphFrame, OlderStretchesAreDrawnFromCoarserCopiesWithTheirPeaks) {
+    GraphData d;
+    d.keep = {10 * 60000.0, {2 * 3600000.0, kKeepAll}};
+    const int spike = 18000 + 7;  // half an hour in
+    for (int i = 0; i < 3 * 36000; ++i)
+        AddReadings(d, i * 100.0, Poll(50 + (i % 20) + (i == spike ? 40 : 0), 2000));
+    auto points = [](const ChartFrame& f) {
+        std::vector<ChartPoint> out;
+        for (const auto& piece : Curve(f, "DTS 0")->pieces)
+            out.insert(out.end(), piece.begin(), piece.end());
+        return out;
+    };
+    // The newest minute: every reading, and the one before that enters the plot.
+    EXPECT_EQ(points(BuildGraphFrame(d, {60000.0, std::nullopt}, 760)).size(), 602u);
+    // A minute of half an hour in: only the ten-second buckets still hold it, spike and all.
+    auto old = points(BuildGraphFrame(d, {60000.0, spike * 100.0 + 30000}, 760));
+    EXPECT_LE(old.size(), 2u * 7 + 2);
+    EXPECT_GE(old.size(), 6u);
+    EXPECT_TRUE(std::any_of(old.begin(), old.end(), [](const ChartPoint& p) { return p.y == 97; }));
+    // The last hour: seconds are fine enough for its columns of almost five seconds.
+    auto hour = points(BuildGraphFrame(d, {3600000.0, std::nullopt}, 760));
+    EXPECT_LE(hour.size(), 2u * 761 + 2);
+    EXPECT_GT(hour.size(), 760u);
 }
 
 TEST(GraphFrame, TheStretchFollowsTheNewestReadingOrStaysWhereItWasPaused) {
@@ -124,6 +150,40 @@ TEST(GraphFrame, CurvesAxesLevelsSpansAndMarkersOfTheView) {
     EXPECT_TRUE(early.spans.empty());
     EXPECT_TRUE(early.markers.empty());
     EXPECT_EQ(early.lanes, 1);
+    EXPECT_EQ(early.label_rows, f.label_rows) << "the markers' rows kept too";
+    EXPECT_GT(f.label_rows, 0);
+}
+
+// Which hue a colour has, in sixths of the circle (-1 for a grey).
+int Hue(platform::ui::ChartColour c) {
+    int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (hi == lo) return -1;
+    double h = hi == c.r   ? std::fmod((c.g - c.b) / double(hi - lo) + 6, 6)
+               : hi == c.g ? (c.b - c.r) / double(hi - lo) + 2
+                           : (c.r - c.g) / double(hi - lo) + 4;
+    return static_cast<int>(std::lround(h * 10));
+}
+
+TEST(GraphFrame, AProcessorHasOneHueAndTheThresholdsAreGrey) {
+    GraphData d;
+    Readings r = Poll(50, 2000);
+    r.processors.resize(4, r.processors[0]);
+    AddReadings(d, 0, r);
+    AddReadings(d, 1000, r);
+    ChartFrame f = BuildGraphFrame(d, {60000.0, std::nullopt}, 300);
+    std::vector<int> hues;
+    for (int p = 0; p < 4; ++p) {
+        auto dts = Curve(f, "DTS " + std::to_string(p))->colour;
+        auto mhz = Curve(f, "MHz " + std::to_string(p))->colour;
+        EXPECT_EQ(Hue(dts), Hue(mhz)) << "processor " << p;
+        EXPECT_NE(dts, mhz) << "the frequency in a lighter shade";
+        EXPECT_NE(Hue(dts), -1);
+        hues.push_back(Hue(dts));
+    }
+    std::sort(hues.begin(), hues.end());
+    EXPECT_EQ(std::unique(hues.begin(), hues.end()), hues.end()) << "a hue each";
+    ASSERT_FALSE(f.levels.empty());
+    for (const auto& level : f.levels) EXPECT_EQ(Hue(level.colour), -1) << level.label;
 }
 
 TEST(GraphFrame, WithoutReadingsOrOutsideThemTheFrameSaysSo) {
@@ -138,18 +198,53 @@ TEST(GraphFrame, WithoutReadingsOrOutsideThemTheFrameSaysSo) {
     EXPECT_EQ(f.note, "No readings in this stretch of time.");
 }
 
-TEST(ThinPiece, AColumnGivesItsLowestAndHighestInTheOrderTheyCame) {
-    std::vector<double> x{0, 1, 2, 3, 10, 11, 12, 13};
-    std::vector<float> y{5, 9, 1, 5, 3, 3, 3, 3};
+CurvePoints Points(std::vector<double> x, std::vector<float> y,
+                   std::vector<std::size_t> starts = {0}) {
+    CurvePoints c;
+    c.x = std::move(x);
+    c.y = std::move(y);
+    c.starts = std::move(starts);
+    return c;
+}
+
+TEST(ThinCurve, AColumnGivesItsLowestAndHighestInTheOrderTheyCame) {
+    CurvePoints c = Points({0, 1, 2, 3, 10, 11, 12, 13}, {5, 9, 1, 5, 3, 3, 3, 3});
     // Two columns of ten units: [0, 10) and [10, 20).
-    auto points = ThinPiece(x, y, 0, x.size(), 0, 19.99, 2);
     // A flat column gives one point.
-    EXPECT_THAT(points, ElementsAre(ChartPoint{1, 9}, ChartPoint{2, 1}, ChartPoint{10, 3}));
-    EXPECT_TRUE(ThinPiece(x, y, 0, x.size(), 100, 200, 10).empty())
-        << "all of it before the stretch";
+    EXPECT_THAT(ThinCurve(c, 0, 19.99, 2),
+                ElementsAre(ElementsAre(ChartPoint{1, 9}, ChartPoint{2, 1}, ChartPoint{10, 3})));
+    EXPECT_TRUE(ThinCurve(c, 100, 200, 10).empty()) << "all of it before the stretch";
     // A line crossing the stretch without a point inside it: its two ends.
-    EXPECT_THAT(ThinPiece(x, y, 0, x.size(), 4, 9, 10),
-                ElementsAre(ChartPoint{3, 5}, ChartPoint{10, 3}));
+    EXPECT_THAT(ThinCurve(c, 4, 9, 10),
+                ElementsAre(ElementsAre(ChartPoint{3, 5}, ChartPoint{10, 3})));
+}
+
+TEST(ThinCurve, PiecesStayApartAndManyInOneColumnAreOneStroke) {
+    // Three pieces: [0, 1], [10, 11], [12].
+    CurvePoints c = Points({0, 1, 10, 11, 12}, {4, 5, 6, 7, 8}, {0, 2, 4});
+    EXPECT_THAT(ThinCurve(c, 0, 20, 20),
+                ElementsAre(ElementsAre(ChartPoint{0, 4}, ChartPoint{1, 5}),
+                            ElementsAre(ChartPoint{10, 6}, ChartPoint{11, 7}),
+                            ElementsAre(ChartPoint{12, 8})));
+    // No line enters the stretch from a point of another piece, nor crosses a gap.
+    EXPECT_THAT(ThinCurve(c, 10, 10.5, 20),
+                ElementsAre(ElementsAre(ChartPoint{10, 6}, ChartPoint{11, 7})));
+    EXPECT_TRUE(ThinCurve(c, 3, 9, 20).empty());
+
+    // A thousand runs of one reading each within a few columns: a stroke a column.
+    CurvePoints runs;
+    for (int i = 0; i < 1000; ++i) {
+        runs.starts.push_back(runs.x.size());
+        runs.x.push_back(i);
+        runs.y.push_back(static_cast<float>(i % 7));
+    }
+    auto pieces = ThinCurve(runs, 0, 1000, 4);
+    EXPECT_EQ(pieces.size(), 4u);
+    for (const auto& piece : pieces) {
+        ASSERT_EQ(piece.size(), 2u);
+        EXPECT_EQ(std::min(piece[0].y, piece[1].y), 0);
+        EXPECT_EQ(std::max(piece[0].y, piece[1].y), 6);
+    }
 }
 
 }  // namespace

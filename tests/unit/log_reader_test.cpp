@@ -3,9 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <semaphore>
 #include <string>
+#include <thread>
 
+#include "sensing/graph_frame.h"
+#include "sensing/log_load.h"
 #include "sensing/log_reader.h"
+#include "support/until.h"
 
 namespace {
 
@@ -135,6 +142,76 @@ TEST(LogReader, RowsWithoutAHeaderAreOneRunAndAnEmptyTextNone) {
 
 TEST(LogReader, AMissingFileCannotBeRead) {
     EXPECT_FALSE(ReadLogFile("/nonexistent/kelvo/graph.csv").has_value());
+}
+
+// What repeated short runs appended to one log give: thousands of one-row runs.
+std::string RunsOfOneRow(int runs) {
+    std::string text;
+    for (int run = 0; run < runs; ++run) {
+        int s = run * 2;
+        text += Header(0) + std::to_string(s / 3600) + ":" + std::to_string(s / 600 % 6) +
+                std::to_string(s / 60 % 10) + ":" + std::to_string(s % 60 / 10) +
+                std::to_string(s % 10) + ", 2000, 2000, " + std::to_string(50 + run % 9) +
+                ", 50,\r\n";
+    }
+    return text;
+}
+
+TEST(LogReader, ALogOfManyRunsIsDrawnInPiecesBoundedByTheWidth) {
+    LoadedLog log = ReadLogText(RunsOfOneRow(10000));
+    ASSERT_EQ(log.runs, 10000);
+    GraphView whole{log.data.last_x - log.data.first_x + 1000, std::nullopt};
+    auto frame = BuildGraphFrame(log.data, whole, 500);
+    ASSERT_EQ(frame.curves.size(), 4u) << "a curve per quantity, not per run";
+    for (const auto& curve : frame.curves) {
+        EXPECT_LE(curve.pieces.size(), 502u) << curve.name;
+        std::size_t points = 0;
+        for (const auto& piece : curve.pieces) points += piece.size();
+        EXPECT_LE(points, 2u * 502) << curve.name;
+    }
+    // The hottest run still shows.
+    double hottest = 0;
+    for (const auto& piece : frame.curves[0].pieces)
+        for (const auto& p : piece) hottest = std::max(hottest, p.y);
+    EXPECT_EQ(hottest, 58);
+}
+
+TEST(LogLoad, ALogIsReadOnAThreadOfItsOwnAndHandedOverOnce) {
+    std::binary_semaphore release(0);
+    std::atomic<std::thread::id> reader{};
+    LogLoad load([&](std::stop_token) -> std::optional<LoadedLog> {
+        reader = std::this_thread::get_id();
+        // Read on this thread, the load would wait here until the bound, then be done at once.
+        release.try_acquire_for(std::chrono::seconds(30));
+        return ReadLogText(RunsOfOneRow(3));
+    });
+    EXPECT_FALSE(load.done()) << "the reading waits, not the caller";
+    release.release();
+    ASSERT_TRUE(kelvo_test::Until([&] { return load.done(); }));
+    EXPECT_NE(reader.load(), std::this_thread::get_id());
+    auto log = load.take();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->runs, 3);
+    EXPECT_FALSE(load.take()) << "handed over once";
+}
+
+TEST(LogLoad, ALoadDroppedWhileReadingStopsTheReading) {
+    std::atomic<bool> started{false}, stopped{false};
+    {
+        LogLoad load([&](std::stop_token stop) -> std::optional<LoadedLog> {
+            started = true;
+            while (!stop.stop_requested()) std::this_thread::yield();
+            stopped = true;
+            return std::nullopt;
+        });
+        ASSERT_TRUE(kelvo_test::Until([&] { return started.load(); }));
+    }
+    EXPECT_TRUE(stopped) << "the reader was asked to stop and waited for";
+    // The reader of a file watches the token between lines.
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_EQ(ReadLogText(RunsOfOneRow(5000), source.get_token()).rows, 2047u)
+        << "it stops at its first look";
 }
 
 }  // namespace

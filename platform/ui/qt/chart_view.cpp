@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimeZone>
+#include <QTimer>
 #include <algorithm>
+#include <limits>
 
+#include "ui/qt/chart_labels.h"
 #include "ui/qt/text.h"
 
 namespace platform::ui::qt {
@@ -22,7 +25,18 @@ QDateTime moment(double x) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x), QTimeZone::utc());
 }
 
-constexpr int kLaneHeight = 13;  // a line of the label font
+// Redraws for new readings take at most 1/150 of the time: with the rest the window does (its
+// status line, the timer), the graph stays within a hundredth of the GUI thread.
+constexpr qint64 kCostShare = 150;
+
+// Lines two pixels wide while there are few curves; on a large machine's many, one pixel, which
+// costs several times less to draw and crowds less.
+QPen curve_pen(const ChartCurve& curve, std::size_t curves) {
+    QPen pen(colour_of(curve.colour));
+    pen.setWidth(curves <= 6 ? 2 : 1);
+    if (curve.dashed) pen.setStyle(Qt::DashLine);
+    return pen;
+}
 
 // Ticks a round `step` apart (or a multiple of it, so that there are no more than a dozen).
 int ticks(const ChartRange& range, double step) {
@@ -40,6 +54,7 @@ ChartView::ChartView(std::shared_ptr<ChartModel> model, QWidget* parent)
       time_(new QDateTimeAxis),
       left_(new QValueAxis),
       right_(new QValueAxis) {
+    clock_.start();
     setRenderHint(QPainter::Antialiasing, false);  // thousands of points: crisp and cheap
     chart_->setAnimationOptions(QChart::NoAnimation);
     chart_->legend()->setAlignment(Qt::AlignBottom);
@@ -64,11 +79,37 @@ void ChartView::sync() {
     if (!model_ || !isVisible()) return;
     std::uint64_t revision = model_->revision();
     if (drawn_ && revision == revision_ && width_ == width()) return;
+    // New readings wait until the last redraw's cost is a small share of the time since it began;
+    // a new width or what the user asked for is drawn at once.
+    bool asked = !drawn_ || width_ != width() || model_->urgent_revision() > revision_;
+    qint64 now = clock_.elapsed();
+    if (!asked && now < next_draw_ms_) {
+        if (!deferred_) {
+            deferred_ = true;
+            QTimer::singleShot(static_cast<int>(next_draw_ms_ - now), this, [this] {
+                deferred_ = false;
+                sync();
+            });
+        }
+        return;
+    }
     revision_ = revision;
     width_ = width();
     drawn_ = true;
+    draw_began_ms_ = now;
     // The plot is somewhat narrower than the control; a point per pixel of it is plenty.
     show_frame(model_->frame(std::max(1, width_)));
+    build_ms_ = clock_.elapsed() - now;
+}
+
+void ChartView::paintEvent(QPaintEvent* event) {
+    qint64 began = clock_.elapsed();
+    QChartView::paintEvent(event);
+    if (draw_began_ms_ >= 0) {
+        qint64 cost = build_ms_ + clock_.elapsed() - began;
+        next_draw_ms_ = draw_began_ms_ + cost * kCostShare;
+        draw_began_ms_ = -1;
+    }
 }
 
 void ChartView::resizeEvent(QResizeEvent* event) {
@@ -87,6 +128,19 @@ QLineSeries* ChartView::series_at(std::size_t index) {
     return series_[index];
 }
 
+// A lane is a line of the label font high, narrower when there are many (a large machine that
+// throttles everywhere), so that the lanes never take more than a few lines.
+int ChartView::lane_height() const {
+    int line = QFontMetrics(font()).height();
+    return frame_.lanes <= 4 ? line : std::max(3, 4 * line / frame_.lanes);
+}
+
+int ChartView::lanes_top_margin() const {
+    QFontMetrics metrics(font());
+    return frame_.label_rows * (metrics.height() + 1) + frame_.lanes * lane_height() +
+           metrics.height() / 2 + 4;
+}
+
 void ChartView::show_frame(ChartFrame frame) {
     time_->setRange(moment(frame.x_min), moment(std::max(frame.x_max, frame.x_min + 1000)));
     left_->setTitleText(to_qt(frame.left.title));
@@ -96,36 +150,26 @@ void ChartView::show_frame(ChartFrame frame) {
     right_->setRange(frame.right.min, frame.right.max);
     right_->setTickCount(ticks(frame.right, 500));
 
+    // The series carry the legend; the curves themselves are painted with the foreground.
     std::size_t used = 0;
     for (const ChartCurve& curve : frame.curves) {
-        bool first = true;
-        for (const auto& piece : curve.pieces) {
-            QLineSeries* s = series_at(used++);
-            QValueAxis* axis = curve.axis == ChartAxis::Left ? left_ : right_;
-            QValueAxis* other = axis == left_ ? right_ : left_;
-            if (s->attachedAxes().contains(other)) s->detachAxis(other);
-            if (!s->attachedAxes().contains(axis)) s->attachAxis(axis);
-            QPen pen(colour_of(curve.colour));
-            pen.setWidth(2);
-            if (curve.dashed) pen.setStyle(Qt::DashLine);
-            s->setPen(pen);
-            s->setName(to_qt(curve.name));
-            QList<QPointF> points;
-            points.reserve(static_cast<qsizetype>(piece.size()));
-            for (const ChartPoint& p : piece) points.append(QPointF(p.x, p.y));
-            s->replace(points);
-            s->setVisible(true);
-            // One legend entry per curve, however many pieces it has.
-            for (QLegendMarker* m : chart_->legend()->markers(s)) m->setVisible(first);
-            first = false;
-        }
+        QLineSeries* s = series_at(used++);
+        QValueAxis* axis = curve.axis == ChartAxis::Left ? left_ : right_;
+        QValueAxis* other = axis == left_ ? right_ : left_;
+        if (s->attachedAxes().contains(other)) s->detachAxis(other);
+        if (!s->attachedAxes().contains(axis)) s->attachAxis(axis);
+        s->setPen(curve_pen(curve, frame.curves.size()));
+        s->setName(to_qt(curve.name));
+        s->setVisible(true);
+        for (QLegendMarker* m : chart_->legend()->markers(s)) m->setVisible(true);
     }
     for (std::size_t i = used; i < series_.size(); ++i) {
-        series_[i]->clear();
         series_[i]->setVisible(false);
         for (QLegendMarker* m : chart_->legend()->markers(series_[i])) m->setVisible(false);
     }
     frame_ = std::move(frame);
+    QMargins margins(4, lanes_top_margin(), 4, 4);
+    if (chart_->margins() != margins) chart_->setMargins(margins);
     // The axes and the legend are laid out for the new frame now, not at the next event: a
     // picture taken right after a new frame shows its labels whole.
     if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
@@ -141,66 +185,131 @@ QPointF ChartView::to_plot(double x, double y, ChartAxis axis) const {
     return {plot.left() + xs * plot.width(), plot.bottom() - ys * plot.height()};
 }
 
+void ChartView::draw_curves(QPainter* painter, const QRectF& plot) const {
+    painter->save();
+    painter->setClipRect(plot);
+    painter->setRenderHint(QPainter::Antialiasing, false);  // thousands of points: crisp and cheap
+    std::vector<QPointF> points;
+    for (const ChartCurve& curve : frame_.curves) {
+        QPen pen = curve_pen(curve, frame_.curves.size());
+        painter->setPen(pen);
+        for (const auto& piece : curve.pieces) {
+            points.clear();
+            for (const ChartPoint& p : piece) points.push_back(to_plot(p.x, p.y, curve.axis));
+            if (points.size() == 1) {
+                // A piece of one reading (a run of one row) shows as a dot.
+                painter->fillRect(
+                    QRectF(points[0] - QPointF(1, 1), QSizeF(pen.width() + 1, pen.width() + 1)),
+                    pen.color());
+            } else if (!points.empty()) {
+                painter->drawPolyline(points.data(), static_cast<int>(points.size()));
+            }
+        }
+    }
+    painter->restore();
+}
+
+// The spans in their lanes above the plot (lane 0 nearest to it), each lane named at its left.
+void ChartView::draw_lanes(QPainter* painter, const QRectF& plot) const {
+    QFontMetrics metrics(painter->font());
+    const int lane_px = lane_height();
+    double bottom = plot.top() - metrics.height() / 2 - 1;
+    auto lane_top = [&](int lane) { return bottom - (lane + 1) * lane_px; };
+    if (frame_.lanes > 0) {
+        painter->fillRect(
+            QRectF(plot.left(), lane_top(frame_.lanes - 1), plot.width(), frame_.lanes * lane_px),
+            QColor(245, 245, 245));
+    }
+    for (const ChartSpan& span : frame_.spans) {
+        double x0 = std::max(to_plot(span.x0, 0, ChartAxis::Left).x(), plot.left());
+        double x1 = std::min(to_plot(span.x1, 0, ChartAxis::Left).x(), plot.right());
+        if (x1 < x0) continue;
+        x1 = std::min(std::max(x1, x0 + 3), plot.right());  // a span of one sample still shows
+        painter->fillRect(QRectF(x0, lane_top(span.lane) + 1, x1 - x0, lane_px - 2),
+                          colour_of(span.colour));
+    }
+    std::vector<int> named;
+    painter->setPen(Qt::black);
+    for (const ChartSpan& span : frame_.spans) {
+        if (lane_px < metrics.height() - 2) break;  // no room for the names
+        if (span.label.empty() || std::count(named.begin(), named.end(), span.lane)) continue;
+        named.push_back(span.lane);
+        QString text = to_qt(span.label);
+        double width = metrics.horizontalAdvance(text);
+        QRectF box(std::max(1.0, plot.left() - 4 - width), lane_top(span.lane), width, lane_px);
+        painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+}
+
+// Levels: a line across the plot, its label beside it where it covers no other label or line.
+void ChartView::draw_levels(QPainter* painter, const QRectF& plot) const {
+    QFontMetrics metrics(painter->font());
+    std::vector<double> ys;
+    std::vector<QSizeF> sizes;
+    for (const ChartLevel& level : frame_.levels) {
+        ys.push_back(to_plot(frame_.x_min, level.y, level.axis).y());
+        sizes.emplace_back(metrics.horizontalAdvance(to_qt(level.label)) + 4, metrics.height());
+    }
+    auto boxes = place_level_labels(ys, sizes, plot);
+    painter->save();
+    painter->setClipRect(plot);
+    for (std::size_t i = 0; i < frame_.levels.size(); ++i) {
+        QPen pen(colour_of(frame_.levels[i].colour));
+        pen.setWidth(2);
+        pen.setStyle(Qt::DashDotLine);
+        painter->setPen(pen);
+        painter->drawLine(QPointF(plot.left(), ys[i]), QPointF(plot.right(), ys[i]));
+    }
+    for (std::size_t i = 0; i < frame_.levels.size(); ++i) {
+        if (!boxes[i]) continue;
+        painter->fillRect(*boxes[i], QColor(255, 255, 255, 210));
+        painter->setPen(colour_of(frame_.levels[i].colour));
+        painter->drawText(*boxes[i], Qt::AlignCenter, to_qt(frame_.levels[i].label));
+    }
+    painter->restore();
+}
+
+// Markers: a line down through the lanes and the plot, its label in a row above the lanes.
+void ChartView::draw_markers(QPainter* painter, const QRectF& plot) const {
+    QFontMetrics metrics(painter->font());
+    double row_height = metrics.height() + 1;
+    double lanes_top = plot.top() - metrics.height() / 2 - 1 - frame_.lanes * lane_height();
+    double labels_top = lanes_top - frame_.label_rows * row_height;
+    std::vector<const ChartMarker*> shown;
+    std::vector<double> xs, widths;
+    int last_column = std::numeric_limits<int>::min();
+    ChartColour last_colour;
+    for (const ChartMarker& marker : frame_.markers) {
+        double x = to_plot(marker.x, 0, ChartAxis::Left).x();
+        // Markers of one kind closer than a pixel are one line (a log of many short runs).
+        if (x < plot.left() || x > plot.right()) continue;
+        if (static_cast<int>(x) == last_column && marker.colour == last_colour) continue;
+        last_column = static_cast<int>(x);
+        last_colour = marker.colour;
+        shown.push_back(&marker);
+        xs.push_back(x);
+        widths.push_back(metrics.horizontalAdvance(to_qt(marker.label)) + 2);
+    }
+    auto boxes =
+        place_line_labels(xs, widths, 1, width() - 2, labels_top, row_height, frame_.label_rows);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        QPen pen(colour_of(shown[i]->colour));
+        pen.setStyle(Qt::DashLine);
+        painter->setPen(pen);
+        painter->drawLine(QPointF(xs[i], lanes_top), QPointF(xs[i], plot.bottom()));
+        if (boxes[i]) painter->drawText(*boxes[i], Qt::AlignCenter, to_qt(shown[i]->label));
+    }
+}
+
 void ChartView::drawForeground(QPainter* painter, const QRectF& rect) {
     QChartView::drawForeground(painter, rect);
     if (!drawn_) return;
     QRectF plot = chart_->plotArea();
     painter->save();
-    painter->setClipRect(plot);
-    QFontMetrics metrics(painter->font());
-
-    // Spans: a light wash over the whole height, and a solid strip in their lane at the bottom.
-    for (const ChartSpan& span : frame_.spans) {
-        double x0 = std::max(to_plot(span.x0, 0, ChartAxis::Left).x(), plot.left());
-        double x1 = std::min(to_plot(span.x1, 0, ChartAxis::Left).x(), plot.right());
-        if (x1 < x0) continue;
-        x1 = std::max(x1, x0 + 5);  // a span of one sample still shows
-        painter->fillRect(QRectF(x0, plot.top(), x1 - x0, plot.height()),
-                          colour_of(span.colour, 45));
-        double y = plot.bottom() - (span.lane + 1) * kLaneHeight;
-        painter->fillRect(QRectF(x0, y, x1 - x0, kLaneHeight - 1), colour_of(span.colour, 220));
-    }
-    // The lanes' names, once each.
-    std::vector<int> named;
-    for (const ChartSpan& span : frame_.spans) {
-        if (span.label.empty() || std::count(named.begin(), named.end(), span.lane)) continue;
-        named.push_back(span.lane);
-        double y = plot.bottom() - span.lane * kLaneHeight - 1;
-        painter->setPen(Qt::black);
-        painter->drawText(QPointF(plot.left() + 2, y), to_qt(span.label));
-    }
-    // Levels: a line across with its label at the right end.
-    for (const ChartLevel& level : frame_.levels) {
-        double y = to_plot(frame_.x_min, level.y, level.axis).y();
-        QPen pen(colour_of(level.colour));
-        pen.setWidth(2);
-        pen.setStyle(Qt::DashDotLine);
-        painter->setPen(pen);
-        painter->drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        QString text = to_qt(level.label);
-        painter->drawText(QPointF(plot.right() - metrics.horizontalAdvance(text) - 4, y - 3), text);
-    }
-    // Markers: a line down the plot, its label at the top in the first row where it does not
-    // run into the label before it.
-    constexpr int kLabelRows = 4;
-    double row_end[kLabelRows];
-    std::fill(std::begin(row_end), std::end(row_end), plot.left() - 1);
-    for (const ChartMarker& marker : frame_.markers) {
-        double x = to_plot(marker.x, 0, ChartAxis::Left).x();
-        if (x < plot.left() || x > plot.right()) continue;
-        QPen pen(colour_of(marker.colour));
-        pen.setStyle(Qt::DashLine);
-        painter->setPen(pen);
-        painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        QString text = to_qt(marker.label);
-        double width = metrics.horizontalAdvance(text) + 4;
-        int row = 0;
-        while (row + 1 < kLabelRows && row_end[row] >= x) ++row;
-        row_end[row] = x + width;
-        QRectF box(x + 1, plot.top() + 1 + row * (metrics.height() + 1), width, metrics.height());
-        painter->fillRect(box, QColor(255, 255, 255, 200));
-        painter->drawText(box, Qt::AlignCenter, text);
-    }
+    draw_lanes(painter, plot);
+    draw_curves(painter, plot);
+    draw_levels(painter, plot);
+    draw_markers(painter, plot);
     if (!frame_.note.empty()) {
         painter->setPen(Qt::darkGray);
         painter->drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, to_qt(frame_.note));

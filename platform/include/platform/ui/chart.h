@@ -43,7 +43,8 @@ struct ChartLevel {
     ChartAxis axis = ChartAxis::Left;
 };
 
-// A shaded band over a stretch of time, in one of the plot's bottom lanes (lane 0 at the bottom).
+// A band over a stretch of time, in one of the lanes above the plot (lane 0 nearest to it), so
+// that it hides no curve.
 struct ChartSpan {
     double x0 = 0, x1 = 0;
     ChartColour colour;
@@ -51,7 +52,7 @@ struct ChartSpan {
     std::string label;  // the lane's name, drawn at its left
 };
 
-// A vertical line at a moment, labelled at its top.
+// A vertical line at a moment, labelled above the plot.
 struct ChartMarker {
     double x = 0;
     std::string label;
@@ -71,28 +72,36 @@ struct ChartFrame {
     std::vector<ChartCurve> curves;
     std::vector<ChartLevel> levels;
     std::vector<ChartSpan> spans;
-    int lanes = 0;  // how many span lanes the plot reserves
+    int lanes = 0;       // how many span lanes the plot reserves
+    int label_rows = 0;  // how many rows of marker labels it reserves above them
     std::vector<ChartMarker> markers;
     std::string note;  // shown in the plot's middle when there is nothing to draw
 };
 
 // What the dialog model keeps for a chart control: who builds its frames, and a revision that
-// the program moves when there is something new to draw. Thread-safe.
+// the program moves when there is something new to draw. Thread-safe. New readings may wait a
+// while to be drawn when drawing is costly (a front-end gives its redraws a bounded share of
+// the GUI thread); what the user asked for is drawn at once.
 class PLATFORM_API ChartModel {
 public:
     using Builder = std::function<ChartFrame(int width_px)>;
     void set_builder(Builder builder);
     ChartFrame frame(int width_px) const;  // an empty frame without a builder
     void invalidate();                     // something new to draw
+    void invalidate_now();                 // something the user asked for: drawn without waiting
     std::uint64_t revision() const;
+    std::uint64_t urgent_revision() const;  // the last revision of invalidate_now()
 
     // Called after every invalidation, on the calling thread, outside the lock.
     void set_observer(std::function<void()> observer);
 
 private:
+    void bump(bool urgent);
+
     mutable std::mutex mutex_;
     Builder builder_;
     std::uint64_t revision_ = 0;
+    std::uint64_t urgent_revision_ = 0;
     std::function<void()> observer_;
 };
 
