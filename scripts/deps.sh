@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config binutils
   qt6-base-dev qt6-charts-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev libvalijson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  dpkg-dev file desktop-file-utils help2man python3
+  dpkg-dev file desktop-file-utils help2man python3 fonts-liberation
   "$@"
 )
 

@@ -74,13 +74,9 @@ protected:
 };
 
 TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
-    // A notebook whose cooling gives out under the heaviest level within half a minute of its
-    // model's time, which runs four times faster than the clock.
-    ASSERT_TRUE(BootProfile(
-        "[processor]\ncount = 2\nbrand = \"Orvan(R) Obrin(TM) Duo CPU K2000 @ 2.00GHz\"\n"
-        "[thermal]\nambient_c = 35.0\nr_c_per_w = 6.0\nc_j_per_c = 3.0\nacceleration = 4.0\n"
-        "sink_c_per_w = 0.0\ndynamic_w = 14.0\n" +
-        std::string(kNotebookZones)));
+    // The shipped notebook whose fan has failed, its model ten times faster than the clock: a
+    // dual-core TDP% load reaches TjMax after about three model minutes, some eighteen seconds.
+    ASSERT_EQ(Sim({"boot", "--profile", "failed-fan", "--acceleration", "10"}).exit_code, 0);
     ASSERT_TRUE(SetDword("Flags", "0x001E0014"));  // test mode polling for changes, 30 s a level
     ASSERT_TRUE(SetDword("PollPeriod", "100"));
     auto kelvo = StartKelvo();

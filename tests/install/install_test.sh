@@ -199,7 +199,7 @@ deb="${debs[0]}"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "Kelvo developers <developers@kelvo.example>" ] ||
   fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
-[ "$(dpkg-deb -f "$deb" Recommends)" = "xdg-utils" ] || fail "recommends: $(dpkg-deb -f "$deb" Recommends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "xdg-utils, fonts-liberation" ] || fail "recommends: $(dpkg-deb -f "$deb" Recommends)"
 dpkg-deb -e "$deb" "$work/control"
 for script in postinst postrm; do
   [ ! -e "$work/control/$script" ] || fail "the package has a $script: $(cat "$work/control/$script")"

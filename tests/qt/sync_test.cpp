@@ -141,9 +141,17 @@ TEST(QtSync, FontRequestsShapeTheText) {
     QFontMetrics metrics(readout->font());
     EXPECT_GT(metrics.height(), before);
     EXPECT_NEAR(metrics.height(), 40, 2);  // a positive height is the whole cell
-    double letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    EXPECT_NEAR(letters / 52, 12, 1.5);
+    // The width asked for is the average character width as the system measures it: the
+    // lowercase letters and the space weighted by how often they occur.
+    const int weights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
+                             56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
+    double weighted = 166 * metrics.horizontalAdvance(QLatin1Char(' '));
+    for (int i = 0; i < 26; ++i)
+        weighted += weights[i] * metrics.horizontalAdvance(QLatin1Char(static_cast<char>('a' + i)));
+    EXPECT_NEAR(weighted / 1000, 12, 1.0);
+    // So narrowed, a bold hyphen is still a dash, wider than it is thick.
+    QRect dash = metrics.boundingRect(QLatin1Char('-'));
+    EXPECT_GT(dash.width(), dash.height() * 1.3) << dash.width() << "x" << dash.height();
     // Other controls keep the dialog's font.
     EXPECT_EQ(QFontMetrics(shown.control<QLabel>(kReading)->font()).height(), before);
 }

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
@@ -32,6 +33,19 @@ QString first_available(std::initializer_list<const char*> faces, const char* fa
     return QString::fromLatin1(fallback);
 }
 
+// A font's average character width as the system measures it for a requested width: the
+// lowercase letters and the space weighted by their frequency in English text, per thousand.
+double average_char_width(const QFont& font) {
+    static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
+                                         56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
+    constexpr int kSpaceWeight = 166;
+    QFontMetricsF metrics(font);
+    double sum = kSpaceWeight * metrics.horizontalAdvance(QLatin1Char(' '));
+    for (int i = 0; i < 26; ++i)
+        sum += kWeights[i] * metrics.horizontalAdvance(QLatin1Char(static_cast<char>('a' + i)));
+    return sum / 1000.0;
+}
+
 }  // namespace
 
 QString host_face(const std::string& face) {
@@ -40,6 +54,10 @@ QString host_face(const std::string& face) {
     if (is_fixed_face(face))
         return first_available({"DejaVu Sans Mono", "Liberation Mono"}, "Monospace");
     if (is_serif_face(face)) return first_available({"DejaVu Serif", "Liberation Serif"}, "Serif");
+    // Arial has a metric-compatible stand-in: its widths, and so a narrowed Arial's shapes,
+    // come out as the system draws them.
+    if (face == "Arial" || face == "Helvetica")
+        return first_available({"Liberation Sans", "DejaVu Sans"}, "Sans Serif");
     return first_available({"DejaVu Sans", "Liberation Sans"}, "Sans Serif");
 }
 
@@ -68,8 +86,10 @@ QFont font_of(const FontSpec& spec, const QFont& base) {
     }
     if (spec.width > 0) {
         // The requested average width as a stretch of the face's own.
-        int natural = base_units(font).x;
-        if (natural > 0) font.setStretch(std::clamp(mul_div(spec.width, 100, natural), 1, 4000));
+        double natural = average_char_width(font);
+        if (natural > 0)
+            font.setStretch(
+                std::clamp(static_cast<int>(spec.width * 100 / natural + 0.5), 1, 4000));
     }
     return font;
 }
