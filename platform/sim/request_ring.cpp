@@ -21,6 +21,7 @@ auto ring_of(Rings& rings, std::string_view service) -> decltype(&rings.rings[0]
 }
 
 void put(RequestRing& ring, std::uint64_t at, const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;  // an empty request part may come with no buffer at all
     std::size_t offset = at % kRequestRingBytes;
     std::size_t first = std::min(size, kRequestRingBytes - offset);
     std::memcpy(ring.bytes + offset, data, first);
@@ -28,6 +29,7 @@ void put(RequestRing& ring, std::uint64_t at, const std::uint8_t* data, std::siz
 }
 
 void get(const RequestRing& ring, std::uint64_t at, std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
     std::size_t offset = at % kRequestRingBytes;
     std::size_t first = std::min(size, kRequestRingBytes - offset);
     std::memcpy(data, ring.bytes + offset, first);
