@@ -135,6 +135,6 @@ LoadedLog ReadLogText(std::string_view text, std::stop_token stop) {
 
 std::optional<LoadedLog> ReadLogFile(std::string_view path, std::stop_token stop) {
     auto text = platform::files::read_file(path, MaxLogBytes);
-    if (!text || stop.stop_requested()) return std::nullopt;
-    return ReadLogText(*text, stop);
+    if (!text.bytes || stop.stop_requested()) return std::nullopt;
+    return ReadLogText(*text.bytes, stop);
 }

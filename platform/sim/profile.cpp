@@ -3,8 +3,8 @@
 #include <toml++/toml.h>
 #include <initializer_list>
 
+#include "platform/files.h"
 #include "platform/os.h"
-#include "posix/atomic_file.h"
 #include "sim/profile_reader.h"
 
 namespace platform::sim {
@@ -181,9 +181,9 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
 }
 
 LoadedProfile load_profile_file(const fs::path& file) {
-    std::string text;
-    if (!posix::read_file(file, text)) return {std::nullopt, file.string() + ": cannot be read"};
-    auto loaded = parse_profile(text, file.stem().string());
+    auto text = files::read_host_file(file, kMostProfileBytes);
+    if (!text.bytes) return {std::nullopt, file.string() + ": " + text.refusal};
+    auto loaded = parse_profile(*text.bytes, file.stem().string());
     std::error_code ec;
     if (loaded.profile) loaded.profile->dir = fs::absolute(file, ec).parent_path();
     return loaded;

@@ -334,9 +334,14 @@ print(len(rows))
     EXPECT_TRUE(said[0].ends_with(",clock_modulation")) << said[0];
     EXPECT_EQ(std::stoul(said[1]) + 1, CrLfLines(log).size()) << "every row, without the header";
 
-    RunResult missing = Run(KELVO_CLI_PATH, {"log", (machine_.dir() / "none.csv").string()});
+    const auto none = (machine_.dir() / "none.csv").string();
+    RunResult missing = Run(KELVO_CLI_PATH, {"log", none});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_TRUE(Has(missing.err, "log: cannot read")) << missing.err;
+    EXPECT_EQ(missing.err,
+              "kelvo-cli: log: " + none + " cannot be read: No such file or directory\n");
+    RunResult device = Run(KELVO_CLI_PATH, {"log", "/dev/zero"});
+    EXPECT_EQ(device.exit_code, 1);
+    EXPECT_EQ(device.err, "kelvo-cli: log: /dev/zero is not a regular file\n");
 }
 
 }  // namespace

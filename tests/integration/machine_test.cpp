@@ -258,6 +258,7 @@ TEST(Profile, UnknownNamesAndFilesAreReported) {
               std::string::npos);
     EXPECT_NE(sim::load_profile("/nonexistent/x.toml").error.find("cannot be read"),
               std::string::npos);
+    EXPECT_EQ(sim::load_profile("/dev/zero").error, "/dev/zero: is not a regular file");
 }
 
 }  // namespace
