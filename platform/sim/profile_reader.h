@@ -15,6 +15,13 @@
 
 namespace platform::sim {
 
+// A TOML number as a double; an integer too large for a double to hold exactly is still one
+// (toml++ itself gives none for it).
+inline double number_value(const toml::node& node) {
+    if (const auto* whole = node.as_integer()) return static_cast<double>(whole->get());
+    return node.as_floating_point()->get();
+}
+
 // Collects the first error; every reader stops adding once one is found.
 struct Reader {
     std::string error;
@@ -45,7 +52,7 @@ struct Reader {
                  range_words(*range));
             return false;
         }
-        double value = *node.value<double>();
+        double value = number_value(node);
         if (!in_range(*range, value)) {
             fail(name + " must be " + range_words(*range) + ", not " + value_words(*range, value));
             return false;
@@ -90,9 +97,10 @@ struct Reader {
     // A list of at most `most` numbers, each one of `what` in the range of `key`.
     void get_numbers(const toml::table& table, const std::string& where, std::string_view key,
                      std::vector<double>& out, std::size_t most, const std::string& what) {
+        std::string name = where + std::string(key);
+        if (!find_profile_range(name)) return fail(name + " has no range");
         const toml::node* node = table.get(key);
         if (!node) return;
-        std::string name = where + std::string(key);
         const toml::array* list = node->as_array();
         for (std::size_t i = 0; list && i < list->size(); ++i)
             if (!(*list)[i].is_number()) list = nullptr;

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include <toml++/toml.h>
-
 #include "platform/sim/profile.h"
 #include "sim/profile_ranges.h"
+#include "sim/profile_reader.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ void CheckNumbers(const toml::node& node, const std::string& key) {
         for (const auto& item : *list) CheckNumbers(item, key);
     } else if (node.is_number()) {
         const sim::ProfileRange* range = sim::find_profile_range(key);
-        double value = *node.value<double>();
+        double value = sim::number_value(node);
         if (!range || !std::isfinite(value) || !sim::in_range(*range, value)) std::abort();
     }
 }

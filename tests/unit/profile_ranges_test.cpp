@@ -136,6 +136,11 @@ TEST(ProfileRanges, NonFiniteThermalNumbersAreRefusedInWords) {
         {"[[event]]\nat_s = 5\nvent_factor = nan\n",
          "event[0].vent_factor must be 1 to 100, not nan"},
         {"[chipset]\npm_base = 0xFFF0\n", "chipset.pm_base must be 0 to 0xFFEF, not 0xFFF0"},
+        // Past what a double holds exactly, still a number and out of range.
+        {"[processor]\ncount = 9223372036854775807\n",
+         "processor.count must be 1 to 32 logical processors, not 9.22337203685478e+18"},
+        {"[thermal]\nidle_w = -9223372036854775808\n",
+         "thermal.idle_w must be 0 to 100 watts, not -9.22337203685478e+18"},
     };
     for (const auto& c : cases) {
         auto loaded = sim::parse_profile(c.toml, "hot");
