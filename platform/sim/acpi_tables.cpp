@@ -11,9 +11,10 @@ namespace {
 
 using registry::Bytes;
 
-// Where the firmware put the tables in physical memory, as the pointers between them say.
 // A notebook's tables are tens of KiB, a large server's DSDT some hundreds.
 constexpr std::uintmax_t kMostTableBytes = 1u << 20;
+
+// Where the firmware put the tables in physical memory, as the pointers between them say.
 constexpr std::uint32_t kFacsAddress = 0x3FEFF000;
 constexpr std::uint32_t kDsdtAddress = 0x3FEF0C00;
 constexpr std::uint32_t kOemRevision = 1;

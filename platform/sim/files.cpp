@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <fstream>
 #include <utility>
 
 #include "platform/codepage.h"

@@ -1,7 +1,6 @@
 // force, set and play: pin readings, choose the power source, script the surroundings.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/files.h"
 #include "platform/sim/controls.h"
