@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/deps.sh" clang libclang-rt-dev
 build="${KELVO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(dsdt_scan acpi_registry)
+targets=(dsdt_scan acpi_registry profile log_reader)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >&2
@@ -37,8 +37,18 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: $seconds s (output in $build/logs/$target.log)" >&2
-  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -dict="$root/tests/fuzz/acpi.dict" -max_len=4096 \
+  # Inputs to start from, read only: the shipped profiles, a log as the tool writes it.
+  seeds=()
+  case "$target" in
+    profile) seeds=("$root/profiles") ;;
+    log_reader) seeds=("$root/tests/fuzz/seeds/log_reader") ;;
+  esac
+  # A target with a dictionary of its own uses it, the ACPI table readers share theirs.
+  dict="$root/tests/fuzz/$target.dict"
+  [ -f "$dict" ] || dict="$root/tests/fuzz/acpi.dict"
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -dict="$dict" -max_len=4096 \
     -len_control=0 -artifact_prefix="$build/findings/$target-" -print_final_stats=1 "$corpus" \
+    "${seeds[@]}" \
     >"$build/logs/$target.log" 2>&1 &
   pids+=($!)
 done

@@ -235,14 +235,19 @@ int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome,
 // log FILE --to csv|jsonl: the CSV log converted, on standard output.
 int RunLogExport(const CliOptions& o) {
     auto path = CliPath(o.log_input);
-    auto text = path ? platform::files::read_file(*path, MaxLogBytes) : std::nullopt;
-    auto written = path ? platform::files::modified_time(*path) : std::nullopt;
-    if (!text || !written) {
+    if (!path) {
         CliError("log: cannot read " + Given(o.log_input));
         return CliExitRefused;
     }
+    auto text = platform::files::read_file(*path, MaxLogBytes);
+    auto written = platform::files::modified_time(*path);
+    if (!text.bytes || !written) {
+        CliError("log: " + Given(o.log_input) + " " +
+                 (text.bytes ? std::string("cannot be read") : text.refusal));
+        return CliExitRefused;
+    }
     auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
-    LogExport exported = ExportLog(*text, *written, format);
+    LogExport exported = ExportLog(*text.bytes, *written, format);
     if (exported.rows == 0) {
         CliError("log: " + Given(o.log_input) + " holds no log rows");
         return CliExitRefused;

@@ -1,6 +1,7 @@
 #include "sensing/log_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,9 @@ std::optional<Row> ParseRow(std::string_view line) {
         if (f.size() - at < kZoneFields) return std::nullopt;
         int index = 0, temp = 0;
         double passive = 0, critical = 0;
+        // The tool writes trip points as decimals: "nan" or "inf" is no row of its own.
         if (!Number(f[at], index) || !Number(f[at + 1], temp) || !Number(f[at + 4], passive) ||
-            !Number(f[at + 5], critical))
+            !Number(f[at + 5], critical) || !std::isfinite(passive) || !std::isfinite(critical))
             return std::nullopt;
         row.readings.zones.push_back(
             {FormatText("Zone %d", index), static_cast<double>(temp), passive, critical});
@@ -135,6 +137,6 @@ LoadedLog ReadLogText(std::string_view text, std::stop_token stop) {
 
 std::optional<LoadedLog> ReadLogFile(std::string_view path, std::stop_token stop) {
     auto text = platform::files::read_file(path, MaxLogBytes);
-    if (!text || stop.stop_requested()) return std::nullopt;
-    return ReadLogText(*text, stop);
+    if (!text.bytes || stop.stop_requested()) return std::nullopt;
+    return ReadLogText(*text.bytes, stop);
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "posix/atomic_file.h"
+#include "platform/files.h"
 #include "sim/chipset.h"
 #include "sim/le_words.h"
 
@@ -10,6 +10,9 @@ namespace platform::sim {
 namespace {
 
 using registry::Bytes;
+
+// A notebook's tables are tens of KiB, a large server's DSDT some hundreds.
+constexpr std::uintmax_t kMostTableBytes = 1u << 20;
 
 // Where the firmware put the tables in physical memory, as the pointers between them say.
 constexpr std::uint32_t kFacsAddress = 0x3FEFF000;
@@ -208,8 +211,9 @@ LoadedTables machine_tables(const Profile& p) {
             continue;
         }
         std::filesystem::path path = profile_file_path(p, s.file);
-        std::string bytes;
-        if (!posix::read_file(path, bytes)) return refuse(s.key, path, "cannot be read");
+        auto file = files::read_host_file(path, kMostTableBytes);
+        if (!file.bytes) return refuse(s.key, path, file.refusal);
+        const std::string& bytes = *file.bytes;
         if (bytes.size() < kAcpiHeaderSize)
             return refuse(
                 s.key, path,

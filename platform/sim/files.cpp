@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <fstream>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -159,16 +158,8 @@ bool File::commit() {
     return false;
 }
 
-std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes) {
-    std::ifstream in(host_path(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::error_code error;
-    auto size = fs::file_size(host_path(path), error);
-    if (error || size > max_bytes) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+FileBytes read_file(std::string_view path, std::uintmax_t max_bytes) {
+    return read_host_file(host_path(path), max_bytes);
 }
 
 }  // namespace platform::files

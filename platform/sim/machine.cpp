@@ -1,5 +1,6 @@
 #include "platform/sim/machine.h"
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/lpt_capture.h"
@@ -49,15 +50,17 @@ bool write_fresh_hives(const fs::path& machine, const Profile& profile, const Ac
 
 // The machine keeps the profile it was booted from, headed by a line naming it.
 constexpr std::string_view kProfileHeader = "# booted from profile: ";
+// A hive holds two ACPI tables of at most 1 MiB each as hex text, and the machine's keys.
+constexpr std::uintmax_t kMostHiveBytes = 64u << 20;
 
 std::string profile_copy_text(const Profile& profile) {
     return std::string(kProfileHeader) + profile.name + "\n" + profile.source;
 }
 
 LoadedProfile load_machine_profile(const fs::path& machine) {
-    std::string text;
-    if (!posix::read_file(profile_copy(machine), text))
-        return {std::nullopt, profile_copy(machine).string() + ": cannot be read"};
+    auto copy = files::read_host_file(profile_copy(machine), kMostProfileBytes);
+    if (!copy.bytes) return {std::nullopt, profile_copy(machine).string() + ": " + copy.refusal};
+    std::string text = std::move(*copy.bytes);
     std::string name = "profile";
     if (text.starts_with(kProfileHeader)) {
         auto end = text.find('\n');
@@ -107,9 +110,9 @@ void power_off_locked(const fs::path& machine) {
 
 AcpiStatus read_acpi_status(const fs::path& machine) {
     AcpiStatus acpi;
-    std::string text;
-    if (!posix::read_file(hive_file(machine, true), text)) return acpi;
-    auto parsed = parse_hive(text, "HKEY_LOCAL_MACHINE");
+    auto text = files::read_host_file(hive_file(machine, true), kMostHiveBytes);
+    if (!text.bytes) return acpi;
+    auto parsed = parse_hive(*text.bytes, "HKEY_LOCAL_MACHINE");
     if (const auto* fadt = stored_acpi_table(parsed.hive.root, "FADT"))
         acpi.fadt = summarize_fadt(fadt->data);
     if (const auto* dsdt = stored_acpi_table(parsed.hive.root, "DSDT"))

@@ -3,8 +3,8 @@
 #include <toml++/toml.h>
 #include <initializer_list>
 
+#include "platform/files.h"
 #include "platform/os.h"
-#include "posix/atomic_file.h"
 #include "sim/profile_reader.h"
 
 namespace platform::sim {
@@ -36,12 +36,7 @@ void read_processor(Reader& r, const toml::table& t, ProcessorProfile& p) {
     r.get(t, where, "max_mhz", p.max_mhz);
     r.get(t, where, "thermal_monitor", p.thermal_monitor);
     r.get(t, where, "thermal_interrupt", p.thermal_interrupt);
-    if (p.family > 15 || p.model > 15 || p.stepping > 15 || p.type > 3)
-        r.fail("processor.family, model and stepping must be 0 to 15, type 0 to 3");
-    if (p.logical_per_package > 255 || p.cores_per_package < 1 || p.cores_per_package > 64)
-        r.fail("processor.logical_per_package must be 0 to 255, cores_per_package 1 to 64");
     if (p.vendor.size() != 12) r.fail("processor.vendor must be 12 characters");
-    if (p.count < 1 || p.count > 32) r.fail("processor.count must be 1 to 32");
     if (p.brand.size() > 47) r.fail("processor.brand must be at most 47 characters");
 }
 
@@ -58,12 +53,6 @@ void read_chipset(Reader& r, const toml::table& t, ChipsetProfile& c) {
     r.get(t, where, "duty_width", c.duty_width);
     r.get(t, where, "pci_device", c.pci_device);
     r.get(t, where, "pci_function", c.pci_function);
-    if (c.vendor_id > 0xFFFF || c.device_id > 0xFFFF) r.fail("chipset ids must be 16-bit");
-    if (c.duty_width > 8 || c.duty_offset > 24)
-        r.fail("chipset.duty_offset must be 0 to 24, duty_width 0 to 8");
-    if (c.pci_device > 31 || c.pci_function > 7)
-        r.fail("chipset.pci_device must be 0 to 31, pci_function 0 to 7");
-    if (c.pm_base > 0xFFEF) r.fail("chipset.pm_base must be an I/O port below 0xFFF0");
 }
 
 // The header's identifying strings name registry keys: printable, no backslash.
@@ -98,11 +87,6 @@ void read_acpi(Reader& r, const toml::table& t, AcpiProfile& a) {
     r.get(t, where, "oem_table_id", a.oem_table_id);
     r.get(t, where, "fadt_file", a.fadt_file);
     r.get(t, where, "dsdt_file", a.dsdt_file);
-    if (a.fadt_revision != 2 && a.fadt_revision != 3) r.fail("acpi.fadt_revision must be 2 or 3");
-    if (a.duty_offset.value_or(0) > 24 || a.duty_width.value_or(0) > 8)
-        r.fail("acpi.duty_offset must be 0 to 24, duty_width 0 to 8");
-    if (a.ptc_bit_width > 255 || a.ptc_bit_offset > 255)
-        r.fail("acpi.ptc_bit_width and ptc_bit_offset must be 0 to 255");
     if (!fits_header(a.oem_id, 6))
         r.fail("acpi.oem_id must be at most 6 printable characters, no backslash");
     if (!fits_header(a.oem_table_id, 8))
@@ -128,9 +112,6 @@ void read_os(Reader& r, const toml::table& t, OsProfile& os) {
     r.get(t, where, "service_pack_minor", os.service_pack_minor);
     r.get(t, where, "product_options", os.product_options);
     r.get(t, where, "version_fails", os.version_fails);
-    if (os.product_type < 1 || os.product_type > 3) r.fail("os.product_type must be 1 to 3");
-    if (os.suite_mask > 0xFFFF || os.service_pack_major > 0xFFFF || os.service_pack_minor > 0xFFFF)
-        r.fail("os.suite_mask, service_pack_major and service_pack_minor must be 16-bit");
     if (os.service_pack.size() > 127) r.fail("os.service_pack must be at most 127 bytes");
     bool printable = os.product_options.size() <= 63;
     for (unsigned char c : os.product_options) printable = printable && c >= 0x20 && c <= 0x7E;
@@ -179,11 +160,6 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
         if (load != "level" && load != "measured")
             r.fail("thermal.load must be \"level\" or \"measured\"");
         th.measured_load = load == "measured";
-        if (th.r_c_per_w <= 0 || th.c_j_per_c <= 0 || th.acceleration <= 0)
-            r.fail("thermal.r_c_per_w, c_j_per_c and acceleration must be above 0");
-        if (!(th.sink_c_per_w >= 0 && th.sink_c_per_w <= 100) ||
-            !(th.sink_j_per_c > 0 && th.sink_j_per_c <= 1e6))
-            r.fail("thermal.sink_c_per_w must be 0 to 100 and sink_j_per_c above 0, to 1000000");
     }
     if (const auto* t = r.section(root, "fan")) read_fan(r, *t, p.thermal.fan);
     if (const auto* node = root.get("event")) read_events(r, *node, p.events);
@@ -205,9 +181,9 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
 }
 
 LoadedProfile load_profile_file(const fs::path& file) {
-    std::string text;
-    if (!posix::read_file(file, text)) return {std::nullopt, file.string() + ": cannot be read"};
-    auto loaded = parse_profile(text, file.stem().string());
+    auto text = files::read_host_file(file, kMostProfileBytes);
+    if (!text.bytes) return {std::nullopt, file.string() + ": " + text.refusal};
+    auto loaded = parse_profile(*text.bytes, file.stem().string());
     std::error_code ec;
     if (loaded.profile) loaded.profile->dir = fs::absolute(file, ec).parent_path();
     return loaded;

@@ -32,7 +32,6 @@ void read_change(Reader& r, const toml::table& t, const std::string& where, Even
         ++given;
         e.kind = EventProfile::Kind::Vents;
         r.get(t, where, "vent_factor", e.value);
-        if (!(e.value >= 1 && e.value <= 100)) r.fail(where + "vent_factor must be 1 to 100");
     }
     if (t.get("power")) {
         ++given;
@@ -52,12 +51,6 @@ void read_fan(Reader& r, const toml::table& t, FanProfile& fan) {
     r.get(t, "fan.", "failed", fan.failed);
     r.get(t, "fan.", "vent_factor", fan.vent_factor);
     if (fan.levels_c_per_w.empty()) r.fail("fan.levels_c_per_w needs at least one level");
-    for (double level : fan.levels_c_per_w)
-        if (!(level > 0 && level <= 100)) r.fail("fan.levels_c_per_w must each be above 0, to 100");
-    if (!(fan.hysteresis_c >= 0 && fan.hysteresis_c <= 50))
-        r.fail("fan.hysteresis_c must be 0 to 50");
-    if (!(fan.vent_factor >= 1 && fan.vent_factor <= 100))
-        r.fail("fan.vent_factor must be 1 to 100");
 }
 
 void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& events) {
@@ -73,10 +66,7 @@ void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& e
         EventProfile e;
         if (!t.get("at_s")) r.fail(where + "at_s is required");
         r.get(t, where, "at_s", e.at_s);
-        if (!(e.at_s >= 0 && e.at_s <= 1e7)) r.fail(where + "at_s must be 0 to 10000000 seconds");
         read_change(r, t, where, e);
-        if (e.kind == EventProfile::Kind::Ambient && !(e.value >= -40 && e.value <= 85))
-            r.fail(where + "ambient_c must be -40 to 85");
         events.push_back(e);
     }
     if (events.size() > kMaxEvents) r.fail("at most 32 events");

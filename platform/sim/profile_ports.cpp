@@ -28,13 +28,13 @@ void read_config(Reader& r, const toml::table& t, const std::string& where, std:
             continue;
         }
         const toml::array* pair = item.as_array();
-        if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_integer()) {
+        if (!pair || pair->size() != 2) {
             r.fail(shape);
             return;
         }
-        auto base = *(*pair)[0].value<std::int64_t>(), end = *(*pair)[1].value<std::int64_t>();
-        if (base < 0 || end < base || end > 0xFFFF)
-            r.fail(name + " ranges must be 0 <= base <= end <= 0xFFFF");
+        double base = 0, end = 0;
+        if (!r.number((*pair)[0], name, base) || !r.number((*pair)[1], name, end)) return;
+        if (end < base) r.fail(name + " ranges must be 0 <= base <= end <= 0xFFFF");
         ranges.push_back({true, static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(end)});
     }
     if (ranges.size() > kMaxDescriptors) r.fail(name + " holds at most 4 descriptors");

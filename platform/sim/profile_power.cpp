@@ -15,23 +15,18 @@ void read_policy(Reader& r, const toml::table& t, const std::string& where,
     r.get(t, where, "forced_throttle", policy.forced_throttle);
     r.get(t, where, "min_throttle", policy.min_throttle);
     r.get(t, where, "fan_throttle_tolerance", policy.fan_throttle_tolerance);
-    if (policy.dynamic_throttle > 3) r.fail(where + "dynamic_throttle must be 0 to 3");
-    if (policy.forced_throttle > 100 || policy.min_throttle > 100 ||
-        policy.fan_throttle_tolerance > 100)
-        r.fail(where + "forced_throttle, min_throttle and fan_throttle_tolerance must be 0 to 100");
 }
 
 void read_sleep_states(Reader& r, const toml::table& t, std::vector<std::uint32_t>& out) {
     const toml::node* node = t.get("sleep_states");
     if (!node) return;
-    const char* what = "power.sleep_states must be a list of S-states 1 to 5";
     const toml::array* list = node->as_array();
-    if (!list) return r.fail(what);
+    if (!list) return r.fail("power.sleep_states must be a list of S-states 1 to 5");
     out.clear();
-    for (const auto& item : *list) {
-        auto state = item.value<std::int64_t>();
-        if (!item.is_integer() || *state < 1 || *state > 5) return r.fail(what);
-        out.push_back(static_cast<std::uint32_t>(*state));
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        double state = 0;
+        if (!r.number((*list)[i], "power.sleep_states[" + std::to_string(i) + "]", state)) return;
+        out.push_back(static_cast<std::uint32_t>(state));
     }
 }
 
@@ -53,14 +48,9 @@ void read_power(Reader& r, const toml::table& t, Profile& p) {
         r.fail("power.cooling_mode must be \"active\" or \"passive\"");
     hw.passive_cooling = cooling == "passive";
     r.get(t, "power.", "processor_min_throttle", hw.processor_min_throttle);
-    if (hw.processor_min_throttle < 1 || hw.processor_min_throttle > 100)
-        r.fail("power.processor_min_throttle must be 1 to 100");
     r.get(t, "power.", "battery", hw.battery);
     r.get(t, "power.", "battery_capacity_mwh", hw.battery_capacity_mwh);
     r.get(t, "power.", "battery_percent", hw.battery_percent);
-    if (hw.battery_percent > 100) r.fail("power.battery_percent must be 0 to 100");
-    if (hw.battery && (hw.battery_capacity_mwh < 1000 || hw.battery_capacity_mwh > 1'000'000))
-        r.fail("power.battery_capacity_mwh must be 1000 to 1000000");
     if (!hw.battery && !p.ac_power) r.fail("power.source = \"battery\" needs power.battery = true");
     if (const auto* ac = r.section(t, "ac", "power."))
         read_policy(r, *ac, "power.ac.", p.ac_policy);

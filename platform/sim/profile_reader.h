@@ -11,8 +11,16 @@
 #include <toml++/toml.h>
 
 #include "platform/sim/profile.h"
+#include "sim/profile_ranges.h"
 
 namespace platform::sim {
+
+// A TOML number as a double; an integer too large for a double to hold exactly is still one
+// (toml++ itself gives none for it).
+inline double number_value(const toml::node& node) {
+    if (const auto* whole = node.as_integer()) return static_cast<double>(whole->get());
+    return node.as_floating_point()->get();
+}
 
 // Collects the first error; every reader stops adding once one is found.
 struct Reader {
@@ -31,11 +39,37 @@ struct Reader {
         }
     }
 
+    // A number from `node`, checked against the table of ranges; false (the fault kept) when
+    // it is none or out of its range. A name the table lacks is a fault of the reader itself.
+    bool number(const toml::node& node, const std::string& name, double& out) {
+        const ProfileRange* range = find_profile_range(name);
+        if (!range) {
+            fail(name + " has no range");
+            return false;
+        }
+        if (range->whole ? !node.is_integer() : !node.is_number()) {
+            fail(name + " must be " + (range->whole ? "a whole number, " : "a number, ") +
+                 range_words(*range));
+            return false;
+        }
+        double value = number_value(node);
+        if (!in_range(*range, value)) {
+            fail(name + " must be " + range_words(*range) + ", not " + value_words(*range, value));
+            return false;
+        }
+        out = value;
+        return true;
+    }
+
     template <class T>
     void get(const toml::table& table, const std::string& where, std::string_view key, T& out) {
+        std::string name = where + std::string(key);
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            // Asked even when the key is absent, so that a number without a range shows at once.
+            if (!find_profile_range(name)) return fail(name + " has no range");
+        }
         const toml::node* node = table.get(key);
         if (!node) return;  // keeps its default
-        std::string name = where + std::string(key);
         if constexpr (std::is_same_v<T, std::string>) {
             if (auto* v = node->as_string())
                 out = v->get();
@@ -46,47 +80,36 @@ struct Reader {
                 out = v->get();
             else
                 fail(name + " must be true or false");
-        } else if constexpr (std::is_same_v<T, double>) {
-            if (node->is_integer() || node->is_floating_point())
-                out = *node->value<double>();
-            else
-                fail(name + " must be a number");
         } else {
-            auto* v = node->as_integer();
-            if (!v || v->get() < 0 || v->get() > 0xFFFFFFFFll)
-                fail(name + " must be a whole number >= 0");
-            else
-                out = static_cast<T>(v->get());
+            double value = 0;
+            if (number(*node, name, value)) out = static_cast<T>(value);
         }
     }
 
     template <class T>
     void get(const toml::table& table, const std::string& where, std::string_view key,
              std::optional<T>& out) {
-        if (!table.get(key)) return;
         T value{};
         get(table, where, key, value);
-        out = value;
+        if (table.get(key) && ok()) out = value;
     }
 
-    // A list of at most `most` numbers, each one of `what`.
+    // A list of at most `most` numbers, each one of `what` in the range of `key`.
     void get_numbers(const toml::table& table, const std::string& where, std::string_view key,
                      std::vector<double>& out, std::size_t most, const std::string& what) {
+        std::string name = where + std::string(key);
+        if (!find_profile_range(name)) return fail(name + " has no range");
         const toml::node* node = table.get(key);
         if (!node) return;
-        std::string name = where + std::string(key);
         const toml::array* list = node->as_array();
-        std::vector<double> numbers;
-        for (std::size_t i = 0; list && i < list->size(); ++i) {
-            const toml::node& item = (*list)[i];
-            if (!item.is_integer() && !item.is_floating_point())
-                list = nullptr;
-            else
-                numbers.push_back(*item.value<double>());
-        }
+        for (std::size_t i = 0; list && i < list->size(); ++i)
+            if (!(*list)[i].is_number()) list = nullptr;
         if (!list) return fail(name + " must be a list of numbers");
-        if (numbers.size() > most)
+        if (list->size() > most)
             return fail(name + " holds at most " + std::to_string(most) + " " + what);
+        std::vector<double> numbers(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (!number((*list)[i], name + "[" + std::to_string(i) + "]", numbers[i])) return;
         out = std::move(numbers);
     }
 

@@ -22,8 +22,8 @@ namespace platform::sim {
 namespace {
 
 constexpr double kStepSeconds = 0.25;  // the Thermal Monitor is looked at this often
-constexpr int kMostSteps = 2000;       // per run: beyond it the steps grow instead
-constexpr double kMostSeconds = 1e6;   // a machine left alone longer has long settled
+constexpr int kMostSteps = kMostStepsPerRun - 2 * int(kMaxEvents);  // beyond it steps grow
+constexpr double kMostSeconds = 1e6;  // a machine left alone longer has long settled
 constexpr double kBusyLoad = 0.05;
 
 double die_power(const HardwareState& hw, const ProcessorState& p) {
@@ -102,9 +102,9 @@ void settle_sinks(HardwareState& hw) {
         th.sink_c[package_of(hw, i)] += th.idle_w * still;
 }
 
-void run_model(HardwareState& hw, double seconds) {
+int run_model(HardwareState& hw, double seconds) {
     auto& th = hw.thermal;
-    if (!(seconds > 0)) return;
+    if (!(seconds > 0)) return 0;
     seconds = std::min(seconds, kMostSeconds);
     const double most = kStepSeconds * kMostSteps;
     const double step_s = seconds > most ? seconds / kMostSteps : kStepSeconds;
@@ -112,11 +112,13 @@ void run_model(HardwareState& hw, double seconds) {
     apply_due_events(hw);
     // Steps end at an event's time, so a scripted story plays the same however often the
     // machine is read; each event adds at most one step.
-    for (int steps = 0; th.model_s < end && steps < kMostSteps + 2 * int(kMaxEvents); ++steps) {
+    int steps = 0;
+    for (; th.model_s < end && steps < kMostStepsPerRun; ++steps) {
         double to = std::min({th.model_s + step_s, end, next_event_s(hw)});
         step(hw, to > th.model_s ? to : std::min(th.model_s + step_s, end));
         apply_due_events(hw);
     }
+    return steps;
 }
 
 }  // namespace platform::sim

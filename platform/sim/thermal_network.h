@@ -7,10 +7,13 @@
 
 namespace platform::sim {
 
+// The most steps one run takes: its share of the time, and one more at each event's.
+inline constexpr int kMostStepsPerRun = 2000 + 2 * static_cast<int>(kMaxEvents);
+
 // Moves the machine `seconds` of model time on: dies, heat sinks, fan, OS cooling, zones and
 // the Thermal Monitor, applying the scripted events at their times. Its work is bounded
-// whatever `seconds` is.
-PLATFORM_API void run_model(HardwareState& hw, double seconds);
+// whatever `seconds` is; returns the steps it took.
+PLATFORM_API int run_model(HardwareState& hw, double seconds);
 
 // The share of its top operating point the processor's clock may reach: the Thermal Monitor's
 // lower point, the power policies and the OS's cooling.

@@ -183,6 +183,43 @@ TEST_F(CommandLineE2e, NumbersOutOfRangeAreRefusedWithTheRangeInWords) {
         {KELVO_SIM_PATH,
          {"lpt", "--follow", "--seconds", "0"},
          "0 is not a number of seconds above 0"},
+        // Past a year, or not finite: refused before anything waits on it.
+        {KELVO_CLI_PATH,
+         {"monitor", "--duration", "1e10"},
+         "--duration: 1e10 is not a number of seconds above 0, at most 31536000 (a year)"},
+        {KELVO_CLI_PATH, {"test", "--duration", "inf"}, "--duration: inf is not a whole number"},
+        {KELVO_CLI_PATH, {"monitor", "--poll", "1e300"}, "--poll: 1e300 is not a whole number"},
+        {KELVO_SIM_PATH,
+         {"ui", "box", "--timeout", "1e308"},
+         "--timeout: 1e308 is not a number of seconds from 0, at most 31536000 (a year)"},
+        {KELVO_SIM_PATH,
+         {"ui", "wait", "102", "1030", "x", "--timeout", "1e300"},
+         "--timeout: 1e300 is not a number of seconds from 0"},
+        {KELVO_SIM_PATH, {"ui", "wait", "102", "1030", "x", "--timeout", "nan"}, "nan is not"},
+        {KELVO_SIM_PATH,
+         {"trace", "--seconds", "nan"},
+         "--seconds: nan is not a number of seconds"},
+        {KELVO_SIM_PATH,
+         {"trace", "--seconds", "inf"},
+         "--seconds: inf is not a number of seconds"},
+        {KELVO_SIM_PATH,
+         {"lpt", "--follow", "--seconds", "31536001"},
+         "31536001 is not a number of seconds above 0, at most 31536000 (a year)"},
+        {KELVO_SIM_PATH,
+         {"boot", "--acceleration", "inf"},
+         "--acceleration: inf is not a factor from 0.001 to 1000"},
+        {KELVO_SIM_PATH,
+         {"fault", "wmi", "--count", "99999999999"},
+         "--count: 99999999999 is not a whole number of calls from 1 to 2147483647"},
+        {KELVO_SIM_PATH,
+         {"fault", "power", "--count", "1e10"},
+         "--count: 1e10 is not a whole number of calls from 1 to 2147483647"},
+        {KELVO_SIM_PATH,
+         {"fault", "thread", "--after", "3000000000"},
+         "--after: 3000000000 is not a whole number of calls from 0 to 2147483647"},
+        {KELVO_SIM_PATH,
+         {"fault", "ioctl", "0x222004", "--count", "0"},
+         "--count: 0 is not a whole number of calls from 1 to 2147483647"},
     };
     for (const auto& c : cases) {
         RunResult r = Run(c.program, c.args);
@@ -334,9 +371,14 @@ print(len(rows))
     EXPECT_TRUE(said[0].ends_with(",clock_modulation")) << said[0];
     EXPECT_EQ(std::stoul(said[1]) + 1, CrLfLines(log).size()) << "every row, without the header";
 
-    RunResult missing = Run(KELVO_CLI_PATH, {"log", (machine_.dir() / "none.csv").string()});
+    const auto none = (machine_.dir() / "none.csv").string();
+    RunResult missing = Run(KELVO_CLI_PATH, {"log", none});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_TRUE(Has(missing.err, "log: cannot read")) << missing.err;
+    EXPECT_EQ(missing.err,
+              "kelvo-cli: log: " + none + " cannot be read: No such file or directory\n");
+    RunResult device = Run(KELVO_CLI_PATH, {"log", "/dev/zero"});
+    EXPECT_EQ(device.exit_code, 1);
+    EXPECT_EQ(device.err, "kelvo-cli: log: /dev/zero is not a regular file\n");
 }
 
 }  // namespace

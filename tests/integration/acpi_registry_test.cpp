@@ -116,12 +116,17 @@ TEST_F(AcpiRegistry, TableFilesReplaceTheBuiltTablesWhateverTheirLength) {
 
 TEST_F(AcpiRegistry, AFileThatCannotBeATableFailsTheBootAndLeavesTheMachine) {
     File("short.dat", 35);
+    File("huge.dat", 36);
+    fs::resize_file(files_ / "huge.dat", (1u << 20) + 1);
     struct Case {
         const char* toml;
         const char* error;
     } cases[] = {
         {"[acpi]\nfadt_file = \"missing.dat\"\n", "acpi.fadt_file: "},
         {"[acpi]\ndsdt_file = \"short.dat\"\n", "holds 35 bytes, less than a table header (36)"},
+        // Refused unread: a device would otherwise be read until the memory runs out.
+        {"[acpi]\nfadt_file = \"/dev/zero\"\n", "acpi.fadt_file: /dev/zero is not a regular file"},
+        {"[acpi]\ndsdt_file = \"huge.dat\"\n", "huge.dat is larger than 1 MiB"},
     };
     for (const auto& c : cases) {
         auto result = Boot(c.toml);

@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,42 @@ TEST_F(Files, DrivePathsLieOnTheMachineAndOthersOnTheHost) {
     EXPECT_EQ(files::host_path("Z:\\home\\lab\\run\\Results.txt"),
               fs::path("/home/lab/run/Results.txt"));
     EXPECT_EQ(files::host_path("z:\\"), fs::path("/"));
+}
+
+// Only a regular file within the limit is read: a device, a pipe nobody writes to or a folder
+// is refused at once, unread, and the refusal says which.
+TEST_F(Files, AWholeFileIsReadOnlyWhenItIsARegularFileWithinTheLimit) {
+    const fs::path dir = machine_.dir();
+    { std::ofstream(dir / "ten.txt") << "0123456789"; }
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::uintmax_t limit;
+        const char* bytes;  // nullptr: refused
+        std::string refusal;
+    } cases[] = {
+        {(dir / "ten.txt").string(), 10, "0123456789", ""},
+        {(dir / "ten.txt").string(), 9, nullptr, "is larger than 9 bytes"},
+        {"/dev/zero", 1 << 20, nullptr, "is not a regular file"},
+        {(dir / "pipe").string(), 1 << 20, nullptr, "is not a regular file"},
+        {dir.string(), 1 << 20, nullptr, "is a folder, not a file"},
+        {(dir / "none").string(), 1 << 20, nullptr, "cannot be read: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto read = files::read_host_file(c.path, c.limit);
+        EXPECT_EQ(read.bytes.has_value(), c.bytes != nullptr);
+        if (c.bytes) {
+            EXPECT_EQ(*read.bytes, c.bytes);
+        }
+        EXPECT_EQ(read.refusal, c.refusal);
+    }
+    // A system path reads the same way; a file of the machine's drive past a limit in MiB.
+    auto c_drive = platform::sim::drive_dir(machine_.dir(), 'C');
+    { std::ofstream(c_drive / "big.csv") << "x"; }
+    fs::resize_file(c_drive / "big.csv", (2u << 20) + 1);
+    EXPECT_EQ(files::read_file("C:\\big.csv", 2u << 20).refusal, "is larger than 2 MiB");
+    EXPECT_EQ(files::read_file("C:\\big.csv", 4u << 20).bytes->size(), (2u << 20) + 1);
 }
 
 TEST_F(Files, HostPathsAreSpelledOnTheHostsDrive) {

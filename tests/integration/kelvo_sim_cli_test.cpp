@@ -112,8 +112,10 @@ TEST_F(KelvoSim, PlayChangesTheSurroundingsAtTheirModelTimeAndStatusShowsTheCool
     for (int k = 0; k < 33; ++k) many += "[[event]]\nat_s = 1\nambient_c = 30\n";
     { std::ofstream(story) << many; }
     EXPECT_NE(sim({"play", story.string()}).err.find("at most 32 events"), std::string::npos);
-    EXPECT_NE(sim({"play", (machine_.dir() / "nothing.toml").string()}).err.find("cannot read"),
-              std::string::npos);
+    const auto nothing = (machine_.dir() / "nothing.toml").string();
+    EXPECT_EQ(sim({"play", nothing}).err,
+              "kelvo-sim: " + nothing + " cannot be read: No such file or directory\n");
+    EXPECT_EQ(sim({"play", "/dev/zero"}).err, "kelvo-sim: /dev/zero is not a regular file\n");
     ASSERT_EQ(sim({"off"}).exit_code, 0);
     { std::ofstream(story) << "[[event]]\nat_s = 1\nambient_c = 30\n"; }
     EXPECT_NE(sim({"play", story.string()}).err.find("is off"), std::string::npos);

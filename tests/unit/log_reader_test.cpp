@@ -125,10 +125,12 @@ TEST(LogReader, LinesThatAreNotRowsAreCountedAndLeftOut) {
         "25:00:03, 2000, 2000, 53, 50,\r\n"                            // no such hour
         "some words\r\n"
         "\r\n"
+        "9:00:03, 2000, 2000, 53, 50,  0, 40, 0, 0, nan, 100.0,\r\n"  // trip points not finite
+        "9:00:03, 2000, 2000, 53, 50,  0, 40, 0, 0, 90.0, -inf,\r\n"
         "9:00:04, 2000, 2000, 54, 50,  0, 40, 0, 0, 90.0, 100.0,";  // the last, unended
     LoadedLog log = ReadLogText(text);
     EXPECT_EQ(log.rows, 2u);
-    EXPECT_EQ(log.skipped, 4u);
+    EXPECT_EQ(log.skipped, 6u);
     EXPECT_THAT(log.data.dts[0].y, ElementsAre(50, 54));
 }
 

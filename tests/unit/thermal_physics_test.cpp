@@ -10,6 +10,7 @@
 #include "platform/sim/profile.h"
 #include "sim/hardware_state.h"
 #include "sim/os_cooling.h"
+#include "sim/profile_ranges.h"
 #include "sim/thermal_model.h"
 #include "sim/thermal_network.h"
 
@@ -270,6 +271,27 @@ TEST(ThermalNetwork, AnyElapsedTimeEndsSettled) {
         sim::run_model(*hw, seconds);
         EXPECT_NEAR(hw->processors[0].temperature_c, 95.64, 0.1);
         EXPECT_TRUE(std::isfinite(hw->thermal.model_s));
+    }
+}
+
+// At the fastest acceleration a profile may ask, a read after any time left alone, with every
+// event slot waiting, takes at most one run's steps and moves the model on.
+TEST(ThermalNetwork, AReadAtTheFastestAccelerationTakesBoundedSteps) {
+    const double fastest = sim::find_profile_range("thermal.acceleration")->high;
+    std::string events;
+    for (std::uint32_t k = 0; k < sim::kMaxEvents; ++k)
+        events += "[[event]]\nat_s = " + std::to_string(10 + 5000 * k) +
+                  "\nvent_factor = " + std::to_string(1 + k % 3) + "\n";
+    for (double idle_s : {0.01, 5.0, 3600.0, 31536000.0}) {
+        SCOPED_TRACE(idle_s);
+        auto hw = Machine("default", "[thermal]\nacceleration = 1000\n" + events);
+        ASSERT_EQ(hw->thermal.acceleration, fastest);
+        Load(*hw, kTdp, kTdp);
+        int steps = sim::run_model(*hw, idle_s * fastest);
+        EXPECT_GT(steps, 0);
+        EXPECT_LE(steps, sim::kMostStepsPerRun);
+        EXPECT_GT(hw->thermal.model_s, 0);
+        EXPECT_TRUE(std::isfinite(hw->processors[0].temperature_c));
     }
 }
 

@@ -1,10 +1,11 @@
 // force, set and play: pin readings, choose the power source, script the surroundings.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+#include "platform/files.h"
 #include "platform/sim/controls.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/profile.h"
 #include "verbs.h"
 
 namespace kelvo_sim {
@@ -56,16 +57,9 @@ namespace kelvo_sim {
 
 int play(const std::filesystem::path& machine, const std::string& file) {
     if (int error = need_powered(machine)) return error;
-    constexpr std::streamsize kMostBytes = 1 << 20;  // a story of 32 events is a few KiB
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot read " + file);
-    std::string text(static_cast<std::size_t>(kMostBytes) + 1, '\0');
-    in.read(text.data(), kMostBytes + 1);
-    if (in.bad()) return fail("cannot read " + file);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (static_cast<std::streamsize>(text.size()) > kMostBytes)
-        return fail(file + " is larger than 1 MiB");
-    auto loaded = platform::sim::parse_events(text, file);
+    auto text = platform::files::read_host_file(file, platform::sim::kMostProfileBytes);
+    if (!text.bytes) return fail(file + " " + text.refusal);
+    auto loaded = platform::sim::parse_events(*text.bytes, file);
     if (!loaded.error.empty()) return fail(loaded.error);
     if (!platform::sim::play_events(loaded.events))
         return fail("the machine holds at most 32 events waiting");

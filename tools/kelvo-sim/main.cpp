@@ -78,10 +78,16 @@ int main(int argc, char** argv) {
         ->required()
         ->check(CLI::IsMember({"ioctl", "thread", "wmi", "power", "clear", "list"}));
     fault->add_option("code", fault_args.code, "the control code (ioctl)");
-    fault->add_option("--count", fault_args.count,
-                      "fail this many requests or calls (default: until cleared)");
-    fault->add_option("--after", fault_args.after,
-                      "thread, wmi, power: let this many calls succeed first (default: 0)");
+    // What the machine's fault records count in.
+    constexpr unsigned long kMostCalls = 2147483647;
+    fault
+        ->add_option("--count", fault_args.count,
+                     "fail this many requests or calls (default: until cleared)")
+        ->check(number_ranges::Between(1, kMostCalls, "calls"));
+    fault
+        ->add_option("--after", fault_args.after,
+                     "thread, wmi, power: let this many calls succeed first (default: 0)")
+        ->check(number_ranges::Between(0, kMostCalls, "calls"));
     fault->add_option(
         "--level", fault_args.level,
         "power: fail only the calls of this power-information level (default: every level)");

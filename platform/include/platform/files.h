@@ -59,8 +59,18 @@ struct Opened {
 // writer holds open cannot be opened.
 PLATFORM_API Opened open_always(std::string_view path);
 
-// The whole file; nullopt when it cannot be read or is longer than `max_bytes`.
-PLATFORM_API std::optional<std::string> read_file(std::string_view path, std::uintmax_t max_bytes);
+// A whole file's bytes, or in words why there are none ("is not a regular file", "is larger
+// than 1 MiB", "cannot be read: No such file or directory").
+struct FileBytes {
+    std::optional<std::string> bytes;
+    std::string refusal;
+};
+
+// The whole file if it is a regular file of at most `max_bytes`; a device, a pipe or a folder
+// is refused without reading, a file that grows past the limit while read is refused.
+PLATFORM_API FileBytes read_file(std::string_view path, std::uintmax_t max_bytes);
+// The same for a path of the host.
+PLATFORM_API FileBytes read_host_file(const std::filesystem::path& file, std::uintmax_t max_bytes);
 
 // When the file was last written, in local time; nullopt when it cannot be seen.
 PLATFORM_API std::optional<time::LocalTime> modified_time(std::string_view path);

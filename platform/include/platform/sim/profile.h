@@ -211,6 +211,9 @@ struct LoadedProfile {
     std::string error;  // when no profile: what is wrong, with the file and key
 };
 
+// A profile or a story of events is a few KiB: a larger file is refused unread.
+inline constexpr std::uintmax_t kMostProfileBytes = 1 << 20;
+
 PLATFORM_API LoadedProfile parse_profile(const std::string& toml_text, const std::string& name);
 
 // A file of [[event]] tables, as `kelvo-sim play` takes it.
