@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang, libFuzzer and the address and undefined-behaviour
-# sanitizers into build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs each for SECONDS
+# Builds the fuzz targets (the ACPI table readers, the WMI node chain) with clang, libFuzzer and
+# the address and undefined-behaviour sanitizers into build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs each for SECONDS
 # (default 60), all at the same time, each on its own processor when there are enough, with
 # inputs of any length up to the limit from the start (a short run never grows to them).
 # The corpora grow in build-fuzz/corpus/, findings are left in build-fuzz/findings/ and each
@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/deps.sh" clang libclang-rt-dev
 build="${KELVO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(dsdt_scan acpi_registry)
+targets=(dsdt_scan acpi_registry wmi_nodes)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >&2
@@ -37,7 +37,10 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: $seconds s (output in $build/logs/$target.log)" >&2
-  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -dict="$root/tests/fuzz/acpi.dict" -max_len=4096 \
+  # The ACPI readers' targets share the tables' words; the WMI chain's inputs are plain bytes.
+  dict=()
+  [ "$target" = wmi_nodes ] || dict=(-dict="$root/tests/fuzz/acpi.dict")
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" "${dict[@]}" -max_len=4096 \
     -len_control=0 -artifact_prefix="$build/findings/$target-" -print_final_stats=1 "$corpus" \
     >"$build/logs/$target.log" 2>&1 &
   pids+=($!)
