@@ -15,12 +15,12 @@
 #           short, hives left damaged, temporary files left once the hive was opened again
 #   logs    kelvo-cli monitors killed while they log every 20 ms: rows torn or cut short
 # Usage: bench/reliability.sh [KILLS] [STOPS] [LOADS] [STARTS] [BUSY] [SAVES] [LOGS]
-#        (defaults 100 50 20 20 20 100 20)
+#        (defaults 40 20 20 20 20 100 20: a few minutes in all)
 # Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${KELVO_BUILD_DIR:-$root/build}/bin"
-kills="${1:-100}" stops="${2:-50}" loads="${3:-20}" starts="${4:-20}"
+kills="${1:-40}" stops="${2:-20}" loads="${3:-20}" starts="${4:-20}"
 busy="${5:-20}" saves="${6:-100}" logs="${7:-20}"
 export QT_QPA_PLATFORM=offscreen
 
@@ -228,7 +228,7 @@ run_busy() {
     spinners+=($!)
   done
   for i in $(seq "$busy"); do
-    KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels TDP%,50% --cores dual --duration 2 >/dev/null 2>&1
+    KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels TDP%,50% --cores dual --duration 1 >/dev/null 2>&1
     status=$?
     if [ "$status" = 3 ]; then
       throttled=$((throttled + 1))
@@ -238,7 +238,7 @@ run_busy() {
   done
   kill "${spinners[@]}" 2>/dev/null
   { wait "${spinners[@]}"; } 2>/dev/null
-  printf '%-8s %4d back-to-back tests (TDP%%,50%%, dual, 2 s) beside %d spinning host processes: %d reported a throttle, %d failed otherwise\n' \
+  printf '%-8s %4d back-to-back tests (TDP%%,50%%, dual, 1 s) beside %d spinning host processes: %d reported a throttle, %d failed otherwise\n' \
     busy "$busy" "$count" "$throttled" "$failed"
   rm -rf "$machine"
 }

@@ -28,7 +28,7 @@ while IFS= read -r -d '' file; do
     EXEC | DYN) ;;
     *) continue ;;
   esac
-  checked+=("$(realpath "$file")")
+  checked+=("$(realpath "$file" 2>/dev/null || echo "$file")")  # gone meanwhile: as found
   while IFS= read -r paths; do
     # With ':' as the separator every empty entry is kept as a field; the ':' appended makes
     # the last one count too.

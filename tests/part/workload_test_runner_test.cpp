@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -427,19 +428,23 @@ public:
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's runtime then comes after the preloaded library, which it accepts.
         if (const char* options = getenv("ASAN_OPTIONS")) asan_options_ = options;
-        setenv("ASAN_OPTIONS", (asan_options_ + ":verify_asan_link_order=0").c_str(), 1);
+        setenv("ASAN_OPTIONS", (asan_options_.value_or("") + ":verify_asan_link_order=0").c_str(),
+               1);
 #endif
     }
     ~HeldStarts() {
         unsetenv("LD_PRELOAD");
         unsetenv("KELVO_LATE_START_MS");
 #if defined(__SANITIZE_ADDRESS__)
-        setenv("ASAN_OPTIONS", asan_options_.c_str(), 1);
+        if (asan_options_)
+            setenv("ASAN_OPTIONS", asan_options_->c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
 #endif
     }
 
 private:
-    std::string asan_options_;
+    std::optional<std::string> asan_options_;
 };
 
 TEST_F(WorkloadTest, ALevelsBaselineIsItsOwnReadingUnderItsWorkloadsSeenLate) {
