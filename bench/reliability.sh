@@ -7,12 +7,21 @@
 #   loads   programs loading Zelka at the same moment: loads that succeeded; programs loading
 #           and unloading it at once with no pause: loads and unloads that succeeded
 #   starts  kelvo started several times at once: windows that came up (one is right)
-# Usage: bench/reliability.sh [KILLS] [STOPS] [LOADS] [STARTS]   (defaults 100 50 20 20)
+#   planted the programs run from a directory holding copies of the libraries they load:
+#           programs that loaded a copy from there (none is right)
+#   busy    kelvo-cli workload tests back to back beside three spinning host processes a host
+#           processor: tests that reported a throttle (the machine never throttles: none is right)
+#   saves   kelvo-sim's registry writes killed during their save of a grown hive: writes cut
+#           short, hives left damaged, temporary files left once the hive was opened again
+#   logs    kelvo-cli monitors killed while they log every 20 ms: rows torn or cut short
+# Usage: bench/reliability.sh [KILLS] [STOPS] [LOADS] [STARTS] [BUSY] [SAVES] [LOGS]
+#        (defaults 40 20 20 20 20 100 20: a few minutes in all)
 # Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${KELVO_BUILD_DIR:-$root/build}/bin"
-kills="${1:-100}" stops="${2:-50}" loads="${3:-20}" starts="${4:-20}"
+kills="${1:-40}" stops="${2:-20}" loads="${3:-20}" starts="${4:-20}"
+busy="${5:-20}" saves="${6:-100}" logs="${7:-20}"
 export QT_QPA_PLATFORM=offscreen
 
 work="$(mktemp -d)"
@@ -187,8 +196,124 @@ run_starts() {
   rm -rf "$machine"
 }
 
+# The programs, each run from a directory that holds a copy of every library they load from the
+# system and of the platform library; the loader's own account says where each came from.
+run_planted() {
+  local dir="$work/planted" lib program inits programs=0 loaded=0
+  mkdir -p "$dir"
+  for lib in $(ldd "$bin/kelvo" "$bin/kelvo-sim" "$bin/libkelvo-platform.so" | awk '$3 ~ /^\// { print $3 }' | sort -u) \
+    "$bin/libkelvo-platform.so"; do
+    cp "$lib" "$dir/"
+  done
+  for program in kelvo kelvo-cli kelvo-sim ObrinBurnixVer1p0.exe DunmarBurnixVer0p3.exe; do
+    programs=$((programs + 1))
+    # A library found through an empty or relative run path entry is named relative to here.
+    inits=$( (cd "$dir" && LD_DEBUG=libs "$bin/$program" --version 2>&1 >/dev/null) |
+      grep -cE "calling init: ([^/]|$dir/)")
+    [ "$inits" -gt 0 ] && loaded=$((loaded + 1))
+  done
+  printf '%-8s %4d programs run beside %d planted libraries: %d loaded one\n' \
+    planted "$programs" "$(ls "$dir" | grep -c .)" "$loaded"
+  rm -rf "$dir"
+}
+
+# Back-to-back kelvo-cli tests, each started as the one before ends, on a host whose processors
+# each have three spinning processes beside them.
+run_busy() {
+  [ "$busy" -gt 0 ] || return 0
+  fresh_machine || return
+  local spinners=() count=$(($(nproc) * 3)) throttled=0 failed=0 i status
+  for i in $(seq "$count"); do
+    bash -c 'while :; do :; done' &
+    spinners+=($!)
+  done
+  for i in $(seq "$busy"); do
+    KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels TDP%,50% --cores dual --duration 1 >/dev/null 2>&1
+    status=$?
+    if [ "$status" = 3 ]; then
+      throttled=$((throttled + 1))
+    elif [ "$status" != 0 ]; then
+      failed=$((failed + 1))
+    fi
+  done
+  kill "${spinners[@]}" 2>/dev/null
+  { wait "${spinners[@]}"; } 2>/dev/null
+  printf '%-8s %4d back-to-back tests (TDP%%,50%%, dual, 1 s) beside %d spinning host processes: %d reported a throttle, %d failed otherwise\n' \
+    busy "$busy" "$count" "$throttled" "$failed"
+  rm -rf "$machine"
+}
+
+# Registry writes of kelvo-sim killed (SIGKILL) during their save, as soon as the save's
+# temporary file (".HKLM.reg.XXXXXX") is there, on a hive grown to about 2.5 MB so that a save
+# takes a while. After each kill kelvo-sim opens the hive again: a damaged hive says so, and the
+# temporary files left beside it are counted.
+run_saves() {
+  [ "$saves" -gt 0 ] || return 0
+  fresh_machine || return
+  local key='HKLM\Software\Bench' blob i j pid value during=0 cut=0 damaged=0 lost=0 before
+  local temporaries=()
+  blob="$(head -c 49152 /dev/zero | od -An -tx1 -v | tr -d ' \n')"
+  for i in $(seq 16); do sim reg add "$key" "Blob$i" REG_BINARY "$blob" >/dev/null || return; done
+  shopt -s nullglob
+  for i in $(seq "$saves"); do
+    temporaries=("$machine"/registry/.HKLM.reg.*)
+    before=${#temporaries[@]}
+    "$bin/kelvo-sim" --machine "$machine" reg add "$key" Count REG_DWORD "$i" >/dev/null 2>&1 &
+    pid=$!
+    for j in $(seq 100000); do
+      temporaries=("$machine"/registry/.HKLM.reg.*)
+      if [ ${#temporaries[@]} -gt "$before" ]; then
+        during=$((during + 1))
+        break
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+    done
+    kill -KILL "$pid" 2>/dev/null
+    { wait "$pid"; } 2>/dev/null
+    value="$(sim reg query "$key" 2>"$work/saves.err")"
+    grep -q registry "$work/saves.err" && damaged=$((damaged + 1))
+    [ "$(grep -c 'Blob' <<<"$value")" = 16 ] || lost=$((lost + 1))
+    grep -qE "Count +REG_DWORD +$(printf '0x%x' "$i")\$" <<<"$value" || cut=$((cut + 1))
+  done
+  temporaries=("$machine"/registry/.HKLM.reg.*)
+  shopt -u nullglob
+  printf '%-8s %4d registry writes killed, %d during their save: %d cut short, %d hives damaged, %d lost values, %d temporaries left after the next open\n' \
+    saves "$saves" "$during" "$cut" "$damaged" "$lost" "${#temporaries[@]}"
+  rm -rf "$machine"
+}
+
+# kelvo-cli monitors logging every 20 ms, each killed (SIGKILL) 0.5 to 1.5 s after its start:
+# rows with another field count than the header's, and logs whose last row has no line end.
+run_logs() {
+  [ "$logs" -gt 0 ] || return 0
+  fresh_machine || return
+  local i pid log torn=0 cut=0 rows=0 fields
+  for i in $(seq "$logs"); do
+    log="$work/log.$i.csv"
+    KELVO_MACHINE="$machine" "$bin/kelvo-cli" monitor --poll 20 --duration 30 --log "$log" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
+    sleep 0.5
+    kill -KILL "$pid" 2>/dev/null
+    { wait "$pid"; } 2>/dev/null
+    [ -s "$log" ] || continue
+    [ "$(tail -c 1 "$log" | od -An -tx1 | tr -d ' ')" = 0a ] || cut=$((cut + 1))
+    fields=$(head -1 "$log" | tr -cd ',' | wc -c)
+    rows=$((rows + $(wc -l <"$log") - 1))
+    torn=$((torn + $(tail -n +2 "$log" | awk -F, -v n="$fields" 'NF - 1 != n' | wc -l)))
+    rm -f "$log"
+  done
+  printf '%-8s %4d monitors killed while logging (%d rows): %d rows torn, %d logs cut inside a row\n' \
+    logs "$logs" "$rows" "$torn" "$cut"
+  rm -rf "$machine"
+}
+
 echo "reliability on $(nproc) processors, $(date -u +%FT%TZ)"
 run_kills 2>/dev/null  # without the shell's notices of the killed programs
 run_stops
 run_loads
 run_starts
+run_planted
+run_busy
+run_saves 2>/dev/null
+run_logs 2>/dev/null

@@ -10,9 +10,18 @@ if(IS_ABSOLUTE "${KELVO_INSTALL_DIR}")
 endif()
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
+# Installs the program or library `target` into KELVO_INSTALL_DIR. It is linked with its
+# installed run path in the build tree too, where it sits in bin/ beside the others just as
+# installed: a build run path that the install rewrites would be padded with empty entries to
+# the length of "$ORIGIN", and the loader reads each empty entry as the current directory.
+function(kelvo_install_beside target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${KELVO_INSTALL_DIR} LIBRARY DESTINATION ${KELVO_INSTALL_DIR})
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
 # Installs the program `target` into KELVO_INSTALL_DIR and links bin/<its file name> to it.
 function(kelvo_install_command target)
-  install(TARGETS ${target} RUNTIME DESTINATION ${KELVO_INSTALL_DIR})
+  kelvo_install_beside(${target})
   get_target_property(name ${target} OUTPUT_NAME)
   if(NOT name)
     set(name ${target})

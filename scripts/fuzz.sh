@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang, libFuzzer and the address and undefined-behaviour
-# sanitizers into build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs each for SECONDS
-# (default 60), all at the same time, each on its own processor when there are enough, with
-# inputs of any length up to the limit from the start (a short run never grows to them).
+# Builds the fuzz targets (the ACPI table readers, the WMI node chain, the profile reader, the
+# CSV log reader) with clang, libFuzzer and the address and undefined-behaviour sanitizers into
+# build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs each for SECONDS (default 60), all at the same time, each on its own processor
+# when there are enough, with inputs of any length up to the limit from the start (a short run
+# never grows to them).
 # The corpora grow in build-fuzz/corpus/, findings are left in build-fuzz/findings/ and each
 # run's output in build-fuzz/logs/; the exit status is non-zero when a target found one.
 set -euo pipefail
@@ -10,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/deps.sh" clang libclang-rt-dev
 build="${KELVO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(dsdt_scan acpi_registry profile log_reader)
+targets=(dsdt_scan acpi_registry wmi_nodes profile log_reader)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >&2
@@ -43,10 +44,15 @@ for target in "${targets[@]}"; do
     profile) seeds=("$root/profiles") ;;
     log_reader) seeds=("$root/tests/fuzz/seeds/log_reader") ;;
   esac
-  # A target with a dictionary of its own uses it, the ACPI table readers share theirs.
-  dict="$root/tests/fuzz/$target.dict"
-  [ -f "$dict" ] || dict="$root/tests/fuzz/acpi.dict"
-  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -dict="$dict" -max_len=4096 \
+  # A target with a dictionary of its own uses it, the ACPI table readers share theirs; the
+  # WMI chain's inputs are plain bytes.
+  dict=()
+  if [ -f "$root/tests/fuzz/$target.dict" ]; then
+    dict=(-dict="$root/tests/fuzz/$target.dict")
+  elif [ "$target" != wmi_nodes ]; then
+    dict=(-dict="$root/tests/fuzz/acpi.dict")
+  fi
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" "${dict[@]}" -max_len=4096 \
     -len_control=0 -artifact_prefix="$build/findings/$target-" -print_final_stats=1 "$corpus" \
     "${seeds[@]}" \
     >"$build/logs/$target.log" 2>&1 &

@@ -5,6 +5,7 @@
 
 #include "hw/processor_check.h"
 #include "hw/workload_select.h"
+#include "platform/cpu.h"
 #include "platform/processes.h"
 #include "shared/app_state.h"
 #include "shared/results_pane.h"
@@ -111,6 +112,11 @@ std::uint32_t WorkloadProcessId(std::uint32_t processor) {
         default:
             return 0;
     }
+}
+
+bool WorkloadSettled(std::uint32_t processor) {
+    std::uint32_t pid = WorkloadProcessId(processor);
+    return pid == 0 || platform::cpu::process_affinity_of(pid) == 1ull << processor;
 }
 
 bool StartWorkload(std::uint32_t p) {

@@ -24,5 +24,8 @@ void StopWorkload(std::uint32_t processor);
 
 // The pid of the workload running on `processor`, 0 for none (for tests and status).
 std::uint32_t WorkloadProcessId(std::uint32_t processor);
+// No workload was started on `processor`, or it runs pinned to it on the machine, which counts
+// its load from then on.
+bool WorkloadSettled(std::uint32_t processor);
 
 void ResetWorkloadProcessesState();  // stops every workload

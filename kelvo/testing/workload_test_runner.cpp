@@ -110,6 +110,20 @@ void StartColumn(RunGuard& g, std::uint32_t column) {
     });
 }
 
+// Waits until the column's workloads run pinned to their processors, so that the level is
+// measured under its own load: a workload the machine sees late (a busy host) would leave the
+// level's first reading to what ran before it. A workload that never pins is waited for no
+// longer than kPinWaitMs.
+constexpr std::uint32_t kPinWaitMs = 5000;
+void WaitUntilColumnRuns(const std::stop_token& stop, std::uint32_t column) {
+    auto settled = [column] {
+        return (column == 1 || WorkloadSettled(0)) && (column == 0 || WorkloadSettled(1));
+    };
+    std::uint64_t end = platform::time::tick_count_ms() + kPinWaitMs;
+    while (!settled() && !stop.stop_requested() && platform::time::tick_count_ms() < end)
+        platform::sleep_unless_stopped(stop, 10);
+}
+
 void StopColumn(std::uint32_t column) {
     const BurnixEntries* burnix = BoundBurnix();
     if (!burnix) return;
@@ -140,6 +154,9 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
     MarkThermalMonitors(g);
     while (!stop.stop_requested()) {
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
+        // Taken before the reading: one that began before a level was signalled is not the
+        // level's.
+        const std::uint32_t level = g_LevelsSignalled;
         MonitorSample sample;
         Readings readings = NewReadings(ProcessorsInTables());
         sample.hour = readings.hour, sample.minute = readings.minute,
@@ -182,7 +199,7 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
         }
         for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
             std::uint32_t f = read[i].mhz;
-            if (std::uint32_t level = g_LevelsSignalled; level != level_of_last[i]) {
+            if (level != level_of_last[i]) {
                 level_of_last[i] = level;  // the level's first reading: its baseline
                 last[i] = f;
             } else if (!FrequencyMatches(last[i], f)) {
@@ -347,6 +364,7 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         g.Emit([] {
             if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
         });
+        WaitUntilColumnRuns(stop, column);
         if (throttle && monitor) {
             g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
             ++g_LevelsSignalled;

@@ -11,6 +11,7 @@
 # install_test.sh BUILD_DIR CMAKE CPACK VERSION INSTALL_DIR HELP_SOURCE BUILD_OUTPUT...
 # Exit status 77 (skipped) when a BUILD_OUTPUT, a file the install copies, was not built.
 set -euo pipefail
+checks="$(cd "$(dirname "${BASH_SOURCE[0]}")/../boundaries" && pwd)"
 
 build="$1" cmake="$2" cpack="$3" version="$4" install_dir="$5" help_source="$6"
 shift 6
@@ -80,6 +81,9 @@ check_layout() {
       *) fail "$dir/$elf: run path is not \$ORIGIN: ${paths:-none}" ;;
     esac
   done
+  # Nor does anything else of the tree look in the current directory.
+  bash "$checks/run_paths.sh" readelf "$tree" --require "$dir/kelvo" >/dev/null ||
+    fail "a run path in $tree holds an empty or relative entry"
   [ -f "$tree/share/doc/kelvo/kelvo-cli-lines.schema.json" ] || fail "the JSON lines' schema is not installed"
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$tree/share/doc/kelvo/copyright" || fail "no machine-readable copyright file"

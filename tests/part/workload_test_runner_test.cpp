@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/main_dlg.h"
@@ -399,5 +401,68 @@ INSTANTIATE_TEST_SUITE_P(
                                    ":  Processor Frequency: 1000MHz -> 949MHz",
                                    nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The machine's frequency on processor 0 as a poll shows it: the load as the reading before it
+// found it (top point while the level's workload runs pinned to processor 0, else the lowest),
+// at first what a previous run left.
+class LaggingFrequency : public ReadingsListener {
+public:
+    void OnReadings(const Readings&) override {
+        bool loaded = WorkloadProcessId(0) != 0 && WorkloadSettled(0);
+        platform::sim::force_reading(0, platform::sim::Reading::Frequency, loaded ? 2000 : 1000);
+    }
+    void OnEvent(const FeedEvent&) override {}
+};
+
+// Every workload program started while it lives is held before its main runs, so that the
+// machine sees it pinned only `ms` after its start, as on a busy host.
+class HeldStarts {
+public:
+    explicit HeldStarts(int ms) {
+        setenv("LD_PRELOAD", LATE_START_PATH, 1);
+        setenv("KELVO_LATE_START_MS", std::to_string(ms).c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's runtime then comes after the preloaded library, which it accepts.
+        if (const char* options = getenv("ASAN_OPTIONS")) asan_options_ = options;
+        setenv("ASAN_OPTIONS", (asan_options_.value_or("") + ":verify_asan_link_order=0").c_str(),
+               1);
+#endif
+    }
+    ~HeldStarts() {
+        unsetenv("LD_PRELOAD");
+        unsetenv("KELVO_LATE_START_MS");
+#if defined(__SANITIZE_ADDRESS__)
+        if (asan_options_)
+            setenv("ASAN_OPTIONS", asan_options_->c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+#endif
+    }
+
+private:
+    std::optional<std::string> asan_options_;
+};
+
+TEST_F(WorkloadTest, ALevelsBaselineIsItsOwnReadingUnderItsWorkloadsSeenLate) {
+    g_Settings.TestFlags = (1u << TestDurationShift) | PollForChanges;
+    g_Settings.PollPeriod = 100;
+    // Left by the previous run's load.
+    ASSERT_TRUE(platform::sim::force_reading(0, platform::sim::Reading::Frequency, 2000));
+    ASSERT_TRUE(platform::sim::force_reading(1, platform::sim::Reading::Frequency, 2000));
+    AddReadingsListener(std::make_shared<LaggingFrequency>());
+    HeldStarts held(700);
+    SelectOnly({{10, 0}, {11, 0}});
+    SetupTestProgress(0);
+    Start();
+    ASSERT_TRUE(WaitUntilStopped(20000));
+    auto lines = pane();
+    EXPECT_THAT(lines, Contains("Workload level: 100%"));
+    EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("2000MHz -> 1000MHz"))));
+    EXPECT_EQ(dialog_.position(IDC_TEST_PROGRESS), 100);
+}
 
 }  // namespace
