@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/deps.sh" clang libclang-rt-dev
 build="${KELVO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(dsdt_scan acpi_registry)
+targets=(dsdt_scan acpi_registry hive_round_trip)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >&2
@@ -36,8 +36,10 @@ trap finish EXIT
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
+  dict="$root/tests/fuzz/$target.dict"  # a target's own words, else the ACPI tables'
+  [ -f "$dict" ] || dict="$root/tests/fuzz/acpi.dict"
   echo "== $target: $seconds s (output in $build/logs/$target.log)" >&2
-  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -dict="$root/tests/fuzz/acpi.dict" -max_len=4096 \
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -dict="$dict" -max_len=4096 \
     -len_control=0 -artifact_prefix="$build/findings/$target-" -print_final_stats=1 "$corpus" \
     >"$build/logs/$target.log" 2>&1 &
   pids+=($!)
