@@ -53,7 +53,8 @@ struct ParsedHive {
 };
 
 // Why the OS's registry could not hold a key at `path` (from a hive's root) or a value of that
-// name, in a few words; null when it could. The text form holds every key and value it could.
+// name, in a few words; null when it could. The registry calls refuse such names and the
+// reader skips them.
 PLATFORM_API const char* key_path_fault(std::string_view path);
 PLATFORM_API const char* value_name_fault(std::string_view name);
 
