@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the ACPI table readers, the WMI node chain, the profile reader, the
-# CSV log reader) with clang, libFuzzer and the address and undefined-behaviour sanitizers into
-# build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs each for SECONDS (default 60), all at
-# the same time, each on its own processor when there are enough, with inputs of any length up
+# CSV log reader, the hive's text form) with clang, libFuzzer and the address and
+# undefined-behaviour sanitizers into build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs
+# each for SECONDS (default 60), all at the same time, each on its own processor when there are enough, with inputs of any length up
 # to the limit from the start (a short run never grows to them).
 # The corpora grow in build-fuzz/corpus/, findings are left in build-fuzz/findings/ and each
 # run's output in build-fuzz/logs/; the exit status is non-zero when a target found one.
@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 "$root/scripts/deps.sh" clang libclang-rt-dev
 build="${KELVO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(dsdt_scan acpi_registry wmi_nodes profile log_reader)
+targets=(dsdt_scan acpi_registry wmi_nodes profile log_reader hive_round_trip)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" >&2

@@ -92,10 +92,10 @@ bool read_file(const std::filesystem::path& file, std::string& bytes) {
     return true;
 }
 
-FileLock::FileLock(const std::filesystem::path& lock_file) {
+FileLock::FileLock(const std::filesystem::path& lock_file, bool wait) {
     fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
-    while (flock(fd_, LOCK_EX) != 0) {
+    while (flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             close(fd_);
             fd_ = -1;

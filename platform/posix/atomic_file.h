@@ -37,10 +37,10 @@ private:
 PLATFORM_API bool read_file(const std::filesystem::path& file, std::string& bytes);
 
 // Holds an exclusive advisory lock on a lock file for its lifetime (machine-wide critical
-// sections between processes).
+// sections between processes). Without `wait` the lock is taken only when it is free at once.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& lock_file);
+    explicit FileLock(const std::filesystem::path& lock_file, bool wait = true);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -1,6 +1,5 @@
 #include "sim/hive.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -35,11 +34,19 @@ std::vector<std::string_view> split_path(std::string_view path) {
 
 // ---- writing ----
 
+// Line breaks are escaped too, so that a name holding one stays on its line. Text written
+// before that never held "\n" or "\r": a backslash was always doubled.
 std::string quote(std::string_view cp1252) {
     std::string utf8 = cp1252_to_utf8(cp1252), out = "\"";
     for (char c : utf8) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            if (c == '\\' || c == '"') out += '\\';
+            out += c;
+        }
     }
     return out + '"';
 }
@@ -99,10 +106,27 @@ std::string value_line(const std::string& name, const registry::Value& v) {
     return line + hex_data(v.data, line.size());
 }
 
-void write_key(const HiveKey& key, const std::string& path, std::string& out) {
-    out += "\n[" + cp1252_to_utf8(path) + "]\n";
-    for (const auto& [name, value] : key.values) out += value_line(name, value) + "\n";
-    for (const auto& [lname, sub] : key.subkeys) write_key(*sub, path + "\\" + sub->name, out);
+// Depth first without recursion: `ends[d]` is where the path of the key at depth d ends. What
+// the reader would refuse is left out.
+void write_keys(const HiveKey& root, std::string_view root_name, std::string& out) {
+    std::vector<std::pair<const HiveKey*, std::size_t>> pending{{&root, 0}};
+    std::vector<std::size_t> ends;
+    std::string path;
+    while (!pending.empty()) {
+        auto [key, depth] = pending.back();
+        pending.pop_back();
+        ends.resize(depth);
+        path.resize(depth == 0 ? 0 : ends.back());
+        path += depth == 0 ? cp1252_to_utf8(root_name) : "\\" + cp1252_to_utf8(key->name);
+        ends.push_back(path.size());
+        out += "\n[" + path + "]\n";
+        for (const auto& [name, value] : key->values())
+            if (!value_name_fault(name)) out += value_line(name, value) + "\n";
+        if (depth == registry::kMaxKeyDepth) continue;
+        for (auto it = key->subkeys.rbegin(); it != key->subkeys.rend(); ++it)
+            if (!key_path_fault(it->second->name))
+                pending.emplace_back(it->second.get(), depth + 1);
+    }
 }
 
 // ---- reading ----
@@ -113,7 +137,8 @@ struct Reader {
         if (rest.empty() || rest[0] != '"') return false;
         for (std::size_t i = 1; i < rest.size(); ++i) {
             if (rest[i] == '\\' && i + 1 < rest.size()) {
-                out += rest[++i];
+                char c = rest[++i];
+                out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
             } else if (rest[i] == '"') {
                 rest.remove_prefix(i + 1);
                 return true;
@@ -196,6 +221,31 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+HiveKey& HiveKey::operator=(HiveKey&& other) noexcept {
+    if (this != &other) {
+        HiveKey old(std::move(*this));  // goes as the destructor takes keys: a level at a time
+        name = std::move(other.name);
+        subkeys = std::move(other.subkeys);
+        values_ = std::move(other.values_);
+        index_ = std::move(other.index_);
+    }
+    return *this;
+}
+
+HiveKey::~HiveKey() {
+    std::vector<std::unique_ptr<HiveKey>> pending;
+    auto take_subkeys = [&](HiveKey& key) {
+        for (auto& [lname, sub] : key.subkeys) pending.push_back(std::move(sub));
+        key.subkeys.clear();
+    };
+    take_subkeys(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<HiveKey> key = std::move(pending.back());
+        pending.pop_back();
+        take_subkeys(*key);
+    }
+}
+
 HiveKey* HiveKey::find(std::string_view path) {
     return const_cast<HiveKey*>(std::as_const(*this).find(path));
 }
@@ -240,29 +290,47 @@ registry::Value* HiveKey::value(std::string_view name) {
 }
 
 const registry::Value* HiveKey::value(std::string_view name) const {
-    for (const auto& [n, v] : values)
-        if (same_name(n, name)) return &v;
-    return nullptr;
+    auto it = index_.find(lower(name));
+    return it == index_.end() ? nullptr : &values_[it->second].second;
 }
 
 void HiveKey::set(std::string_view name, registry::Value v) {
-    if (auto* existing = value(name))
-        *existing = std::move(v);
+    auto [it, added] = index_.try_emplace(lower(name), values_.size());
+    if (added)
+        values_.emplace_back(std::string(name), std::move(v));
     else
-        values.emplace_back(std::string(name), std::move(v));
+        values_[it->second].second = std::move(v);
 }
 
 bool HiveKey::remove_value(std::string_view name) {
-    auto it = std::find_if(values.begin(), values.end(),
-                           [&](const auto& entry) { return same_name(entry.first, name); });
-    if (it == values.end()) return false;
-    values.erase(it);
+    auto it = index_.find(lower(name));
+    if (it == index_.end()) return false;
+    std::size_t place = it->second;
+    index_.erase(it);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
+    for (auto& [lname, at] : index_)
+        if (at > place) --at;
     return true;
+}
+
+const char* key_path_fault(std::string_view path) {
+    auto parts = split_path(path);
+    if (parts.size() > registry::kMaxKeyDepth) return "key deeper than 512 levels";
+    for (auto part : parts) {
+        if (part.size() > registry::kMaxKeyNameLength) return "key name longer than 255 characters";
+        if (part.find('\n') != std::string_view::npos) return "key name with a line break";
+    }
+    return nullptr;
+}
+
+const char* value_name_fault(std::string_view name) {
+    return name.size() > registry::kMaxValueNameLength ? "value name longer than 16383 characters"
+                                                       : nullptr;
 }
 
 std::string serialize_hive(const Hive& hive) {
     std::string out = "REGEDIT4\n";
-    write_key(hive.root, hive.root_name, out);
+    write_keys(hive.root, hive.root_name, out);
     return out;
 }
 
@@ -317,7 +385,12 @@ ParsedHive parse_hive(std::string_view text, std::string root_name) {
                 error(first, "key outside " + parsed.hive.root_name + ", ignored with its values");
                 continue;
             }
-            current = parsed.hive.root.create(std::string_view(*path).substr(root_len));
+            auto below = std::string_view(*path).substr(root_len);
+            if (const char* fault = key_path_fault(below)) {
+                error(first, std::string(fault) + ", ignored with its values");
+                continue;
+            }
+            current = parsed.hive.root.create(below);
             continue;
         }
         if (!current) {
@@ -336,6 +409,10 @@ ParsedHive parse_hive(std::string_view text, std::string root_name) {
                 continue;
             }
             name = *cp;
+            if (const char* fault = value_name_fault(name)) {
+                error(first, std::string(fault) + ", ignored");
+                continue;
+            }
         }
         if (r.rest.empty() || r.rest[0] != '=') {
             error(first, "malformed value line, ignored");

@@ -13,6 +13,7 @@
 #include "sim/device_map.h"
 #include "sim/hardware_state.h"
 #include "sim/hive.h"
+#include "sim/hive_saves.h"
 #include "sim/port_hardware.h"
 #include "sim/product_options.h"
 
@@ -44,8 +45,7 @@ bool write_fresh_hives(const fs::path& machine, const Profile& profile, const Ac
     store_product_options(hklm.root, profile);
     Hive hkcu{"HKEY_CURRENT_USER", {}};
     hkcu.root.create("Software");
-    return posix::write_file_atomically(hive_file(machine, true), serialize_hive(hklm)) &&
-           posix::write_file_atomically(hive_file(machine, false), serialize_hive(hkcu));
+    return save_hive(hive_file(machine, true), hklm) && save_hive(hive_file(machine, false), hkcu);
 }
 
 // The machine keeps the profile it was booted from, headed by a line naming it.

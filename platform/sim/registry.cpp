@@ -10,9 +10,11 @@
 #include <mutex>
 
 #include "platform/debug_output.h"
+#include "platform/os.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "sim/hive_edit.h"
+#include "sim/hive_saves.h"
 
 namespace platform::registry {
 namespace {
@@ -55,6 +57,17 @@ Stamp stamp_of(const fs::path& file) {
     return s;
 }
 
+// One line per file version however damaged it is, with the program's own name: the first
+// problem and how many more there are.
+void report_damage(const fs::path& file, const std::vector<std::string>& errors) {
+    std::string program = os::executable_path().filename().string();
+    std::string line = (program.empty() ? "" : program + ": ") + "registry " + file.string() +
+                       ": " + errors.front();
+    if (errors.size() > 1) line += " (and " + std::to_string(errors.size() - 1) + " more problems)";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    debug::output(line + "\r\n");
+}
+
 // A damaged hive is read as far as it goes; each damage is reported once per file version.
 Loaded parse_file(Root root, const fs::path& file) {
     std::string text;
@@ -62,11 +75,7 @@ Loaded parse_file(Root root, const fs::path& file) {
     hive->root_name = std::string(root_name(root));
     if (!posix::read_file(file, text)) return {hive, false};
     auto parsed = sim::parse_hive(text, hive->root_name);
-    for (const auto& e : parsed.errors) {
-        std::string line = "kelvo-sim: registry " + file.string() + " " + e;
-        std::fprintf(stderr, "%s\n", line.c_str());
-        debug::output(line + "\r\n");
-    }
+    if (!parsed.errors.empty()) report_damage(file, parsed.errors);
     *hive = std::move(parsed.hive);
     return {hive, !parsed.errors.empty()};
 }
@@ -76,6 +85,7 @@ Loaded load_locked(Root root) {
     fs::path file = file_of(root);
     Stamp now = stamp_of(file);
     if (!c.loaded.hive || c.file != file || !(c.stamp == now)) {
+        sim::remove_killed_saves_if_unlocked(file);
         c.loaded = parse_file(root, file);
         c.file = file;
         c.stamp = now;
@@ -95,8 +105,9 @@ bool modify(Root root, F change) {
     fs::path file = file_of(root);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    posix::FileLock file_lock(file.string() + ".lock");
+    posix::FileLock file_lock(sim::hive_lock_file(file));
     if (!file_lock.held()) return false;
+    sim::remove_killed_saves(file);
     Loaded current = parse_file(root, file);  // the latest, whatever this process cached
     sim::Hive& hive = *current.hive;
     if (!change(hive)) return false;
@@ -118,6 +129,10 @@ std::optional<Key> open_key(Root root, std::string_view path) {
 }
 
 std::optional<Key> create_key(Root root, std::string_view path) {
+    if (sim::key_path_fault(path)) {
+        os::set_last_error(kErrorInvalidParameter);
+        return std::nullopt;
+    }
     if (auto key = open_key(root, path)) return key;
     modify(root, [&](sim::Hive& h) {
         h.root.create(path);
@@ -140,6 +155,10 @@ std::optional<Value> query_value(const Key& key, std::string_view name) {
 }
 
 bool set_value(const Key& key, std::string_view name, std::uint32_t type, const Bytes& data) {
+    if (sim::value_name_fault(name)) {
+        os::set_last_error(kErrorInvalidParameter);
+        return false;
+    }
     return modify(key.root(), [&](sim::Hive& h) {
         auto* k = h.root.find(key.path());
         if (!k) return false;
@@ -167,7 +186,7 @@ std::optional<std::string> enum_subkey(const Key& key, std::uint32_t index) {
 std::vector<std::pair<std::string, Value>> enum_values(const Key& key) {
     auto hive = load(key.root());
     const auto* k = hive->root.find(key.path());
-    return k ? k->values : std::vector<std::pair<std::string, Value>>{};
+    return k ? k->values() : std::vector<std::pair<std::string, Value>>{};
 }
 
 std::optional<Root> parse_root(std::string_view name) {

@@ -1,11 +1,16 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
+#include <string>
 
+#include "platform/os.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "support/temp_machine.h"
@@ -126,6 +131,105 @@ TEST_F(Registry, WritersInTwoProcessesLoseNoUpdate) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(reg::enum_values(*key).size(), 2u * kWrites);
+}
+
+TEST_F(Registry, NamesAndDepthsBeyondTheOsLimitsAreRefusedWithItsCode) {
+    std::string deep_512;
+    for (int i = 0; i < 512; ++i) deep_512 += (i ? "\\k" : "k");
+    auto top = reg::create_key(reg::Root::CurrentUser, "Software");
+    ASSERT_TRUE(top);
+    const struct {
+        std::string path;
+        bool created;
+    } keys[] = {{"Software\\" + std::string(255, 'K'), true},
+                {"Software\\" + std::string(256, 'K'), false},
+                {deep_512, true},
+                {deep_512 + "\\k", false}};
+    for (const auto& k : keys) {
+        platform::os::set_last_error(0);
+        EXPECT_EQ(reg::create_key(reg::Root::CurrentUser, k.path).has_value(), k.created)
+            << k.path.size();
+        EXPECT_EQ(platform::os::last_error(), k.created ? 0u : reg::kErrorInvalidParameter)
+            << k.path.size();
+    }
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Software\\" + std::string(256, 'K')));
+    EXPECT_TRUE(reg::enum_subkey(*reg::open_key(reg::Root::CurrentUser, deep_512), 0) ==
+                std::nullopt);
+    platform::os::set_last_error(0);
+    EXPECT_TRUE(reg::set_value(*top, std::string(16383, 'v'), reg::kDword, dword(1)));
+    EXPECT_EQ(platform::os::last_error(), 0u);
+    EXPECT_FALSE(reg::set_value(*top, std::string(16384, 'v'), reg::kDword, dword(2)));
+    EXPECT_EQ(platform::os::last_error(), reg::kErrorInvalidParameter);
+    EXPECT_EQ(reg::enum_values(*top).size(), 1u);
+}
+
+TEST_F(Registry, AValueNameWithALineBreakIsReadBackAfterTheSave) {
+    auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(reg::set_value(*key, "first\nsecond", reg::kDword, dword(7)));
+    ASSERT_TRUE(reg::set_value(*key, "After", reg::kDword, dword(8)));  // the hive read anew
+    auto v = reg::query_value(*key, "first\nsecond");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->data, dword(7));
+    EXPECT_FALSE(fs::exists(hkcu_file(machine_).string() + ".damaged"));
+}
+
+// A save killed midway leaves its temporary beside the hive; the saves of the hive are made
+// under the hive's lock, so one whose lock nobody holds is no live save's.
+TEST_F(Registry, TemporariesOfKilledSavesGoWhenTheHiveIsNextOpened) {
+    const fs::path hive = hkcu_file(machine_);
+    const fs::path stale = hive.parent_path() / ("." + hive.filename().string() + ".a1B2c3");
+    const fs::path other = hive.parent_path() / ".notes.txt";
+    ASSERT_TRUE(platform::posix::write_file_atomically(stale, std::string(4096, 'x')));
+    ASSERT_TRUE(platform::posix::write_file_atomically(other, "kept"));
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Software\\Orvan\\Kelvo"));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(other));
+
+    // A save in progress in another process: its temporary stays while it lives.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const fs::path live = hive.parent_path() / ("." + hive.filename().string() + ".LiVe00");
+    pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        int lock = open((hive.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+        if (lock < 0 || flock(lock, LOCK_EX) != 0) _exit(1);
+        std::ofstream(live) << "half a hive";
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    // Changed by hand, the hive is read anew.
+    ASSERT_TRUE(platform::posix::write_file_atomically(hive, "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n"));
+    EXPECT_TRUE(reg::open_key(reg::Root::CurrentUser, "A"));
+    EXPECT_TRUE(fs::exists(live));
+    kill(saver, SIGKILL);
+    int status = 0;
+    waitpid(saver, &status, 0);
+    ASSERT_TRUE(platform::posix::write_file_atomically(hive, "REGEDIT4\n[HKEY_CURRENT_USER\\B]\n"));
+    EXPECT_TRUE(reg::open_key(reg::Root::CurrentUser, "B"));
+    EXPECT_FALSE(fs::exists(live));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(Registry, AGarbageHiveIsReportedInOneLineNamingTheProgram) {
+    std::string garbage;
+    for (int i = 0; i < 64 * 1024; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
+    ASSERT_TRUE(platform::posix::write_file_atomically(hkcu_file(machine_), garbage));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Software"));
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string program = platform::os::executable_path().filename().string();
+    EXPECT_EQ(err.rfind(program + ": registry " + hkcu_file(machine_).string() + ": line 1: ", 0),
+              0u)
+        << err;
+    EXPECT_NE(err.find(" more problems)\n"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(RegistryRoots, NamesOfTheRoots) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace platform;
@@ -108,6 +110,110 @@ TEST(Hive, KeysAndValuesIgnoreCaseAndKeepTheirSpelling) {
     EXPECT_TRUE(root.find("Software\\Orvan")->remove_value("value"));
     EXPECT_TRUE(root.remove("software\\orvan"));
     EXPECT_EQ(root.find("Software\\Orvan"), nullptr);
+}
+
+TEST(Hive, ManyValuesOfOneKeyAreReadInTheirOrder) {
+    constexpr int kValues = 200'000;
+    sim::Hive hive{"HKEY_CURRENT_USER", {}};
+    auto* key = hive.root.create("Software\\Many");
+    for (int i = 0; i < kValues; ++i)
+        key->set("Value" + std::to_string(i), {registry::kDword, {std::uint8_t(i), 0, 0, 0}});
+    auto parsed = parse_hive(serialize_hive(hive), "HKEY_CURRENT_USER");
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    const auto* back = parsed.hive.root.find("Software\\Many");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->values().size(), std::size_t{kValues});
+    EXPECT_EQ(back->values()[kValues - 1].first, "Value199999");
+    ASSERT_NE(back->value("VALUE123456"), nullptr);
+    EXPECT_EQ(back->value("value123456")->data, (registry::Bytes{std::uint8_t(123456), 0, 0, 0}));
+}
+
+// Names the text form cannot hold whole any more than the OS's registry can.
+TEST(Hive, NamesAndDepthsBeyondTheLimitsAreSkippedWhenRead) {
+    const std::string root = "[HKEY_CURRENT_USER";
+    std::string deep_512, deep_513;
+    for (int i = 0; i < 512; ++i) deep_512 += "\\k";
+    deep_513 = deep_512 + "\\k";
+    const std::string long_key(256, 'K'), long_value(16384, 'v');
+    const std::string text = "REGEDIT4\n" +                                            //
+                             root + "\\" + std::string(255, 'K') + "]\n" +             // 2
+                             "\"" + std::string(16383, 'v') + "\"=dword:00000001\n" +  // 3
+                             "\"" + long_value + "\"=dword:00000002\n" +               // 4
+                             root + "\\" + long_key + "]\n" +                          // 5
+                             "\"Lost\"=dword:00000003\n" +                             // 6
+                             root + "\\" + long_key + "\\Below]\n" +                   // 7
+                             root + deep_513 + "]\n" +                                 // 8
+                             "\"Lost\"=dword:00000004\n" +                             // 9
+                             root + deep_512 + "]\n" +                                 // 10
+                             "\"Kept\"=dword:00000005\n";                              // 11
+    auto parsed = parse_hive(text, "HKEY_CURRENT_USER");
+    const auto* kept = parsed.hive.root.find(std::string(255, 'K'));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept->value(std::string(16383, 'v')), nullptr);
+    EXPECT_EQ(kept->value(long_value), nullptr);
+    EXPECT_EQ(parsed.hive.root.find(long_key), nullptr);
+    const auto* deepest = parsed.hive.root.find(deep_512);
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_NE(deepest->value("Kept"), nullptr);
+    EXPECT_TRUE(deepest->subkeys.empty());
+    std::vector<std::string> lines;
+    for (const auto& e : parsed.errors) lines.push_back(e.substr(0, e.find(':')));
+    EXPECT_EQ(lines, (std::vector<std::string>{"line 4", "line 5", "line 6", "line 7", "line 8",
+                                               "line 9"}));
+}
+
+TEST(Hive, AKeyDeeperThanTheLimitIsWrittenToTheLimitWithoutRecursion) {
+    sim::Hive hive{"HKEY_LOCAL_MACHINE", {}};
+    std::string path;
+    for (int i = 0; i < 40'000; ++i) path += "\\k";
+    hive.root.create(path)->set("Deepest", {registry::kDword, {1, 0, 0, 0}});
+    std::string text = serialize_hive(hive);
+    EXPECT_LT(text.size(), std::size_t{2} << 20);
+    auto parsed = parse_hive(text, "HKEY_LOCAL_MACHINE");
+    EXPECT_TRUE(parsed.errors.empty());
+    const sim::HiveKey* key = &parsed.hive.root;
+    int depth = 0;
+    while (!key->subkeys.empty()) {
+        key = key->subkeys.begin()->second.get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, 512);
+}
+
+TEST(Hive, ValueNamesWithControlCharactersSurviveTheTextForm) {
+    const std::string names[] = {"two\nlines",
+                                 "carriage\rreturn",
+                                 "\n",
+                                 "tab\there",
+                                 std::string("nul\0byte", 8),
+                                 "back\\slash \"quoted\"",
+                                 "trailing backslash\\",
+                                 "\x7F\x81\xFF"};
+    sim::Hive hive{"HKEY_CURRENT_USER", {}};
+    auto* key = hive.root.create("Software\\Names");
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        key->set(names[i], {registry::kDword, {std::uint8_t(i), 0, 0, 0}});
+    auto text = serialize_hive(hive);
+    auto parsed = parse_hive(text, "HKEY_CURRENT_USER");
+    EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front() << "\n" << text;
+    const auto* back = parsed.hive.root.find("Software\\Names");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->values().size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(back->values()[i].first, names[i]) << i;
+}
+
+TEST(Hive, NamesWrittenBeforeEscapesReadAsTheyDid) {
+    auto parsed = parse_hive(
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"C:\\\\new\\\\x41\"=dword:00000001\n"
+        "\"say \\\"hi\\\"\"=\"C:\\\\n\"\n",
+        "HKEY_CURRENT_USER");
+    EXPECT_TRUE(parsed.errors.empty());
+    const auto* key = parsed.hive.root.find("Software");
+    ASSERT_NE(key, nullptr);
+    EXPECT_NE(key->value("C:\\new\\x41"), nullptr);
+    ASSERT_NE(key->value("say \"hi\""), nullptr);
+    EXPECT_EQ(key->value("say \"hi\"")->data, (registry::Bytes{'C', ':', '\\', 'n', 0}));
 }
 
 }  // namespace

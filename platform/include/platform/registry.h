@@ -2,6 +2,7 @@
 // Key and value names compare without regard to case; value types are never examined here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,19 @@ inline constexpr std::uint32_t kMultiSz = 7;
 inline constexpr std::uint32_t kQword = 11;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The OS's own limits, in characters (bytes of Windows-1252): a key's name, a value's name, and
+// the levels of keys below a hive's root.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxValueNameLength = 16'383;
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
+// What the OS's registry calls answer for a name or depth beyond those limits
+// (ERROR_INVALID_PARAMETER, as RegCreateKeyEx does for a key name over 255 characters; chosen
+// for the other two limits as well): create_key and set_value refuse such a call and leave this
+// code in os::last_error(). So does create_key for a key name holding a line break, which the
+// machine's hive files cannot keep.
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;
 
 struct Value {
     std::uint32_t type = kNone;
