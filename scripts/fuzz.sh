@@ -2,8 +2,9 @@
 # Builds the fuzz targets (the ACPI table readers, the WMI node chain, the profile reader, the
 # CSV log reader, the hive's text form) with clang, libFuzzer and the address and
 # undefined-behaviour sanitizers into build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs
-# each for SECONDS (default 60), all at the same time, each on its own processor when there are enough, with inputs of any length up
-# to the limit from the start (a short run never grows to them).
+# each for SECONDS (default 60), all at the same time, each on its own processor when there are
+# enough, with inputs of any length up to the limit from the start (a short run never grows to
+# them).
 # The corpora grow in build-fuzz/corpus/, findings are left in build-fuzz/findings/ and each
 # run's output in build-fuzz/logs/; the exit status is non-zero when a target found one.
 set -euo pipefail
