@@ -2,6 +2,7 @@
 // an engineer can read and edit a machine's registry with any editor.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@
 #include "platform/registry.h"
 
 namespace platform::sim {
+
+// The largest hive file read: two ACPI tables of at most 1 MiB each as hex text, and the
+// machine's keys.
+inline constexpr std::uintmax_t kMostHiveBytes = 64u << 20;
 
 // Exported with the text form for the tests of the hives and for kelvo-sim's reg verb.
 class PLATFORM_API HiveKey {

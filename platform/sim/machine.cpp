@@ -50,8 +50,6 @@ bool write_fresh_hives(const fs::path& machine, const Profile& profile, const Ac
 
 // The machine keeps the profile it was booted from, headed by a line naming it.
 constexpr std::string_view kProfileHeader = "# booted from profile: ";
-// A hive holds two ACPI tables of at most 1 MiB each as hex text, and the machine's keys.
-constexpr std::uintmax_t kMostHiveBytes = 64u << 20;
 
 std::string profile_copy_text(const Profile& profile) {
     return std::string(kProfileHeader) + profile.name + "\n" + profile.source;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/os.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
@@ -68,13 +69,22 @@ void report_damage(const fs::path& file, const std::vector<std::string>& errors)
     debug::output(line + "\r\n");
 }
 
-// A damaged hive is read as far as it goes; each damage is reported once per file version.
+// A damaged hive is read as far as it goes; each damage is reported once per file version. A
+// hive file that is there but cannot be read within the limit counts as damaged, so that the
+// next save keeps it aside before writing anew. A folder in its place is no hive at all: no
+// save can replace it, and the save says so.
 Loaded parse_file(Root root, const fs::path& file) {
-    std::string text;
     auto hive = std::make_shared<sim::Hive>();
     hive->root_name = std::string(root_name(root));
-    if (!posix::read_file(file, text)) return {hive, false};
-    auto parsed = sim::parse_hive(text, hive->root_name);
+    std::error_code ec;
+    auto status = fs::status(file, ec);
+    if (!fs::exists(status) || fs::is_directory(status)) return {hive, false};
+    auto text = files::read_host_file(file, sim::kMostHiveBytes);
+    if (!text.bytes) {
+        report_damage(file, {text.refusal});
+        return {hive, true};
+    }
+    auto parsed = sim::parse_hive(*text.bytes, hive->root_name);
     if (!parsed.errors.empty()) report_damage(file, parsed.errors);
     *hive = std::move(parsed.hive);
     return {hive, !parsed.errors.empty()};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,6 +231,29 @@ TEST_F(Registry, AGarbageHiveIsReportedInOneLineNamingTheProgram) {
         << err;
     EXPECT_NE(err.find(" more problems)\n"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A hive file that is not a regular file (here a pipe nobody writes to) is refused unread and
+// reported once; the next save writes a regular hive in its place.
+TEST_F(Registry, AHiveThatIsNotARegularFileIsRefusedUnreadAndReplacedAtTheNextSave) {
+    std::filesystem::remove(hkcu_file(machine_));
+    ASSERT_EQ(mkfifo(hkcu_file(machine_).c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Software"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("registry " + hkcu_file(machine_).string() + ": is not a regular file"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    testing::internal::CaptureStderr();
+    auto key = reg::create_key(reg::Root::CurrentUser, "Software\\Lab");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(reg::set_value(*key, "Runs", reg::kDword, dword(3)));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(hkcu_file(machine_))));
+    EXPECT_EQ(reg::query_value(*key, "Runs")->data, dword(3));
 }
 
 TEST(RegistryRoots, NamesOfTheRoots) {
