@@ -26,10 +26,16 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& file) {
+std::filesystem::path atomic_write_target(const std::filesystem::path& file) {
     std::error_code ec;
-    target_ = std::filesystem::weakly_canonical(file, ec);
-    if (ec) target_ = file;
+    std::filesystem::path target = std::filesystem::weakly_canonical(file, ec);
+    struct stat resolved {};
+    if (ec || ::stat(target.c_str(), &resolved) != 0 || !S_ISREG(resolved.st_mode)) return file;
+    return target;
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& file) {
+    target_ = atomic_write_target(file);
     temp_ = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX"));
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) {

@@ -12,6 +12,11 @@ namespace platform::posix {
 // Exported, as the tests write and read a machine's files with them.
 PLATFORM_API bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
+// Where a write of `file` lands: through a link to a regular file, so that the file stays where
+// the link points; a link to anything else (a device, a pipe, nothing) is replaced itself, never
+// what it points to.
+PLATFORM_API std::filesystem::path atomic_write_target(const std::filesystem::path& file);
+
 // A new content for `file` written in pieces beside it and put in its place whole by commit():
 // until then readers see the old file, and one never committed leaves nothing behind. The
 // pieces go on their way to the disk as they come, so that commit() has little left to wait for.

@@ -26,8 +26,7 @@ fs::path hive_lock_file(const fs::path& hive) {
 
 void remove_killed_saves(const fs::path& hive) {
     std::error_code ec;
-    fs::path target = fs::weakly_canonical(hive, ec);  // where the writer puts its temporaries
-    if (ec) target = hive;
+    fs::path target = posix::atomic_write_target(hive);  // where the writer puts its temporaries
     const std::string prefix = "." + target.filename().string() + ".";
     for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
          it.increment(ec)) {

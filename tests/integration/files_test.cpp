@@ -151,6 +151,29 @@ TEST_F(Files, AnUncommittedWriteIsDropped) {
     EXPECT_EQ(contents(host), "kept\r\n");
 }
 
+// A write through a link reaches a regular file where the link points; a link to anything else
+// is replaced itself, and what it points to is left as it was.
+TEST_F(Files, AWriteFollowsALinkOnlyToARegularFile) {
+    const fs::path dir = machine_.dir();
+    std::ofstream(dir / "kept.txt") << "old";
+    fs::create_symlink(dir / "kept.txt", dir / "to-file");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe", dir / "to-pipe");
+    fs::create_symlink(dir / "nowhere", dir / "to-nothing");
+
+    ASSERT_TRUE(platform::posix::write_file_atomically(dir / "to-file", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "to-file"));
+    EXPECT_EQ(contents(dir / "kept.txt"), "new");
+
+    for (const char* link : {"to-pipe", "to-nothing"}) {
+        ASSERT_TRUE(platform::posix::write_file_atomically(dir / link, "new")) << link;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / link))) << link;
+        EXPECT_EQ(contents(dir / link), "new") << link;
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "nowhere")));
+}
+
 // A replacement too large to be held in memory is written beside the file as it comes: the old
 // file stays whole until the commit, and one never committed leaves nothing behind.
 TEST_F(Files, ALargeReplacementTakesEffectWholeAtCommitOrNotAtAll) {
