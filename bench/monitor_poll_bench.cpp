@@ -3,7 +3,8 @@
 //   MonitorPoll       polls back to back, the machine selected in-process;
 //   MonitorPollAsRun  the path of the real program's poll thread: the machine found from the
 //                     environment, a sleep between polls (caches and the model go cold), the
-//                     CPU time of the polling thread alone.
+//                     CPU time of the polling thread alone;
+// and beside them IdleWake, what waking a thread from the same sleep costs by itself.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -97,6 +98,20 @@ BENCHMARK(BM_MonitorPollAsRun)
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);
+
+// What a poll is compared with: a thread that sleeps the same period and does nothing. Its CPU
+// time per wake (the kernel's timer and scheduling, counted to the thread) is in every poll of
+// the real program's poll thread too, which the figures above leave out.
+void BM_IdleWake(benchmark::State& state) {
+    const auto period = std::chrono::milliseconds(state.range(0));
+    for (auto _ : state) {
+        double cpu = ThreadCpuSeconds();
+        std::this_thread::sleep_for(period);
+        state.SetIterationTime(ThreadCpuSeconds() - cpu);
+    }
+    state.counters["poll_period_ms"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_IdleWake)->Arg(100)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
