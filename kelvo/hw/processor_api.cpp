@@ -55,7 +55,7 @@ std::uint32_t GetProcessorFreq(std::uint32_t cpu) {
                                ? g_ProcessorApi.GetProcessorFrequency(cpu, &mhz)
                                : ZelkaErrorGeneral;
     if (status == 0) return mhz;
-    TraceMessage(FormatText("Error 0x%08x reading frequency, returning zero", status));
+    TraceFormat("Error 0x%08x reading frequency, returning zero", status);
     return 0;
 }
 
@@ -91,7 +91,7 @@ int GetAutoThrottle(int* active, std::uint32_t cpu) {
         api.ThermalMonitorQueryEnabled = false;
         return 0;
     }
-    TraceMessage(FormatText("Error 0x%08x reading TM support, returning zero", status));
+    TraceFormat("Error 0x%08x reading TM support, returning zero", status);
     return 0;
 }
 

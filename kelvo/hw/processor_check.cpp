@@ -49,7 +49,7 @@ int GetCPUInfo(CpuIdInfo* info) {
     VendorOf(leaf0, info->VendorId);
     if (leaf0.eax < 1) return 0;
     auto leaf1 = cpu::cpuid(1);
-    TraceMessage(FormatText("KELVO: CPU VersionInfo: 0x%x", leaf1.eax));
+    TraceFormat("KELVO: CPU VersionInfo: 0x%x", leaf1.eax);
     info->ProcessorType = (leaf1.eax >> 12) & 0x3;
     info->Family = (leaf1.eax >> 8) & 0xF;
     info->Model = (leaf1.eax >> 4) & 0xF;
@@ -75,8 +75,8 @@ std::uint32_t PerformProcessorCheck(ProcessorInfo* info) {
     info->CPUSignature = id.Family << 8 | id.Model << 4 | id.Stepping;
     info->CPUModel = id.Model;
     info->CPUStepping = id.Stepping;
-    TraceMessage(FormatText("KELVO: CPU Info: Family: 0x%x; Model: 0x%x; Stepping: 0x%x", id.Family,
-                            id.Model, id.Stepping));
+    TraceFormat("KELVO: CPU Info: Family: 0x%x; Model: 0x%x; Stepping: 0x%x", id.Family, id.Model,
+                id.Stepping);
     if (id.Family != 6) return ProcessorNotSupported;
     info->IsSavrinM = 1;
     info->Mobile = 1;
@@ -92,11 +92,11 @@ std::uint32_t PerformProcessorCheck(ProcessorInfo* info) {
         info->MultiThreading = 1;
     }
     if (IsDualCore() == 1) info->DualCore = 1;
-    TraceMessage(
-        FormatText("PerformProcessorCheck: IsSavrinM: 0x%x, CPUModel: %d, Mobile: 0x%x, TC: 0x%x, "
-                   "TM: 0x%x, MultiThreading: 0x%x",
-                   info->IsSavrinM, static_cast<int>(info->CPUModel), info->Mobile, info->TC,
-                   info->TM, info->MultiThreading));
+    TraceFormat(
+        "PerformProcessorCheck: IsSavrinM: 0x%x, CPUModel: %d, Mobile: 0x%x, TC: 0x%x, "
+        "TM: 0x%x, MultiThreading: 0x%x",
+        info->IsSavrinM, static_cast<int>(info->CPUModel), info->Mobile, info->TC, info->TM,
+        info->MultiThreading);
     return id.Family == 6 && (id.Model == 14 || id.Model == 15) ? ProcessorSupported
                                                                 : ProcessorNotSupported;
 }

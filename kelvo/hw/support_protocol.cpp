@@ -147,8 +147,7 @@ int WriteToLptPort(std::uint32_t port, std::uint32_t data) {
 
 int SendGetThrottle(std::uint32_t processor) {
     TraceMessage("GetThrottle()");
-    TraceMessage(
-        FormatText("IOCTL_TU_GETTHROTTLING for processor %d", static_cast<int>(processor)));
+    TraceFormat("IOCTL_TU_GETTHROTTLING for processor %d", static_cast<int>(processor));
     g_ClockModulation.ProcessorNumber = processor;
     if (!SendRecord(IOCTL_TU_GETTHROTTLING, true)) {
         TraceMessage("GetThrottle: DeviceIoControl failed.");

@@ -36,13 +36,13 @@ bool Rewrite(std::uint32_t level, const char* what, Change change) {
     std::uint8_t policy[N];
     if (std::uint32_t s = power::call_power_information(level, {}, policy);
         s != power::STATUS_SUCCESS) {
-        TraceMessage(FormatText("%s query failed (0x%x)", what, s));
+        TraceFormat("%s query failed (0x%x)", what, s);
         return false;
     }
     change(policy);
     if (std::uint32_t s = power::call_power_information(level, policy, policy);
         s != power::STATUS_SUCCESS) {
-        TraceMessage(FormatText("%s set failed (0x%x)", what, s));
+        TraceFormat("%s set failed (0x%x)", what, s);
         return false;
     }
     return true;

@@ -60,9 +60,8 @@ int GetFADTInfo(ThrottleControl* chipset) {
     }
     chipset->DutyOffset = table->data[104];
     chipset->DutyWidth = table->data[105];
-    TraceMessage(FormatText("GetFADTInfo: DTY_OFF: %d DTY_WDT: %d",
-                            static_cast<int>(chipset->DutyOffset),
-                            static_cast<int>(chipset->DutyWidth)));
+    TraceFormat("GetFADTInfo: DTY_OFF: %d DTY_WDT: %d", static_cast<int>(chipset->DutyOffset),
+                static_cast<int>(chipset->DutyWidth));
     if (chipset->DutyWidth == 0) {
         TraceMessage(
             "ACPI Table indicates no chipset On Demand Clock Modulation support - setting to default");
@@ -91,9 +90,8 @@ PblkScan ScanDsdt(std::span<const std::uint8_t> table) {
     TraceMessage("GetACPIPBLKInfo: Found _PTC Object!");
     std::uint32_t asi = table[k + 6], rbw = table[k + 7], rbo = table[k + 8];
     std::uint32_t reg_low = Word32(table, k + 10);
-    TraceMessage(FormatText("GetACPIPBLKInfo: ASI: %d RBW: %d RBO: %d RegLow: 0x%x",
-                            static_cast<int>(asi), static_cast<int>(rbw), static_cast<int>(rbo),
-                            reg_low));
+    TraceFormat("GetACPIPBLKInfo: ASI: %d RBW: %d RBO: %d RegLow: 0x%x", static_cast<int>(asi),
+                static_cast<int>(rbw), static_cast<int>(rbo), reg_low);
     std::uint32_t mask = rbw >= 32 ? 0xFFFFFFFFu : (1u << rbw) - 1;
     return {1, (reg_low >> (rbo % 32)) & mask};
 }
@@ -109,7 +107,7 @@ int GetACPIPBLKInfo(ThrottleControl* chipset) {
         scan = ScanDsdt(table->data);
     }
     chipset->BlockAddress = scan.BlockAddress;
-    TraceMessage(FormatText("GetACPIPBLKInfo: PBLKAddress: 0x%x", chipset->BlockAddress));
+    TraceFormat("GetACPIPBLKInfo: PBLKAddress: 0x%x", chipset->BlockAddress);
     return scan.result;
 }
 

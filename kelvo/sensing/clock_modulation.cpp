@@ -69,8 +69,7 @@ int GetChipsetInfo() {
 int GetPBLKAddress() {
     std::lock_guard lock(g_ClockModulationLock);
     if (!SendGetPblkAddress(g_ClockModulation.ChipsetConfigAddress)) return 0;
-    TraceMessage(
-        FormatText("GetPBLKAddress: PBLKAddress: 0x%x", g_ClockModulation.Chipset.BlockAddress));
+    TraceFormat("GetPBLKAddress: PBLKAddress: 0x%x", g_ClockModulation.Chipset.BlockAddress);
     return 1;
 }
 
@@ -79,11 +78,11 @@ int GetDefaultThrottle(std::uint32_t processor) {
     if (!SendGetDefaultThrottle(processor)) return 0;
     ThrottleControl& chipset = g_ClockModulation.Chipset;
     chipset.Mask = DutyMask(chipset.DutyOffset, chipset.DutyWidth);
-    TraceMessage(FormatText("GetDefaultThrottle: Register(CS): 0x%x", chipset.Register));
+    TraceFormat("GetDefaultThrottle: Register(CS): 0x%x", chipset.Register);
     if (g_ClockModulation.ProcessorControlEnabled == 1) {
         ThrottleControl& own = g_ClockModulation.Processor;
         own.Mask = DutyMask(own.DutyOffset, own.DutyWidth);
-        TraceMessage(FormatText("GetDefaultThrottle: Register(P): 0x%x", own.Register));
+        TraceFormat("GetDefaultThrottle: Register(P): 0x%x", own.Register);
     }
     return 1;
 }
@@ -153,8 +152,8 @@ int SetThrottle(std::uint32_t level, std::uint32_t processor) {
     if (!own)
         g_ClockModulation.ProcessorControlEnabled = 0;  // the driver applies the chipset's value
     g_ClockModulation.ProcessorNumber = processor;
-    TraceMessage(FormatText("Set throttle %d for processor %d", static_cast<int>(level),
-                            static_cast<int>(processor)));
+    TraceFormat("Set throttle %d for processor %d", static_cast<int>(level),
+                static_cast<int>(processor));
     int sent = SendSetThrottle();
     g_ClockModulation.ProcessorControlEnabled = enabled;
     return sent;

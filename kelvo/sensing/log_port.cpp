@@ -86,7 +86,7 @@ int FindParallelPortAddress(std::uint32_t* address, const std::string& port) {
             continue;
         std::string name = DisplayName(*list, i);
         if (name.find(port) != std::string::npos) ReadPortResource(*list, i, address);
-        TraceMessage(FormatText("Found: %s", name.c_str()));
+        TraceFormat("Found: %s", name.c_str());
     }
     return 1;
 }
@@ -116,7 +116,7 @@ int OpenLogPort() {
     if (!opened)
         return Box(
             "Unable to open a parallel port (LPT1, LPT2 or LPT3)\r\n\r\nPlease enable and try again.");
-    TraceMessage(FormatText("OpenLogPort: Success opening handle to %s", opened->name));
+    TraceFormat("OpenLogPort: Success opening handle to %s", opened->name);
     {
         std::lock_guard lock(g_LptLock);
         g_LptHandle = std::move(handle);
@@ -129,7 +129,7 @@ int OpenLogPort() {
         g_LptPort =
             address;  // 0 when the port's device has no parallel port range: nothing is written
     }
-    TraceMessage(FormatText("OpenLogPort: CurrentPort set to 0x%x", address));
+    TraceFormat("OpenLogPort: CurrentPort set to 0x%x", address);
     return 1;
 }
 

@@ -4,3 +4,5 @@
 #include <string_view>
 
 void TraceMessage(std::string_view text);  // "kelvo.exe: <text>\r\n"; any thread
+// The same of a message formatted as FormatText does, formatted only while the trace is on.
+void TraceFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

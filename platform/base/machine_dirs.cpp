@@ -1,5 +1,6 @@
 #include "platform/machine_dirs.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -11,8 +12,20 @@ namespace fs = std::filesystem;
 
 std::mutex g_selected_mutex;
 fs::path g_selected;
-std::string g_environment_value;  // KELVO_MACHINE when it was last looked at
-fs::path g_environment_dir;
+// KELVO_MACHINE made absolute, read at the first question after start or after a selection:
+// asked many times a poll, and a program's environment does not change under it.
+bool g_environment_read = false;
+fs::path g_environment_dir;  // empty when it names none
+std::atomic<std::uint64_t> g_generation{1};
+
+const fs::path& environment_dir_locked() {
+    if (!g_environment_read) {
+        const char* env = std::getenv("KELVO_MACHINE");
+        g_environment_dir = env && *env ? fs::absolute(env) : fs::path{};
+        g_environment_read = true;
+    }
+    return g_environment_dir;
+}
 
 }  // namespace
 
@@ -26,30 +39,19 @@ fs::path default_machine_dir() {
 fs::path machine_dir() {
     std::lock_guard lock(g_selected_mutex);
     if (!g_selected.empty()) return g_selected;
-    // Asked many times a poll: the environment's value is made absolute once for each it takes.
-    if (const char* env = std::getenv("KELVO_MACHINE"); env && *env) {
-        if (g_environment_value != env || env[0] != '/') {
-            g_environment_value = env;
-            g_environment_dir = fs::absolute(env);
-        }
-        return g_environment_dir;
-    }
+    if (const fs::path& env = environment_dir_locked(); !env.empty()) return env;
     return default_machine_dir();
 }
 
-bool is_machine_dir(const fs::path& dir) {
-    {
-        std::lock_guard lock(g_selected_mutex);
-        if (!g_selected.empty()) return g_selected.native() == dir.native();
-        const char* env = std::getenv("KELVO_MACHINE");
-        if (env && env[0] == '/') return dir.native() == env;  // absolute already: as named
-    }
-    return machine_dir().native() == dir.native();
+std::uint64_t machine_generation() {
+    return g_generation.load(std::memory_order_acquire);
 }
 
 void select_machine_dir(const fs::path& dir) {
     std::lock_guard lock(g_selected_mutex);
     g_selected = dir.empty() ? dir : fs::absolute(dir);
+    g_environment_read = false;
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::string default_machine_note(const std::string& program) {

@@ -117,6 +117,7 @@ struct Writers {
     struct timespec mtime {};
     std::vector<std::pair<fs::path, int>> fifos;
     fs::path machine;
+    std::uint64_t generation = 0;    // the machine generation `machine` was found in
     std::uint64_t* count = nullptr;  // the machine's, mapped
     std::uint64_t seen = 0;          // its value at the last look
     std::chrono::steady_clock::time_point looked;
@@ -129,7 +130,7 @@ struct Writers {
     // changed.
     void refresh() {
         auto now = std::chrono::steady_clock::now();
-        bool same = base::is_machine_dir(machine);
+        bool same = generation == base::machine_generation();
         if (same && count) {
             if (std::atomic_ref(*count).load() == seen && now - looked < kLookAgainAfter) return;
         } else if (same && now - looked < kLookAgainUncounted) {
@@ -138,6 +139,7 @@ struct Writers {
         looked = now;
         if (!same || !count) {
             unmap_count(count);
+            generation = base::machine_generation();
             machine = base::machine_dir();
             count = map_count(machine);
         }

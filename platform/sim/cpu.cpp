@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // a test does, starts there on all its processors). 0: all processors of the system.
 std::mutex g_process_mask_mutex;
 std::uint64_t g_process_mask = 0;
-fs::path g_process_mask_machine;
+std::uint64_t g_process_mask_generation = 0;   // the machine generation it was set in
 thread_local std::uint64_t t_thread_mask = 0;  // 0: the process's mask
 
 std::uint32_t count_of(sim::HardwareMapping* hw) {
@@ -169,7 +169,8 @@ std::uint64_t process_affinity_mask() {
     std::uint64_t mask = 0;
     {
         std::lock_guard lock(g_process_mask_mutex);
-        if (g_process_mask && base::is_machine_dir(g_process_mask_machine)) mask = g_process_mask;
+        if (g_process_mask && g_process_mask_generation == base::machine_generation())
+            mask = g_process_mask;
     }
     return mask ? mask : system_affinity_mask();
 }
@@ -182,7 +183,7 @@ bool set_process_affinity_mask(std::uint64_t mask) {
     {
         std::lock_guard lock(g_process_mask_mutex);
         g_process_mask = mask;
-        g_process_mask_machine = sim::machine_dir();
+        g_process_mask_generation = base::machine_generation();
     }
     note_workload_change();  // what ran before the change heats as it was
     bool recorded = record_mask(mask);

@@ -214,17 +214,19 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     // state file is looked at again at most every 20 ms, as readings are taken far more often.
     static std::mutex mutex;
     static std::filesystem::path mapped_dir;
+    static std::uint64_t mapped_generation = 0;
     static ino_t mapped_inode = 0;
     static std::shared_ptr<HardwareMapping> mapping;
     static std::chrono::steady_clock::time_point checked;
     std::lock_guard lock(mutex);
     if (g_hardware_changed.exchange(false)) mapping.reset();
     auto now = std::chrono::steady_clock::now();
-    if (mapping && now - checked < std::chrono::milliseconds(20) &&
-        base::is_machine_dir(mapped_dir))
+    std::uint64_t generation = base::machine_generation();
+    if (mapping && now - checked < std::chrono::milliseconds(20) && generation == mapped_generation)
         return mapping;
     std::filesystem::path dir = machine_dir();
     checked = now;
+    mapped_generation = generation;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {
         mapping.reset();

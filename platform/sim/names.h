@@ -1,17 +1,19 @@
 // Names of the OS's objects compare without regard to case.
 #pragma once
 
-#include <cctype>
 #include <string_view>
 
 namespace platform::sim {
 
-inline bool same_name(std::string_view a, std::string_view b) {
+// ASCII letters fold; other bytes compare as they are (whatever the C locale, as the OS does).
+constexpr char fold_case(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+}
+
+constexpr bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (fold_case(a[i]) != fold_case(b[i])) return false;
     return true;
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 
+#include "platform/machine_dirs.h"
 #include "platform/registry.h"
 #include "platform/sim/status.h"
 #include "support/temp_machine.h"
@@ -78,6 +81,30 @@ TEST(Machine, ADamagedStateFileIsAMachineThatIsOff) {
     EXPECT_FALSE(sim::is_powered(m.dir()));
     ASSERT_TRUE(sim::power_on(m.dir()).ok);
     EXPECT_TRUE(sim::is_powered(m.dir()));
+}
+
+TEST(Machine, TheEnvironmentIsReadAtTheFirstQuestionAndAgainAfterEachSelection) {
+    kelvo_test::TempMachine first(false), second(false), chosen(false);
+    sim::select_machine({});
+    setenv("KELVO_MACHINE", first.dir().c_str(), 1);
+    sim::select_machine({});
+    std::uint64_t generation = platform::base::machine_generation();
+    EXPECT_EQ(sim::machine_dir(), first.dir());
+    // A program's environment does not change under it: read once, not at every question.
+    setenv("KELVO_MACHINE", second.dir().c_str(), 1);
+    EXPECT_EQ(sim::machine_dir(), first.dir());
+    EXPECT_EQ(platform::base::machine_generation(), generation);
+    // Each selection, clearing one included, is a move that reads it again.
+    sim::select_machine(chosen.dir());
+    EXPECT_EQ(sim::machine_dir(), chosen.dir());
+    EXPECT_GT(platform::base::machine_generation(), generation);
+    generation = platform::base::machine_generation();
+    sim::select_machine({});
+    EXPECT_EQ(sim::machine_dir(), second.dir());
+    EXPECT_GT(platform::base::machine_generation(), generation);
+    unsetenv("KELVO_MACHINE");
+    sim::select_machine({});
+    EXPECT_EQ(sim::machine_dir(), platform::base::default_machine_dir());
 }
 
 TEST(Profile, BadProfilesAreRefusedWithTheirFault) {

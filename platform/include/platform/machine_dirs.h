@@ -2,6 +2,7 @@
 // directory: all that the platform's host services need to know of the machine.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,11 +14,13 @@ namespace platform::base {
 PLATFORM_API std::filesystem::path default_machine_dir();
 
 // The machine this process runs on: the one selected in-process, else KELVO_MACHINE, else the
-// default one. A selection holds for this process only; an empty one is none.
+// default one. A selection holds for this process only; an empty one is none. KELVO_MACHINE is
+// read at the first question and again after each selection (clearing one included).
 PLATFORM_API std::filesystem::path machine_dir();
 PLATFORM_API void select_machine_dir(const std::filesystem::path& dir);
-// Whether `dir` is that machine's directory: machine_dir() == dir, without building a path.
-PLATFORM_API bool is_machine_dir(const std::filesystem::path& dir);
+// Moves on at each selection: what a process keeps of its machine is kept with the generation
+// it was found in, and found again when the generation moved (one atomic read, no path).
+PLATFORM_API std::uint64_t machine_generation();
 
 // "PROGRAM: on the per-user machine DIR (...)" when neither a selection nor KELVO_MACHINE named
 // the machine, so that a forgotten setting shows; empty otherwise.
