@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/sim/machine.h"
+#include "posix/shared_word.h"
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
 #include "sim/registers.h"
@@ -25,7 +26,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 10;
+constexpr std::uint32_t kVersion = 11;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -130,6 +131,28 @@ void fill_state(HardwareState& fresh, const Profile& profile) {
                      chipset.pci_device, chipset.pci_function, 0};
 }
 
+namespace {
+
+// Tells every process that maps the state of `fd` (no longer the machine's file) to map the
+// machine's file again, and wakes what sleeps on the state; closes `fd`.
+void retire(int fd) {
+    if (fd < 0) return;
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == sizeof(HardwareState))
+        map = mmap(nullptr, sizeof(HardwareState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return;
+    auto& old = *static_cast<HardwareState*>(map);
+    if (old.magic == kMagic && old.version == kVersion) {
+        std::atomic_ref(old.retired).store(1, std::memory_order_release);
+        wake_broadcast_watches(old);
+    }
+    munmap(map, sizeof(HardwareState));
+}
+
+}  // namespace
+
 bool HardwareMapping::create(const std::filesystem::path& machine, const Profile& profile) {
     // Filled in a file of its own and published whole by rename: no process maps half a state.
     std::string temp = (machine / ".hardware.XXXXXX").string();
@@ -156,9 +179,29 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     ok = munmap(map, sizeof(HardwareState)) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
     close(fd);
-    if (ok && rename(temp.c_str(), state_file(machine).c_str()) == 0) return true;
+    int old = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    if (ok && rename(temp.c_str(), state_file(machine).c_str()) == 0) {
+        retire(old);
+        return true;
+    }
+    if (old >= 0) close(old);
     unlink(temp.c_str());
     return false;
+}
+
+void HardwareMapping::remove(const std::filesystem::path& machine) {
+    int old = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    ::unlink(state_file(machine).c_str());
+    retire(old);
+}
+
+void wake_broadcast_watches(HardwareState& state) {
+    std::atomic_ref(state.broadcast_wake).fetch_add(1);
+    posix::wake_word(state.broadcast_wake);
+}
+
+bool HardwareMapping::retired() const {
+    return std::atomic_ref(state_->retired).load(std::memory_order_acquire) != 0;
 }
 
 std::unique_ptr<HardwareMapping> HardwareMapping::open(const std::filesystem::path& machine) {
@@ -210,10 +253,10 @@ void hardware_changed() {
 }
 
 std::shared_ptr<HardwareMapping> current_hardware() {
-    // Re-mapped when the machine changed (a test selects another) or was powered anew; the
-    // state file is looked at again at most every 20 ms, as readings are taken far more often.
+    // Mapped again when this process moved to another machine (a test selects one) or the
+    // state was retired (the machine powered off or anew). A state file removed by hand is
+    // noticed at the next look at the file, at most a second later.
     static std::mutex mutex;
-    static std::filesystem::path mapped_dir;
     static std::uint64_t mapped_generation = 0;
     static ino_t mapped_inode = 0;
     static std::shared_ptr<HardwareMapping> mapping;
@@ -222,19 +265,20 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     if (g_hardware_changed.exchange(false)) mapping.reset();
     auto now = std::chrono::steady_clock::now();
     std::uint64_t generation = base::machine_generation();
-    if (mapping && now - checked < std::chrono::milliseconds(20) && generation == mapped_generation)
+    if (mapping && !mapping->retired() && generation == mapped_generation &&
+        now - checked < std::chrono::seconds(1))
         return mapping;
     std::filesystem::path dir = machine_dir();
     checked = now;
-    mapped_generation = generation;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {
         mapping.reset();
         return nullptr;
     }
-    if (!mapping || dir != mapped_dir || st.st_ino != mapped_inode) {
+    if (!mapping || mapping->retired() || generation != mapped_generation ||
+        st.st_ino != mapped_inode) {
         mapping = HardwareMapping::open(dir);
-        mapped_dir = dir;
+        mapped_generation = generation;
         mapped_inode = st.st_ino;
     }
     return mapping;

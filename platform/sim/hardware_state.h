@@ -202,6 +202,7 @@ struct HardwareState {
     std::uint32_t magic;
     std::uint32_t version;
     std::uint32_t size;
+    std::uint32_t retired;  // set when the machine powered off or anew: map the file again
     pthread_mutex_t mutex;
     std::uint32_t processor_count;
     std::uint32_t ac_power;
@@ -214,6 +215,8 @@ struct HardwareState {
     std::uint8_t processor_policy[2]
                                  [kProcessorPolicySize];  // the processor power policy, AC and DC
     std::uint32_t resume_sequence;  // counts the resumes from standby delivered to programs
+    std::uint32_t broadcast_wake;   // moves at each resume and when a watch stops: watches sleep
+                                    // on it
     DriverState drivers[kMaxDrivers];
     FaultState faults[kMaxFaults];
     CallFaultState thread_fault, wmi_fault, power_fault;
@@ -236,8 +239,13 @@ class HardwareMapping {
 public:
     // The state of a powered machine; null when the machine is off or its state is damaged.
     static std::unique_ptr<HardwareMapping> open(const std::filesystem::path& machine);
-    // Writes a new state file from the profile (the machine powers on).
+    // Writes a new state file from the profile (the machine powers on); the state it replaces
+    // is retired.
     static bool create(const std::filesystem::path& machine, const Profile& profile);
+    // Removes the state file (the machine powers off) and retires the state it held.
+    static void remove(const std::filesystem::path& machine);
+    // Whether this state was replaced or removed since it was mapped.
+    bool retired() const;
     ~HardwareMapping();
 
     // Holds the state's mutex; `abandoned` tells that the last owner died holding it.
@@ -259,6 +267,9 @@ private:
     HardwareState* state_;
     std::size_t size_;
 };
+
+// Moves `broadcast_wake` and wakes every watch that sleeps on it, in every process.
+void wake_broadcast_watches(HardwareState& state);
 
 // The state of the machine this process runs on, mapped once per process; null when off.
 std::shared_ptr<HardwareMapping> current_hardware();

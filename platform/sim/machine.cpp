@@ -100,8 +100,8 @@ Result power_on_locked(const fs::path& machine) {
 
 void power_off_locked(const fs::path& machine) {
     hardware_changed();
+    HardwareMapping::remove(machine);
     std::error_code ec;
-    fs::remove(state_file(machine), ec);
     fs::remove_all(objects_dir(machine), ec);
     // Listeners of the debugger output are programs of the host: they keep listening.
 }
