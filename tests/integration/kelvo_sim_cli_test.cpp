@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/debug_output.h"
 #include "platform/devices.h"
 #include "platform/power.h"
@@ -166,6 +167,17 @@ TEST_F(KelvoSim, OffThenStatusShowsAMachineThatIsOff) {
     ASSERT_EQ(status.exit_code, 0);
     EXPECT_NE(status.out.find("power: off"), std::string::npos) << status.out;
     EXPECT_EQ(status.out.find("processors:"), std::string::npos) << status.out;
+}
+
+TEST_F(KelvoSim, ARunningProgramSeesAMachinePoweredOffOrAnewFromOutsideAtOnce) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    ASSERT_EQ(platform::cpu::processor_count(), 2u);
+    auto file = machine_.dir() / "four.toml";
+    { std::ofstream(file) << "[processor]\ncount = 4\n"; }
+    ASSERT_EQ(sim({"boot", "--profile", file.string()}).exit_code, 0);
+    EXPECT_EQ(platform::cpu::processor_count(), 4u) << "the state it had mapped was replaced";
+    ASSERT_EQ(sim({"off"}).exit_code, 0);
+    EXPECT_FALSE(platform::power::get_system_power_status()) << "and then removed";
 }
 
 TEST_F(KelvoSim, RegAddQueryDeleteLikeRegExe) {
