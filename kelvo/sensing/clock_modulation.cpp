@@ -115,15 +115,18 @@ int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results,
         const ThrottleControl& chipset = g_ClockModulation.Chipset;
         bool chipset_on = ModulationEnabled(chipset.Value);
         std::uint32_t chipset_duty = DutyOf(chipset.Value, chipset);
-        line = FormatText("On Demand Clock Modulation [Processor %d] : Chipset: %x-%x  ",
-                          static_cast<int>(processor), chipset_on ? 1u : 0u, chipset_duty);
         const ThrottleControl& own = g_ClockModulation.Processor;
         bool own_on = false;
         std::uint32_t own_duty = 0;
-        if (g_ClockModulation.ProcessorControlEnabled == 1) {
+        bool own_control = g_ClockModulation.ProcessorControlEnabled == 1;
+        if (own_control) {
             own_on = ModulationEnabled(own.Value);
             own_duty = DutyOf(own.Value, own);
-            line += FormatText("Processor: %x-%x", own_on ? 1u : 0u, own_duty);
+        }
+        if (to_results || TraceWanted()) {  // a poll reads every processor with the trace off
+            line = FormatText("On Demand Clock Modulation [Processor %d] : Chipset: %x-%x  ",
+                              static_cast<int>(processor), chipset_on ? 1u : 0u, chipset_duty);
+            if (own_control) line += FormatText("Processor: %x-%x", own_on ? 1u : 0u, own_duty);
         }
         // Both on: the stronger modulation, which is the smaller duty.
         bool own_wins = own_on && (!chipset_on || own_duty < chipset_duty);
@@ -132,7 +135,7 @@ int GetThrottle(std::uint32_t* duty, std::uint32_t processor, bool to_results,
     }
     if (to_results)
         AppendResult(2, line);
-    else
+    else if (!line.empty())
         TraceMessage(line);
     *duty = result;
     if (width) *width = result_width;

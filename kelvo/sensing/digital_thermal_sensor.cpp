@@ -14,10 +14,13 @@ int UpdateDigitalReadOut(std::uint32_t processor, std::uint32_t* readout) {
     if (family_model != 0x6E0 && family_model != 0x6F0 && family_model != 0x660) return 0;
     std::uint32_t word = 0;
     if (!SendReadDts(processor, &word)) return 0;  // traced by the request
-    char line[128];
-    std::snprintf(line, sizeof line, "UpdateDigitalReadOut(): MsrValue Returned = 0x%x, temp = %d",
-                  word, static_cast<int>((word >> 16) & 0x7F));
-    platform::debug::output(line);
+    if (platform::debug::listening()) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "UpdateDigitalReadOut(): MsrValue Returned = 0x%x, temp = %d", word,
+                      static_cast<int>((word >> 16) & 0x7F));
+        platform::debug::output(line);
+    }
     if (word & 0x10) return 0;  // outside the sensor's range
     *readout = (word >> 16) & 0x7F;
     return 1;

@@ -13,8 +13,12 @@ constexpr int TraceBufferSize = 576;
 
 }  // namespace
 
+bool TraceWanted() {
+    return (ReadFlags(g_Settings.OutputFlags) & DebugTrace) && platform::debug::listening();
+}
+
 void TraceMessage(std::string_view text) {
-    if (!(ReadFlags(g_Settings.OutputFlags) & DebugTrace)) return;
+    if (!TraceWanted()) return;
     char line[TraceBufferSize];
     int n = std::snprintf(line, sizeof line, "%s: %.*s\r\n", "kelvo.exe",
                           static_cast<int>(text.size()), text.data());
@@ -24,7 +28,7 @@ void TraceMessage(std::string_view text) {
 }
 
 void TraceFormat(const char* format, ...) {
-    if (!(ReadFlags(g_Settings.OutputFlags) & DebugTrace)) return;
+    if (!TraceWanted()) return;
     char text[MessageBufferSize];
     va_list args;
     va_start(args, format);

@@ -135,10 +135,12 @@ void MonitorPoller::Poll() {
     for (std::uint32_t i = 0; info_status == 0 && i < count; ++i) {
         int cur = static_cast<int>(
             LeWord(info, i * power::ProcessorPowerInformationSize + power::PpiCurrentIdleState));
-        char line[96];
-        std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur,
-                      st.last_cstate[i]);
-        platform::debug::output(line);
+        if (platform::debug::listening()) {
+            char line[96];
+            std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur,
+                          st.last_cstate[i]);
+            platform::debug::output(line);
+        }
         if (cur == st.last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
         if (g_OsCode != 32) run.Emit([&] { ShowCState(cur, static_cast<int>(i)); });
         std::string from = CStateChangeText(st.last_cstate[i]) + " -->", to = CStateChangeText(cur);

@@ -197,16 +197,23 @@ std::uint32_t own_pid() {
 
 }  // namespace
 
+bool listening() {
+    Writers& w = writers();
+    std::lock_guard lock(w.mutex);
+    w.refresh();
+    return !w.fifos.empty();
+}
+
 void output(std::string_view text) {
+    Writers& w = writers();
+    std::lock_guard lock(w.mutex);
+    w.refresh();  // no folder: nobody listens
+    if (w.fifos.empty()) return;
     text = text.substr(0, kMaxRecord - kHeader);
     std::string record(kHeader, '\0');
     put_u32(record, 0, static_cast<std::uint32_t>(text.size()));
     put_u32(record, 4, own_pid());
     record.append(text);
-
-    Writers& w = writers();
-    std::lock_guard lock(w.mutex);
-    w.refresh();  // no folder: nobody listens
     for (auto it = w.fifos.begin(); it != w.fifos.end();) {
         if (write_record(it->second, record) || errno == EAGAIN) {
             ++it;

@@ -32,9 +32,11 @@ TEST_F(DebugOutput, AListenerReceivesEveryLineInOrder) {
 }
 
 TEST_F(DebugOutput, LinesWrittenWhileNobodyListensAreLost) {
+    EXPECT_FALSE(debug::listening());
     debug::output("nobody hears this");
     auto listener = debug::Listener::start();
     ASSERT_TRUE(listener);
+    EXPECT_TRUE(debug::listening()) << "from its start on";
     debug::output("heard");
     auto line = listener->next(kWait);
     ASSERT_TRUE(line);

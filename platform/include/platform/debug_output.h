@@ -13,6 +13,9 @@
 namespace platform::debug {
 
 PLATFORM_API void output(std::string_view text);
+// Whether a line written now reaches a listener: a writer of many lines need not format one
+// that nobody receives.
+PLATFORM_API bool listening();
 
 struct Line {
     std::uint32_t pid = 0;  // the process that wrote it
