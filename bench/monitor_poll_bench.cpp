@@ -8,10 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 #include "app/main_dlg.h"
 #include "app/shared_state.h"
@@ -19,6 +17,7 @@
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
 #include "platform/sim/machine.h"
+#include "platform/thread.h"
 #include "res/resources.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "shared/app_state.h"
@@ -83,9 +82,9 @@ BENCHMARK(BM_MonitorPoll)->Arg(2)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 void BM_MonitorPollAsRun(benchmark::State& state) {
     PolledMachine machine(static_cast<std::uint32_t>(state.range(0)), true);
-    const auto period = std::chrono::milliseconds(state.range(1));
+    std::stop_source run;
     for (auto _ : state) {
-        std::this_thread::sleep_for(period);
+        platform::sleep_unless_stopped(run.get_token(), static_cast<std::uint32_t>(state.range(1)));
         double cpu = ThreadCpuSeconds();
         machine.Poll();
         state.SetIterationTime(ThreadCpuSeconds() - cpu);
@@ -99,14 +98,15 @@ BENCHMARK(BM_MonitorPollAsRun)
     ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);
 
-// What a poll is compared with: a thread that sleeps the same period and does nothing. Its CPU
-// time per wake (the kernel's timer and scheduling, counted to the thread) is in every poll of
-// the real program's poll thread too, which the figures above leave out.
+// What a poll is compared with: a thread that sleeps the same period as the poll thread sleeps
+// and does nothing. Its CPU time per wake (the kernel's timer and scheduling, counted to the
+// thread) is in every poll of the real program's poll thread too, which the figures above leave
+// out.
 void BM_IdleWake(benchmark::State& state) {
-    const auto period = std::chrono::milliseconds(state.range(0));
+    std::stop_source run;
     for (auto _ : state) {
         double cpu = ThreadCpuSeconds();
-        std::this_thread::sleep_for(period);
+        platform::sleep_unless_stopped(run.get_token(), static_cast<std::uint32_t>(state.range(0)));
         state.SetIterationTime(ThreadCpuSeconds() - cpu);
     }
     state.counters["poll_period_ms"] = static_cast<double>(state.range(0));

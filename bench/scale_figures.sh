@@ -5,14 +5,18 @@
 #   fsync      fsync and fdatasync calls of one `kelvo-cli info`, all its processes (strace)
 #   first_ms   kelvo started to the first DTS reading in the window (CPU 0's field)
 #   poll_us    CPU time of kelvo's poll thread per poll, polling every 100 ms
+#   kelvo_us   CPU time of the whole kelvo process (every thread) per poll
 #   log_kib    the driver request logs the machine keeps after those polls, as files in drivers/
 #              or as the lines `kelvo-sim trace --requests` prints
-# Usage: bench/scale_figures.sh [SECONDS]   (seconds of polling per row, default 8)
+# Usage: bench/scale_figures.sh [SECONDS [PROCESSORS...]]   (seconds of polling per row, default
+# 8; processor counts, default 1 2 4 8 16 32)
 # Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it. strace is optional.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${KELVO_BUILD_DIR:-$root/build}/bin"
 seconds="${1:-8}"
+shift $(($# > 0 ? 1 : 0))
+sizes=("${@:-1 2 4 8 16 32}")
 period_ms=100
 export QT_QPA_PLATFORM=offscreen
 
@@ -81,8 +85,12 @@ row() {
   sleep "$seconds"
   thread_times "$kelvo_pid" >"$work/after"
   # The poll thread: the busiest thread but the GUI thread (whose id is the process's).
-  poll=$(join "$work/before" "$work/after" | awk -v main="$kelvo_pid" -v polls=$((seconds * 1000 / period_ms)) \
+  local polls=$((seconds * 1000 / period_ms))
+  poll=$(join "$work/before" "$work/after" | awk -v main="$kelvo_pid" -v polls=$polls \
     '$1 != main && $3 - $2 > best { best = $3 - $2 } END { printf "%.0f", best / polls / 1000 }')
+  # Every thread, those started since the first look counted from nothing.
+  whole=$(join -a 2 "$work/before" "$work/after" | awk -v polls=$polls \
+    '{ total += NF == 3 ? $3 - $2 : $2 } END { printf "%.0f", total / polls / 1000 }')
   local files kept
   files=$(du -sk "$machine/drivers" 2>/dev/null | cut -f1)
   kept=$(sim trace --requests 2>/dev/null | wc -c)
@@ -92,9 +100,15 @@ row() {
   kill -KILL "$kelvo_pid" 2>/dev/null
   wait "$kelvo_pid" 2>/dev/null
   kelvo_pid=""
-  echo "| $n | $info | $fsyncs | $first | $poll | ${log:-0} |"
+  echo "| $n | $info | $fsyncs | $first | $poll | $whole | ${log:-0} |"
 }
 
-echo "| processors | info_ms | fsync | first_ms | poll_us | log_kib |"
-echo "|---|---|---|---|---|---|"
-for n in 1 2 4 8 16 32; do row "$n"; done
+echo "| processors | info_ms | fsync | first_ms | poll_us | kelvo_us | log_kib |"
+echo "|---|---|---|---|---|---|---|"
+for n in ${sizes[*]}; do row "$n"; done
+# Beside it, what any thread of this host pays to wake from the same sleep doing nothing.
+if [ -x "$bin/monitor_poll_bench" ]; then
+  "$bin/monitor_poll_bench" --benchmark_filter=IdleWake 2>/dev/null |
+    awk -v period=$period_ms '/^BM_IdleWake/ {
+      printf "a thread waking every %d ms to do nothing: %s %s of CPU per wake\n", period, $2, $3 }'
+fi

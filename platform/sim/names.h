@@ -12,6 +12,7 @@ constexpr char fold_case(char c) {
 
 constexpr bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (a == b) return true;  // as a name was written is how it is asked for, mostly
     for (std::size_t i = 0; i < a.size(); ++i)
         if (fold_case(a[i]) != fold_case(b[i])) return false;
     return true;
