@@ -8,7 +8,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/machine_dirs.h"
 #include "platform/thread.h"
 #include "posix/hooks.h"
 #include "posix/shared_word.h"
@@ -31,10 +30,10 @@ struct BroadcastWatch::Impl {
     std::shared_ptr<sim::HardwareMapping> watched;  // whose word the thread sleeps on
     std::unique_ptr<Thread> thread;
 
-    // `counted` is the state `seen` was counted on, in machine `generation`: a machine powered
-    // anew counts from nothing, and one that is off delivers nothing.
+    // `counted` is the state `seen` was counted on: a machine powered anew counts from nothing,
+    // and one that is off delivers nothing.
     void watch(const std::stop_token& stop, std::shared_ptr<sim::HardwareMapping> counted,
-               std::uint32_t seen, std::uint64_t generation) {
+               std::uint32_t seen) {
         // A stop moves the word the thread sleeps on, so it cannot be missed between the look
         // at the stop and the sleep.
         std::stop_callback on_stop(stop, [this] {
@@ -55,14 +54,9 @@ struct BroadcastWatch::Impl {
             if (stop.stop_requested()) break;
             std::uint32_t now = resume_count(hw.get());
             if (hw != counted) {
-                // Another state of the same machine was powered on with no resume counted;
-                // another machine counted its own before this process moved to it.
-                if (std::uint64_t g = base::machine_generation(); g != generation) {
-                    generation = g;
-                    seen = now;
-                } else {
-                    seen = 0;
-                }
+                // A state that follows a retired one (or none) is a power-on since, which counted
+                // its resumes from nothing; a machine this process moved to counted its own.
+                seen = !counted || counted->retired() ? 0 : now;
                 counted = hw;
             }
             if (now != seen) {
@@ -82,12 +76,11 @@ BroadcastWatch::BroadcastWatch(std::function<void(std::uint32_t)> handler)
     : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::make_shared<std::function<void(std::uint32_t)>>(std::move(handler));
     // Counted from now: a resume while the thread starts is not missed.
-    std::uint64_t generation = base::machine_generation();
     auto hw = sim::current_hardware();
     std::uint32_t seen = resume_count(hw.get());
     impl_->thread = std::make_unique<Thread>(
-        [impl = impl_.get(), hw = std::move(hw), seen, generation](std::stop_token stop) mutable {
-            impl->watch(stop, std::move(hw), seen, generation);
+        [impl = impl_.get(), hw = std::move(hw), seen](std::stop_token stop) mutable {
+            impl->watch(stop, std::move(hw), seen);
         });
 }
 
