@@ -5,4 +5,8 @@
 #include "shared/trace.h"
 
 void AppendResult(unsigned, std::string_view) {}
+bool TraceWanted() {
+    return false;
+}
 void TraceMessage(std::string_view) {}
+void TraceFormat(const char*, ...) {}
