@@ -25,7 +25,27 @@ busy="${5:-20}" saves="${6:-100}" logs="${7:-20}"
 export QT_QPA_PLATFORM=offscreen
 
 work="$(mktemp -d)"
-trap 'pkill -KILL -f "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# Every process this script starts in the background, ended at exit if it still runs; kelvo and
+# kelvo-cli end their workloads themselves. A signal ends a wait for one of them at once.
+started=()
+end_started() {
+  local p
+  for p in ${started[@]+"${started[@]}"}; do
+    # Still ours: its parent is this shell, so the id was not taken by somebody else's process.
+    [ "$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | cut -d' ' -f2)" = "$$" ] && kill -KILL "$p" 2>/dev/null
+  done
+}
+trap 'end_started; rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Runs a command in the background as one of ours and waits for it: its exit status.
+run() {
+  "$@" &
+  started+=($!)
+  wait $!
+}
 
 sim() { "$bin/kelvo-sim" --machine "$machine" "$@"; }
 
@@ -42,6 +62,7 @@ fresh_machine() {
 start_kelvo() {
   KELVO_MACHINE="$machine" "$bin/kelvo" >/dev/null 2>&1 &
   kelvo_pid=$!
+  started+=($kelvo_pid)
 }
 
 # Waits up to 20 s for the pane to show TEXT.
@@ -160,6 +181,7 @@ zelka_at_once() {
   rm -f "$work"/load.*
   for i in $(seq "$loads"); do
     KELVO_MACHINE="$machine" "$bin/zelka_client" "$@" >"$work/load.$i" 2>&1 &
+    started+=($!)
   done
   wait
   loaded=$(cat "$work"/load.* | grep -c '^load ok')
@@ -185,6 +207,7 @@ run_starts() {
   for i in $(seq "$starts"); do
     KELVO_MACHINE="$machine" "$bin/kelvo" >/dev/null 2>&1 &
     pids+=($!)
+    started+=($!)
   done
   wait_pane "Polling Period"
   sleep 1
@@ -226,9 +249,10 @@ run_busy() {
   for i in $(seq "$count"); do
     bash -c 'while :; do :; done' &
     spinners+=($!)
+    started+=($!)
   done
   for i in $(seq "$busy"); do
-    KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels TDP%,50% --cores dual --duration 1 >/dev/null 2>&1
+    run env KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels TDP%,50% --cores dual --duration 1 >/dev/null 2>&1
     status=$?
     if [ "$status" = 3 ]; then
       throttled=$((throttled + 1))
@@ -260,6 +284,7 @@ run_saves() {
     before=${#temporaries[@]}
     "$bin/kelvo-sim" --machine "$machine" reg add "$key" Count REG_DWORD "$i" >/dev/null 2>&1 &
     pid=$!
+    started+=($pid)
     for j in $(seq 100000); do
       temporaries=("$machine"/registry/.HKLM.reg.*)
       if [ ${#temporaries[@]} -gt "$before" ]; then
@@ -292,6 +317,7 @@ run_logs() {
     log="$work/log.$i.csv"
     KELVO_MACHINE="$machine" "$bin/kelvo-cli" monitor --poll 20 --duration 30 --log "$log" >/dev/null 2>&1 &
     pid=$!
+    started+=($pid)
     sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
     sleep 0.5
     kill -KILL "$pid" 2>/dev/null
