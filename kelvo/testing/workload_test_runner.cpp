@@ -125,15 +125,21 @@ void WaitUntilColumnRuns(const std::stop_token& stop, std::uint32_t column) {
         platform::sleep_unless_stopped(stop, 10);
 }
 
+// Processor 0's or 1's workload ended or was stopped by somebody else.
+bool WorkloadLost(std::uint32_t processor) {
+    WorkloadState state = processor < 2 ? WorkloadStateOf(processor) : WorkloadState::None;
+    return state == WorkloadState::Ended || state == WorkloadState::Stopped;
+}
+
 // A workload of the column that ended or was stopped by somebody else: its processor falls to
 // idle, which is no throttle. Its results line; none while each of them runs.
 std::optional<std::string> LostWorkload(std::uint32_t column) {
     for (std::uint32_t p = 0; p < 2; ++p) {
         if (column != p && column != 2) continue;
-        WorkloadState state = WorkloadStateOf(p);
-        if (state == WorkloadState::Ended || state == WorkloadState::Stopped)
-            return Stamp(FormatText("  workload of processor %d %s", static_cast<int>(p),
-                                    state == WorkloadState::Ended ? "ended" : "stopped"));
+        if (!WorkloadLost(p)) continue;
+        bool ended = WorkloadStateOf(p) == WorkloadState::Ended;  // a stopped one may end since
+        return Stamp(FormatText("  workload of processor %d %s", static_cast<int>(p),
+                                ended ? "ended" : "stopped"));
     }
     return std::nullopt;
 }
@@ -163,11 +169,6 @@ void StopColumn(std::uint32_t column) {
     if (!burnix) return;
     if (column == 0 || column == 2) burnix->Stop(0);
     if (column == 1 || column == 2) burnix->Stop(1);
-}
-
-bool WorkloadLost(std::uint32_t processor) {
-    WorkloadState state = processor < 2 ? WorkloadStateOf(processor) : WorkloadState::None;
-    return state == WorkloadState::Ended || state == WorkloadState::Stopped;
 }
 
 // With the poll option the thread polls when the run signals MonitorEvent and reports through
