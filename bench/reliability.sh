@@ -14,18 +14,56 @@
 #   saves   kelvo-sim's registry writes killed during their save of a grown hive: writes cut
 #           short, hives left damaged, temporary files left once the hive was opened again
 #   logs    kelvo-cli monitors killed while they log every 20 ms: rows torn or cut short
-# Usage: bench/reliability.sh [KILLS] [STOPS] [LOADS] [STARTS] [BUSY] [SAVES] [LOGS]
-#        (defaults 40 20 20 20 20 100 20: a few minutes in all)
+#   holders kelvo-sim boot and off under a running window and under a running kelvo-cli test
+#           (boot, off, boot --profile hot-room in turn): refused and accepted ones, and the
+#           test's false throttle verdicts (exit 3)
+#   links   each machine file (the hives, profile.toml, the hardware state, the kernel image)
+#           a link to a file outside the machine, then reg add and boot: targets overwritten
+#   deepkeys boot --profile and play of files with a 100,000-part dotted key or table header:
+#           crashes (exit >= 128) and clean refusals
+#   fulldisk a small full tmpfs (skipped, with the reason, where it cannot be mounted): SIGBUS
+#           deaths at start; a logged test filling it: SIGBUS deaths, rows lost with exit 0,
+#           failures reported
+#   boxsig  SIGTERM, SIGINT and SIGHUP to kelvo with a start-up box open (win98, not-admin):
+#           kelvos still alive 10 s later
+#   lostwork a kelvo-cli test's workload killed or stopped (SIGSTOP) during its level: false
+#           throttle verdicts (exit 3)
+# Usage: bench/reliability.sh [KILLS] [STOPS] [LOADS] [STARTS] [BUSY] [SAVES] [LOGS] [HOLDERS]
+#                             [LINKS] [DEEPKEYS] [FULLDISK] [BOXSIG] [LOSTWORK]
+#        (defaults 40 20 20 20 20 100 20 3 1 2 3 1 6: a few minutes in all; 0 skips a case)
 # Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${KELVO_BUILD_DIR:-$root/build}/bin"
 kills="${1:-40}" stops="${2:-20}" loads="${3:-20}" starts="${4:-20}"
 busy="${5:-20}" saves="${6:-100}" logs="${7:-20}"
+holders="${8:-3}" links="${9:-1}" deepkeys="${10:-2}" fulldisk="${11:-3}" boxsig="${12:-1}"
+lostwork="${13:-6}"
+ulimit -c 0  # the crashes it counts leave no core files
 export QT_QPA_PLATFORM=offscreen
 
 work="$(mktemp -d)"
-trap 'pkill -KILL -f "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# Every process this script starts in the background, ended at exit if it still runs; kelvo and
+# kelvo-cli end their workloads themselves. A signal ends a wait for one of them at once.
+started=()
+end_started() {
+  local p
+  for p in ${started[@]+"${started[@]}"}; do
+    # Still ours: its parent is this shell, so the id was not taken by somebody else's process.
+    [ "$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | cut -d' ' -f2)" = "$$" ] && kill -KILL "$p" 2>/dev/null
+  done
+}
+trap 'end_started; release_full_disk; rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Runs a command in the background as one of ours and waits for it: its exit status.
+run() {
+  "$@" &
+  started+=($!)
+  wait $!
+}
 
 sim() { "$bin/kelvo-sim" --machine "$machine" "$@"; }
 
@@ -42,6 +80,7 @@ fresh_machine() {
 start_kelvo() {
   KELVO_MACHINE="$machine" "$bin/kelvo" >/dev/null 2>&1 &
   kelvo_pid=$!
+  started+=($kelvo_pid)
 }
 
 # Waits up to 20 s for the pane to show TEXT.
@@ -160,6 +199,7 @@ zelka_at_once() {
   rm -f "$work"/load.*
   for i in $(seq "$loads"); do
     KELVO_MACHINE="$machine" "$bin/zelka_client" "$@" >"$work/load.$i" 2>&1 &
+    started+=($!)
   done
   wait
   loaded=$(cat "$work"/load.* | grep -c '^load ok')
@@ -185,6 +225,7 @@ run_starts() {
   for i in $(seq "$starts"); do
     KELVO_MACHINE="$machine" "$bin/kelvo" >/dev/null 2>&1 &
     pids+=($!)
+    started+=($!)
   done
   wait_pane "Polling Period"
   sleep 1
@@ -226,9 +267,10 @@ run_busy() {
   for i in $(seq "$count"); do
     bash -c 'while :; do :; done' &
     spinners+=($!)
+    started+=($!)
   done
   for i in $(seq "$busy"); do
-    KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels TDP%,50% --cores dual --duration 1 >/dev/null 2>&1
+    run env KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels TDP%,50% --cores dual --duration 1 >/dev/null 2>&1
     status=$?
     if [ "$status" = 3 ]; then
       throttled=$((throttled + 1))
@@ -260,6 +302,7 @@ run_saves() {
     before=${#temporaries[@]}
     "$bin/kelvo-sim" --machine "$machine" reg add "$key" Count REG_DWORD "$i" >/dev/null 2>&1 &
     pid=$!
+    started+=($pid)
     for j in $(seq 100000); do
       temporaries=("$machine"/registry/.HKLM.reg.*)
       if [ ${#temporaries[@]} -gt "$before" ]; then
@@ -292,6 +335,7 @@ run_logs() {
     log="$work/log.$i.csv"
     KELVO_MACHINE="$machine" "$bin/kelvo-cli" monitor --poll 20 --duration 30 --log "$log" >/dev/null 2>&1 &
     pid=$!
+    started+=($pid)
     sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
     sleep 0.5
     kill -KILL "$pid" 2>/dev/null
@@ -308,6 +352,274 @@ run_logs() {
   rm -rf "$machine"
 }
 
+# Waits up to 20 s for processor CPU to run a workload: workload_pid is its process id.
+wait_workload() {
+  local i
+  for i in $(seq 200); do
+    workload_pid="$(sim status 2>/dev/null | sed -n "s/^cpu $1 now:.*, workload \([0-9]*\).*/\1/p")"
+    [ -n "$workload_pid" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A kelvo-cli test with ARGS in the background on the machine: cli_pid.
+start_cli_test() {
+  KELVO_MACHINE="$machine" "$bin/kelvo-cli" test "$@" >"$work/cli.out" 2>"$work/cli.err" &
+  cli_pid=$!
+  started+=($cli_pid)
+}
+
+# Waits up to 60 s for it to end: cli_status is its exit status, or "hung" (it is killed then).
+wait_cli() {
+  local i
+  for i in $(seq 600); do
+    if ! kill -0 "$cli_pid" 2>/dev/null; then
+      { wait "$cli_pid"; } 2>/dev/null
+      cli_status=$?
+      return
+    fi
+    sleep 0.1
+  done
+  kill -KILL "$cli_pid" 2>/dev/null
+  { wait "$cli_pid"; } 2>/dev/null
+  cli_status=hung
+}
+
+# `kelvo-sim boot` and `off` under a running window, then boot, off and a hot-room boot in turn
+# under a running kelvo-cli test of a level that never throttles on the default notebook.
+run_holders() {
+  [ "$holders" -gt 0 ] || return 0
+  local i verb window_refused=0 window_accepted=0 test_refused=0 test_accepted=0 tests=0 throttles=0
+  local -a under_test
+  for i in $(seq "$holders"); do
+    if fresh_machine; then
+      start_kelvo
+      if wait_pane "Polling Period"; then
+        for verb in boot off; do
+          if sim "$verb" >/dev/null 2>&1; then
+            window_accepted=$((window_accepted + 1))
+          else
+            window_refused=$((window_refused + 1))
+          fi
+        done
+      fi
+      kill -TERM "$kelvo_pid" 2>/dev/null  # ends it in order, as Exit does
+      wait_kelvo
+      rm -rf "$machine"
+    fi
+    case $((i % 3)) in
+      1) under_test=(boot) ;;
+      2) under_test=(off) ;;
+      *) under_test=(boot --profile hot-room) ;;
+    esac
+    fresh_machine || continue
+    start_cli_test --levels 50% --cores 0 --duration 3 --poll 100 --poll-for-changes
+    if wait_workload 0; then
+      sleep 0.5
+      if sim "${under_test[@]}" >/dev/null 2>&1; then
+        test_accepted=$((test_accepted + 1))
+      else
+        test_refused=$((test_refused + 1))
+      fi
+      wait_cli
+      tests=$((tests + 1))
+      [ "$cli_status" = 3 ] && throttles=$((throttles + 1))
+    else
+      kill -KILL "$cli_pid" 2>/dev/null
+      { wait "$cli_pid"; } 2>/dev/null
+    fi
+    rm -rf "$machine"
+  done
+  printf '%-8s %4d boots and offs under a running window: %d refused, %d accepted; %d boots, offs and hot-room boots under a running kelvo-cli test: %d refused, %d accepted, %d false throttle verdicts (exit 3)\n' \
+    holders $((window_refused + window_accepted)) "$window_refused" "$window_accepted" "$tests" \
+    "$test_refused" "$test_accepted" "$throttles"
+}
+
+# Each machine file replaced by a link to a file outside the machine, then a registry write to
+# each hive and a boot: link targets whose text changed.
+run_links() {
+  [ "$links" -gt 0 ] || return 0
+  local files=(registry/HKCU.reg registry/HKLM.reg profile.toml hardware.state
+    drive_c/WINDOWS/System32/NTOSKRNL.exe)
+  local i file target planted=0 overwritten=0 mark="a file outside the machine"
+  for i in $(seq "$links"); do
+    for file in "${files[@]}"; do
+      fresh_machine || continue
+      target="$work/outside.$(basename "$file")"
+      echo "$mark" >"$target"
+      rm -f "$machine/$file" && ln -s "$target" "$machine/$file" || continue
+      planted=$((planted + 1))
+      sim reg add 'HKCU\Software\Bench' Value REG_DWORD "$i" >/dev/null 2>&1
+      sim reg add 'HKLM\Software\Bench' Value REG_DWORD "$i" >/dev/null 2>&1
+      sim boot >/dev/null 2>&1
+      [ "$(cat "$target" 2>/dev/null)" = "$mark" ] || overwritten=$((overwritten + 1))
+      rm -rf "$machine" "$target"
+    done
+  done
+  printf '%-8s %4d links planted at machine files (%s), then reg add to both hives and boot: %d targets overwritten\n' \
+    links "$planted" "${files[*]}" "$overwritten"
+}
+
+# Profiles and play files of 100,000-part keys, a dotted key and a table header: crashes (exit
+# 128 or more), clean refusals, and files taken.
+run_deepkeys() {
+  [ "$deepkeys" -gt 0 ] || return 0
+  fresh_machine || return
+  local dotted="$work/dotted.toml" header="$work/header.toml" i file status runs=0
+  local crashes=0 refused=0 accepted=0
+  awk 'BEGIN { for (i = 1; i < 100000; i++) printf "k."; print "k = 1" }' >"$dotted"
+  awk 'BEGIN { printf "["; for (i = 1; i < 100000; i++) printf "k."; print "k]"; print "x = 1" }' >"$header"
+  for i in $(seq "$deepkeys"); do
+    for file in "$dotted" "$header"; do
+      for verb in boot play; do
+        if [ "$verb" = boot ]; then
+          sim boot --profile "$file" >/dev/null 2>&1
+        else
+          sim play "$file" >/dev/null 2>&1
+        fi
+        status=$?
+        runs=$((runs + 1))
+        if [ "$status" -ge 128 ]; then
+          crashes=$((crashes + 1))
+        elif [ "$status" -ne 0 ]; then
+          refused=$((refused + 1))
+        else
+          accepted=$((accepted + 1))
+        fi
+      done
+    done
+  done
+  printf '%-8s %4d boots and plays of 100,000-part keys (dotted key, table header; %d KB): %d crashed (exit >= 128), %d refused cleanly, %d taken\n' \
+    deepkeys "$runs" $(($(wc -c <"$dotted") / 1024)) "$crashes" "$refused" "$accepted"
+  rm -rf "$machine"
+}
+
+full_mount=""
+release_full_disk() {
+  [ -n "$full_mount" ] && umount "$full_mount" 2>/dev/null
+  full_mount=""
+}
+
+# Fills the mounted disk, leaving KB kilobytes free.
+fill_disk() {
+  rm -f "$full_mount/fill"
+  dd if=/dev/zero of="$full_mount/fill" bs=64k >/dev/null 2>&1
+  [ "$1" -gt 0 ] && truncate -s "-$(($1 * 1024))" "$full_mount/fill"
+}
+
+# A small tmpfs filled: kelvo-cli info on a machine kept there; then a logged test whose log
+# there fills the disk (its machine elsewhere), its rows against the polls its JSON lines show.
+run_fulldisk() {
+  [ "$fulldisk" -gt 0 ] || return 0
+  local mnt="$work/full" why
+  mkdir -p "$mnt"
+  if ! why="$(mount -t tmpfs -o size=16m tmpfs "$mnt" 2>&1)"; then
+    printf '%-8s skipped: a small tmpfs could not be mounted (%s)\n' fulldisk "${why:-mount refused}"
+    return 0
+  fi
+  full_mount="$mnt"
+  local i status polls rows start_sigbus=0 start_refused=0 start_ran=0
+  local log_sigbus=0 silent=0 reported=0 otherwise=0
+  for i in $(seq "$fulldisk"); do
+    rm -rf "${mnt:?}"/*
+    machine="$mnt/machine"
+    mkdir -p "$machine"
+    if sim boot >/dev/null 2>&1; then
+      fill_disk 0
+      run env KELVO_MACHINE="$machine" "$bin/kelvo-cli" info >/dev/null 2>&1
+      status=$?
+      if [ "$status" = 135 ]; then
+        start_sigbus=$((start_sigbus + 1))
+      elif [ "$status" = 0 ]; then
+        start_ran=$((start_ran + 1))
+      else
+        start_refused=$((start_refused + 1))
+      fi
+    fi
+    rm -rf "${mnt:?}"/*
+    fresh_machine || continue
+    fill_disk 4
+    run env KELVO_MACHINE="$machine" "$bin/kelvo-cli" test --levels 50%,55% --cores 0 --duration 2 \
+      --poll 20 --log "$mnt/run.csv" --json >"$work/full.jsonl" 2>"$work/full.err"
+    status=$?
+    polls=$(grep -c '"type":"sample"' "$work/full.jsonl")
+    rows=$(($(tail -n +2 "$mnt/run.csv" 2>/dev/null | wc -l)))
+    if [ "$status" = 135 ]; then
+      log_sigbus=$((log_sigbus + 1))
+    elif [ "$status" != 0 ] && grep -qiE 'log|disk|space' "$work/full.err"; then
+      reported=$((reported + 1))
+    elif [ "$status" = 0 ] && [ "$rows" -lt "$polls" ]; then
+      silent=$((silent + 1))
+    else
+      otherwise=$((otherwise + 1))
+    fi
+    rm -rf "$machine"
+  done
+  release_full_disk
+  printf '%-8s %4d full disks (16 MB tmpfs): kelvo-cli info at start %d SIGBUS deaths, %d refused, %d ran; logged tests filling it %d SIGBUS deaths, %d silent row losses with exit 0, %d reported failures, %d otherwise\n' \
+    fulldisk "$fulldisk" "$start_sigbus" "$start_refused" "$start_ran" "$log_sigbus" "$silent" "$reported" "$otherwise"
+}
+
+# SIGTERM, SIGINT and SIGHUP each sent to kelvo while its start-up box is open (Windows 98, a
+# user without administrator rights): kelvos still alive 10 s later.
+run_boxsig() {
+  [ "$boxsig" -gt 0 ] || return 0
+  local i profile sig j sent=0 alive=0
+  for i in $(seq "$boxsig"); do
+    for profile in win98 not-admin; do
+      for sig in TERM INT HUP; do
+        machine="$(mktemp -d "$work/machine.XXXX")"
+        sim boot --profile "$profile" >/dev/null || continue
+        start_kelvo
+        if sim ui box --timeout 20 >/dev/null 2>&1; then
+          sent=$((sent + 1))
+          kill -"$sig" "$kelvo_pid" 2>/dev/null
+          for j in $(seq 100); do
+            kill -0 "$kelvo_pid" 2>/dev/null || break
+            sleep 0.1
+          done
+          kill -0 "$kelvo_pid" 2>/dev/null && alive=$((alive + 1))
+        fi
+        kill -KILL "$kelvo_pid" 2>/dev/null
+        { wait "$kelvo_pid"; } 2>/dev/null
+        rm -rf "$machine"
+      done
+    done
+  done
+  printf '%-8s %4d signals (SIGTERM, SIGINT, SIGHUP) to kelvo with a start-up box open (win98, not-admin): %d still alive after 10 s\n' \
+    boxsig "$sent" "$alive"
+}
+
+# kelvo-cli tests with the poll option whose workload is killed or stopped (SIGKILL and SIGSTOP
+# in turn) once its level runs: false throttle verdicts (exit 3), and tests ended with 1.
+run_lostwork() {
+  [ "$lostwork" -gt 0 ] || return 0
+  fresh_machine || return
+  local i way throttles=0 ended=0 otherwise=0
+  for i in $(seq "$lostwork"); do
+    way=$([ $((i % 2)) -eq 1 ] && echo KILL || echo STOP)
+    start_cli_test --levels 100% --cores 0 --duration 30 --poll 100 --poll-for-changes
+    if ! wait_workload 0; then
+      otherwise=$((otherwise + 1))
+      kill -KILL "$cli_pid" 2>/dev/null
+      { wait "$cli_pid"; } 2>/dev/null
+      continue
+    fi
+    sleep 0.5  # the level's first poll has taken its baseline under load
+    kill -"$way" "$workload_pid" 2>/dev/null
+    wait_cli
+    case "$cli_status" in
+      3) throttles=$((throttles + 1)) ;;
+      1) ended=$((ended + 1)) ;;
+      *) otherwise=$((otherwise + 1)) ;;
+    esac
+  done
+  printf '%-8s %4d workloads killed or stopped (SIGKILL and SIGSTOP in turn) during a kelvo-cli test: %d false throttle verdicts (exit 3), %d ended with 1, %d otherwise\n' \
+    lostwork "$lostwork" "$throttles" "$ended" "$otherwise"
+  rm -rf "$machine"
+}
+
 echo "reliability on $(nproc) processors, $(date -u +%FT%TZ)"
 run_kills 2>/dev/null  # without the shell's notices of the killed programs
 run_stops
@@ -317,3 +629,9 @@ run_planted
 run_busy
 run_saves 2>/dev/null
 run_logs 2>/dev/null
+run_holders 2>/dev/null
+run_links
+run_deepkeys
+run_fulldisk 2>/dev/null
+run_boxsig 2>/dev/null
+run_lostwork 2>/dev/null

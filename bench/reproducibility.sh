@@ -17,16 +17,33 @@ stop_spinners() {
   wait "${spinners[@]}" 2>/dev/null
   spinners=()
 }
-trap 'stop_spinners; pkill -KILL -f "$work" 2>/dev/null; rm -rf "$work"' EXIT
+# The kelvo-cli runs, each ended at exit if it still runs (it ends its workloads itself); a
+# signal ends the wait for one at once.
+started=()
+end_started() {
+  local p
+  for p in ${started[@]+"${started[@]}"}; do
+    # Still ours: its parent is this shell, so the id was not taken by somebody else's process.
+    [ "$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | cut -d' ' -f2)" = "$$" ] && kill -KILL "$p" 2>/dev/null
+  done
+}
+trap 'stop_spinners; end_started; rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
-# One run on a fresh machine: "LEVEL STATUS BUSY_S THROTTLE_S".
+# One run on a fresh machine: run_line is "LEVEL STATUS BUSY_S THROTTLE_S", empty when the
+# machine could not be booted.
 one_run() {
+  run_line=""
   local machine
   machine="$(mktemp -d "$work/machine.XXXX")"
   "$bin/kelvo-sim" --machine "$machine" boot --profile "$profile" \
     --acceleration "$acceleration" >/dev/null || return 1
   "$bin/kelvo-cli" --machine "$machine" test --levels TDP%,50% --cores dual --duration 60 \
-    --json >"$machine/run.jsonl" 2>/dev/null
+    --json >"$machine/run.jsonl" 2>/dev/null &
+  started+=($!)
+  wait $!
   local status=$?
   local level
   level="$(tail -1 "$machine/run.jsonl" | sed -n 's/.*"throttled_levels":\["\([^"]*\)".*/\1/p')"
@@ -34,14 +51,15 @@ one_run() {
   local firsts
   firsts="$("$bin/kelvo-sim" --machine "$machine" status |
     sed -n 's/^cpu 0 frequency: .*first busy at model \([0-9.]*\) s, first throttled at \([0-9.]*\) s$/\1 \2/p')"
-  echo "${level:-none} $status ${firsts:-- -}"
+  run_line="${level:-none} $status ${firsts:-- -}"
 }
 
 run_set() {
   local name="$1" k line busy first
   local -a times=()
   for k in $(seq "$runs"); do
-    line="$(one_run)"
+    one_run
+    line="$run_line"
     read -r level status busy first <<<"$line"
     local took="-"
     if [ "$first" != "-" ]; then

@@ -72,6 +72,20 @@ struct Burnix {
         return 0;
     }
     static std::uint32_t Exit() { return 0; }
+    static WorkloadState State(std::uint32_t p) {
+        using platform::processes::ProcessState;
+        std::lock_guard lock(Table().lock);
+        if (p >= MaxProcessors || !Table().Process[p]) return WorkloadState::None;
+        switch (Table().Process[p]->state()) {
+            case ProcessState::Running:
+                return WorkloadState::Running;
+            case ProcessState::Stopped:
+                return WorkloadState::Stopped;
+            case ProcessState::Ended:
+                break;
+        }
+        return WorkloadState::Ended;
+    }
     static std::uint32_t Pid(std::uint32_t p) {
         std::lock_guard lock(Table().lock);
         return p < MaxProcessors && Table().Process[p] ? Table().Process[p]->pid() : 0;
@@ -111,6 +125,17 @@ std::uint32_t WorkloadProcessId(std::uint32_t processor) {
             return Burnix<1>::Pid(processor);
         default:
             return 0;
+    }
+}
+
+WorkloadState WorkloadStateOf(std::uint32_t processor) {
+    switch (g_WorkloadClass) {
+        case WorkloadClass::Obrin:
+            return Burnix<0>::State(processor);
+        case WorkloadClass::Dunmar:
+            return Burnix<1>::State(processor);
+        default:
+            return WorkloadState::None;
     }
 }
 

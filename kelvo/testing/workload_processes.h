@@ -24,6 +24,11 @@ void StopWorkload(std::uint32_t processor);
 
 // The pid of the workload running on `processor`, 0 for none (for tests and status).
 std::uint32_t WorkloadProcessId(std::uint32_t processor);
+// What became of the workload started on `processor`: none was (or it was stopped by us since),
+// it runs, it is stopped by a signal, or it ended without being stopped by us.
+enum class WorkloadState { None, Running, Stopped, Ended };
+WorkloadState WorkloadStateOf(std::uint32_t processor);
+
 // No workload was started on `processor`, or it runs pinned to it on the machine, which counts
 // its load from then on.
 bool WorkloadSettled(std::uint32_t processor);

@@ -1,5 +1,6 @@
 #include "testing/workload_test_runner.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -124,6 +125,45 @@ void WaitUntilColumnRuns(const std::stop_token& stop, std::uint32_t column) {
         platform::sleep_unless_stopped(stop, 10);
 }
 
+// Processor 0's or 1's workload ended or was stopped by somebody else.
+bool WorkloadLost(std::uint32_t processor) {
+    WorkloadState state = processor < 2 ? WorkloadStateOf(processor) : WorkloadState::None;
+    return state == WorkloadState::Ended || state == WorkloadState::Stopped;
+}
+
+// A workload of the column that ended or was stopped by somebody else: its processor falls to
+// idle, which is no throttle. Its results line; none while each of them runs.
+std::optional<std::string> LostWorkload(std::uint32_t column) {
+    for (std::uint32_t p = 0; p < 2; ++p) {
+        if (column != p && column != 2) continue;
+        if (!WorkloadLost(p)) continue;
+        bool ended = WorkloadStateOf(p) == WorkloadState::Ended;  // a stopped one may end since
+        return Stamp(FormatText("  workload of processor %d %s", static_cast<int>(p),
+                                ended ? "ended" : "stopped"));
+    }
+    return std::nullopt;
+}
+
+// Holds a level for `ms`, or until `cut` (the poll's throttle event) is signalled, the run is
+// stopped or a workload of the column is lost; the lost one's line, if one is.
+constexpr std::uint32_t kHoldSliceMs = 50;
+std::optional<std::string> HoldLevel(const std::stop_token& stop, std::uint32_t column,
+                                     platform::Event* cut, std::uint32_t ms) {
+    std::uint64_t end = platform::time::tick_count_ms() + ms;
+    while (!stop.stop_requested()) {
+        if (auto lost = LostWorkload(column)) return lost;
+        std::uint64_t now = platform::time::tick_count_ms();
+        if (now >= end) break;
+        auto slice = static_cast<std::uint32_t>(std::min<std::uint64_t>(kHoldSliceMs, end - now));
+        if (cut) {
+            if (cut->wait(slice) == platform::WaitResult::Signaled) break;
+        } else {
+            platform::sleep_unless_stopped(stop, slice);
+        }
+    }
+    return std::nullopt;
+}
+
 void StopColumn(std::uint32_t column) {
     const BurnixEntries* burnix = BoundBurnix();
     if (!burnix) return;
@@ -208,7 +248,9 @@ void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool po
                                  Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
                                                   static_cast<int>(last[i]), static_cast<int>(f))));
                 });
-                if (f + 50 < last[i]) g_FreqDropDetected = 1;
+                // A processor whose workload was lost falls to idle: the run ends on that, and
+                // the fall is no throttle.
+                if (f + 50 < last[i] && !WorkloadLost(i)) g_FreqDropDetected = 1;
                 last[i] = f;
             }
             {
@@ -365,17 +407,25 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
             if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
         });
         WaitUntilColumnRuns(stop, column);
+        std::optional<std::string> lost;
         if (throttle && monitor) {
             g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
             ++g_LevelsSignalled;
             monitor->set();
-            WaitEvent(*throttle, stop, interval_ms);
+            lost = HoldLevel(stop, column, throttle.get(), interval_ms);
             throttle->reset();
             monitor->reset();
         } else {
-            platform::sleep_unless_stopped(stop, interval_ms);
+            lost = HoldLevel(stop, column, nullptr, interval_ms);
         }
         if (stop.stop_requested()) return finish();
+        // Looked at again before the level is judged: a fall the poll saw may be a lost
+        // workload's, and that ends the test without a verdict.
+        if (!lost) lost = LostWorkload(column);
+        if (lost) {
+            append(*lost);
+            return finish();
+        }
         bool throttled = false;
         if (throttle && monitor) {
             throttled = g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected;

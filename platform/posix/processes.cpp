@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -107,6 +108,16 @@ private:
 
 // The parent's environment, the machine it runs on named in it: a program started on a machine
 // runs on that machine, however the parent chose it.
+// The state letter of /proc/<pid>/stat: T for a signal's stop, t for a tracer's.
+bool stopped_by_signal(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+    char state = stat[name_end + 2];
+    return state == 'T' || state == 't';
+}
+
 std::vector<std::string> child_environment() {
     constexpr std::string_view kMachine = "KELVO_MACHINE=";
     std::vector<std::string> env;
@@ -138,6 +149,13 @@ bool Process::running() {
     if (waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == static_cast<pid_t>(pid_))
         ended_ = true;
     return !ended_;
+}
+
+ProcessState Process::state() {
+    if (!running()) return ProcessState::Ended;
+    // Not reaped, so the id is still this child's.
+    return stopped_by_signal(static_cast<pid_t>(pid_)) ? ProcessState::Stopped
+                                                       : ProcessState::Running;
 }
 
 std::unique_ptr<Process> create_process(const std::string& application,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "e2e_fixture.h"
 #include "support/json_lines.h"
@@ -310,6 +311,72 @@ TEST_F(KelvoCliE2e, CtrlCEndsARunInOrderAndLeavesNoWorkloadRunning) {
         auto lines = Lines(kelvo_test::slurp(out));
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(Has(lines.back(), c.last_line)) << lines.back();
+        ExpectNothingLeftRunning(pids);
+    }
+}
+
+// A workload killed or stopped under a polling test leaves its processor at idle: the test
+// names it and ends with 1, no summary and no verdict; the same fall with the workload running
+// is still a throttle.
+TEST_F(KelvoCliE2e, AWorkloadEndedOrStoppedUnderATestIsNoThrottle) {
+    struct Case {
+        const char* name;
+        int signal;        // sent to processor 0's workload, or 0: its frequency forced down
+        const char* line;  // the results line after the time stamp, or none
+        int status;
+    } cases[] = {
+        {"killed", SIGKILL, "workload of processor 0 ended", 1},
+        {"stopped", SIGSTOP, "workload of processor 0 stopped", 1},
+        {"throttled", 0, nullptr, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Sim({"force", "clear"}).exit_code, 0);  // the case before pinned it
+        const auto out = machine_.dir() / "cli.out";
+        auto cli = StartCli({"test", "--levels", "100%", "--cores", "0,1", "--duration", "60",
+                             "--poll", "100", "--poll-for-changes", "--json"},
+                            out);
+        ASSERT_TRUE(cli->started());
+        std::vector<std::uint32_t> pids{static_cast<std::uint32_t>(cli->pid())};
+        std::uint32_t workload = 0;
+        // A poll of the level saw the loaded top frequency: the level's baseline.
+        ASSERT_TRUE(WaitUntil([&] {
+            workload = WorkloadPid(Sim({"status"}).out, 0);
+            std::string text = kelvo_test::slurp(out);
+            auto level = At(text, "\"level_started\"");
+            return workload && level != std::string::npos &&
+                   text.find("{\"cpu\":0,\"dts_c\"", level) != std::string::npos &&
+                   text.find("\"mhz\":2000", level) != std::string::npos;
+        })) << kelvo_test::slurp(out);
+        pids.push_back(workload);
+        if (c.signal)
+            ASSERT_EQ(kill(static_cast<pid_t>(workload), c.signal), 0);
+        else
+            ASSERT_EQ(Sim({"force", "cpu", "0", "freq", "1000"}).exit_code, 0);
+        EXPECT_EQ(cli->wait(30000), c.status);
+        auto lines = ValidJsonLines(kelvo_test::slurp(out));
+        ASSERT_FALSE(lines.empty());
+        std::vector<std::string> texts;
+        for (const auto& l : OfType(lines, "line")) texts.push_back(l["text"]);
+        auto names = EventNames(lines);
+        bool lost = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return Has(t, "workload of processor");
+        });
+        if (c.line) {
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return std::regex_match(
+                    t, std::regex(std::string("[0-9]+:[0-9]{2}:[0-9]{2}:  ") + c.line));
+            }));
+            EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+                return Has(t, "** Test Ends **");
+            })) << "no summary";
+            EXPECT_EQ(std::count(names.begin(), names.end(), "throttle_found"), 0);
+            EXPECT_TRUE(lines.back()["throttled_levels"].empty());
+        } else {
+            EXPECT_FALSE(lost);
+            EXPECT_EQ(lines.back()["throttled_levels"], json::array({"100%"}));
+        }
+        EXPECT_EQ(lines.back()["exit_status"], c.status);
         ExpectNothingLeftRunning(pids);
     }
 }

@@ -466,3 +466,89 @@ TEST_F(WorkloadTest, ALevelsBaselineIsItsOwnReadingUnderItsWorkloadsSeenLate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The events of a run and whether a poll of its level saw processor 0 at its loaded top
+// frequency.
+class LevelWatch : public ReadingsListener {
+public:
+    void OnEvent(const FeedEvent& event) override {
+        std::lock_guard lock(lock_);
+        kinds_.push_back(event.kind);
+        if (event.kind == FeedEventKind::LevelStarted) level_ms_ = event.tick_ms;
+    }
+    void OnReadings(const Readings& readings) override {
+        std::lock_guard lock(lock_);
+        if (level_ms_ && readings.tick_ms >= *level_ms_ && !readings.processors.empty() &&
+            readings.processors[0].mhz >= 1900)
+            loaded_ = true;
+    }
+    bool Loaded() {
+        std::lock_guard lock(lock_);
+        return loaded_;
+    }
+    bool Saw(FeedEventKind kind) {
+        std::lock_guard lock(lock_);
+        return std::find(kinds_.begin(), kinds_.end(), kind) != kinds_.end();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<FeedEventKind> kinds_;
+    std::optional<std::uint64_t> level_ms_;
+    bool loaded_ = false;
+};
+
+struct LostCase {
+    const char* name;
+    int signal;        // sent to processor 0's workload once the level runs loaded
+    bool poll;         // the poll option: a fall of the frequency would be a throttle
+    const char* line;  // the results line after the time stamp
+};
+
+class LostWorkload : public WorkloadTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostWorkload, EndsTheTestWithItsLineAndNoVerdict) {
+    const LostCase& c = GetParam();
+    g_Settings.TestFlags = (30u << TestDurationShift) | (c.poll ? PollForChanges : 0);
+    g_Settings.PollPeriod = 50;
+    auto watch = std::make_shared<LevelWatch>();
+    AddReadingsListener(watch);
+    SelectOnly({{11, 0}, {11, 1}});
+    SetupTestProgress(0);
+    Start();
+    std::uint32_t pid = 0;
+    ASSERT_TRUE(kelvo_test::Until([&] {
+        pid = WorkloadProcessId(0);
+        return pid != 0 && watch->Loaded();
+    }));
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), c.signal), 0);
+    ASSERT_TRUE(WaitUntilStopped());
+    auto lines = pane();
+    EXPECT_THAT(
+        lines,
+        Contains(::testing::MatchesRegex(std::string("[0-9]+:[0-9][0-9]:[0-9][0-9]:  ") + c.line)));
+    EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("** Test Ends **"))));
+    EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("Workload Started (Processor 1)"))))
+        << "the test ended at the level";
+    EXPECT_FALSE(watch->Saw(FeedEventKind::ThrottleFound));
+    EXPECT_FALSE(watch->Saw(FeedEventKind::LevelStopped)) << "the level was not completed";
+    EXPECT_THAT(lines.back(), HasSubstr("** Test Stopped (Processor 1) **"));
+    EXPECT_NE(dialog_.position(IDC_TEST_PROGRESS), 100);
+    EXPECT_EQ(WorkloadProcessId(0), 0u);
+    EXPECT_TRUE(kelvo_test::Until([&] { return kill(static_cast<pid_t>(pid), 0) != 0; }))
+        << "the stopped workload was ended";
+    RemoveReadingsListener(watch.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KilledOrStopped, LostWorkload,
+    ::testing::Values(
+        LostCase{"KilledWithThePoll", SIGKILL, true, "workload of processor 0 ended"},
+        LostCase{"StoppedWithThePoll", SIGSTOP, true, "workload of processor 0 stopped"},
+        LostCase{"KilledWithoutThePoll", SIGKILL, false, "workload of processor 0 ended"},
+        LostCase{"StoppedWithoutThePoll", SIGSTOP, false, "workload of processor 0 stopped"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -11,6 +11,10 @@
 
 namespace platform::processes {
 
+// A started process as its starter finds it: running (or ready to), stopped by a signal (a
+// debugger's or a job control's stop), or ended, by itself or by somebody else's kill.
+enum class ProcessState { Running, Stopped, Ended };
+
 class PLATFORM_API Process {
 public:
     ~Process();  // terminates the process if it still runs
@@ -20,6 +24,7 @@ public:
     std::uint32_t pid() const { return pid_; }
     bool terminate(std::uint32_t exit_code);  // ends it and waits until it is gone
     bool running();
+    ProcessState state();  // an ended process is reaped here, as by running()
 
 private:
     friend std::unique_ptr<Process> create_process(const std::string&, const std::string&,
