@@ -179,7 +179,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     ok = munmap(map, sizeof(HardwareState)) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
     close(fd);
-    int old = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    int old = ::open(state_file(machine).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (ok && rename(temp.c_str(), state_file(machine).c_str()) == 0) {
         retire(old);
         return true;
@@ -190,7 +190,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
 }
 
 void HardwareMapping::remove(const std::filesystem::path& machine) {
-    int old = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    int old = ::open(state_file(machine).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     ::unlink(state_file(machine).c_str());
     retire(old);
 }
@@ -205,7 +205,8 @@ bool HardwareMapping::retired() const {
 }
 
 std::unique_ptr<HardwareMapping> HardwareMapping::open(const std::filesystem::path& machine) {
-    int fd = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    // A link in the state's place is none of the machine's: what it leads to is never mapped.
+    int fd = ::open(state_file(machine).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != sizeof(HardwareState)) {

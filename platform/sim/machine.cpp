@@ -7,6 +7,7 @@
 #include "platform/sim/status.h"
 #include "posix/atomic_file.h"
 #include "posix/hooks.h"
+#include "posix/private_files.h"
 #include "sim/acpi_hive.h"
 #include "sim/acpi_summary.h"
 #include "sim/acpi_tables.h"
@@ -131,16 +132,18 @@ Result boot(const fs::path& machine, const Profile& profile) {
     auto tables = machine_tables(profile);
     if (!tables.tables) return {false, "profile " + profile.name + ": " + tables.error};
     std::error_code ec;
-    fs::create_directories(machine, ec);
+    posix::create_private_dirs(machine, ec);
     if (ec) return {false, "cannot create " + machine.string() + ": " + ec.message()};
+    posix::tighten_private_dirs(machine);  // a machine made before its folders were private
     posix::FileLock lock(lock_file(machine));
     if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
     power_off_locked(machine);
     fs::remove_all(machine / "registry", ec);
     fs::remove_all(drive_dir(machine, 'C'), ec);
     fs::remove_all(lpt_capture_file(machine).parent_path(), ec);  // the logger starts a new capture
-    fs::create_directories(machine / "registry", ec);
-    fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
+    if (posix::create_private_dirs(machine / "registry", ec))
+        posix::create_private_dirs(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS",
+                                   ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
         !write_fresh_hives(machine, profile, *tables.tables) ||

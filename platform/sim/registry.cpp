@@ -14,6 +14,7 @@
 #include "platform/os.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
+#include "posix/private_files.h"
 #include "sim/hive_edit.h"
 #include "sim/hive_saves.h"
 
@@ -114,7 +115,7 @@ bool modify(Root root, F change) {
     std::lock_guard lock(g_mutex);
     fs::path file = file_of(root);
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    if (!posix::create_private_dirs(file.parent_path(), ec)) return false;
     posix::FileLock file_lock(sim::hive_lock_file(file));
     if (!file_lock.held()) return false;
     sim::remove_killed_saves(file);
@@ -123,7 +124,8 @@ bool modify(Root root, F change) {
     if (!change(hive)) return false;
     if (current.damaged) {
         // Keep what could not be read for the engineer before the hive is written anew.
-        fs::copy_file(file, file.string() + ".damaged", fs::copy_options::overwrite_existing, ec);
+        auto kept = files::read_host_file(file, sim::kMostHiveBytes);  // a pipe is not read
+        if (kept.bytes) posix::write_file_atomically(file.string() + ".damaged", *kept.bytes);
     }
     if (!posix::write_file_atomically(file, sim::serialize_hive(hive))) return false;
     g_cache[root == Root::LocalMachine ? 0 : 1] = {};
