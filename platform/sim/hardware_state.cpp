@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
 #include "posix/shared_word.h"
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
@@ -153,9 +154,16 @@ void retire(int fd) {
 
 }  // namespace
 
+// The prefix of the file a state is filled in before it is published.
+constexpr const char* kTemporaryPrefix = ".hardware.";
+
+void HardwareMapping::remove_abandoned(const std::filesystem::path& machine) {
+    posix::remove_abandoned_temporaries(machine, kTemporaryPrefix);
+}
+
 bool HardwareMapping::create(const std::filesystem::path& machine, const Profile& profile) {
     // Filled in a file of its own and published whole by rename: no process maps half a state.
-    std::string temp = (machine / ".hardware.XXXXXX").string();
+    std::string temp = (machine / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     void* map = MAP_FAILED;

@@ -86,6 +86,7 @@ bool write_kernel_image(const fs::path& machine, const Profile& profile) {
 }
 
 Result create_hardware(const fs::path& machine, const Profile& profile) {
+    HardwareMapping::remove_abandoned(machine);
     if (!HardwareMapping::create(machine, profile))
         return {false, "cannot write the hardware state in " + machine.string()};
     hardware_changed();

@@ -68,8 +68,7 @@ TEST(MachineFiles, ALinkAtAFileTheMachineWritesIsReplacedNeverFollowed) {
          create_key(reg::Root::CurrentUser)},
         {"machine hive", [](const fs::path& m) { return sim::hive_file(m, true); },
          create_key(reg::Root::LocalMachine)},
-        {"hive lock",
-         [](const fs::path& m) { return sim::hive_file(m, false).string() + ".lock"; },
+        {"hive lock", [](const fs::path& m) { return sim::hive_file(m, false).string() + ".lock"; },
          create_key(reg::Root::CurrentUser)},
         {"lpt capture", sim::lpt_capture_file,
          [](const fs::path&) { sim::capture_lpt_byte(0x378, 65); }},
@@ -129,9 +128,7 @@ TEST(MachineFiles, ALinkInPlaceOfTheHardwareStateIsNeverMapped) {
 // Whatever the umask, the machine's folders are its owner's alone; its files are made as any
 // program makes one, 0666 less the umask.
 TEST(MachineFiles, FoldersArePrivateAndFilesAreMadeWithTheUmask) {
-    const struct {
-        mode_t umask, file_mode;
-    } cases[] = {{0000, 0666}, {0022, 0644}, {0077, 0600}};
+    const struct { mode_t umask, file_mode; } cases[] = {{0000, 0666}, {0022, 0644}, {0077, 0600}};
     for (const auto& c : cases) {
         SCOPED_TRACE("umask " + std::to_string(c.umask));
         kelvo_test::TempMachine parent(false);
@@ -149,10 +146,9 @@ TEST(MachineFiles, FoldersArePrivateAndFilesAreMadeWithTheUmask) {
               sim::drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS",
               sim::lpt_capture_file(machine).parent_path(), sim::debug_dir(machine)})
             EXPECT_EQ(mode_of(dir), 0700u) << dir;
-        for (const fs::path& file :
-             {sim::profile_copy(machine), sim::hive_file(machine, true),
-              sim::hive_file(machine, false), kernel_image(machine),
-              sim::lpt_capture_file(machine), machine / "machine.lock"})
+        for (const fs::path& file : {sim::profile_copy(machine), sim::hive_file(machine, true),
+                                     sim::hive_file(machine, false), kernel_image(machine),
+                                     sim::lpt_capture_file(machine), machine / "machine.lock"})
             EXPECT_EQ(mode_of(file), c.file_mode) << file;
     }
 }
@@ -167,6 +163,23 @@ TEST(MachineFiles, AnOpenMachineIsTightenedAtBoot) {
     for (const auto& dir : dirs) fs::permissions(dir, fs::perms::all);
     boot_default(machine.dir());
     for (const auto& dir : dirs) EXPECT_EQ(mode_of(dir), 0700u) << dir;
+}
+
+// A boot killed while it filled the hardware state left the state's temporary; the next boot
+// or power-on, made under the machine's lock as every fill is, removes it.
+TEST(MachineFiles, TheTemporaryOfAKilledBootGoesAtTheNextPowerOn) {
+    kelvo_test::TempMachine machine;
+    const fs::path stale = machine.dir() / ".hardware.a1B2c3";
+    const fs::path other = machine.dir() / ".hardware.notes";
+    std::ofstream(stale) << std::string(4096, 'x');
+    std::ofstream(other) << "kept";
+    ASSERT_TRUE(sim::power_off(machine.dir()).ok);
+    ASSERT_TRUE(sim::power_on(machine.dir()).ok);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(other));
+    std::ofstream(stale) << std::string(4096, 'x');
+    boot_default(machine.dir());
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 }  // namespace
