@@ -233,6 +233,46 @@ TEST_F(Registry, AGarbageHiveIsReportedInOneLineNamingTheProgram) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// A hive is written whole, header first and every line ended: one without its header, or whose
+// last line is cut, is damaged; it is reported once, and kept aside before the next save.
+TEST_F(Registry, AnEmptyOrCutHiveIsReportedOnceAndKeptAside) {
+    const fs::path hklm = platform::sim::hive_file(machine_.dir(), true);
+    std::string saved;
+    ASSERT_TRUE(platform::posix::read_file(hklm, saved));
+    const auto cut_at = [&](std::string_view inside) {
+        return saved.substr(0, saved.find(inside) + inside.size());
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"empty", "", ": empty\n"},
+        {"no header", saved.substr(saved.find('\n') + 1), ": no REGEDIT4 header"},
+        {"cut inside a key line", cut_at("[HKEY_LOCAL_MACHINE\\HARD"), ": cut short, ignored"},
+        {"cut inside hex data", cut_at("hex:"), ": cut short, ignored"},
+        {"cut after a continued line", cut_at("\\\n"), ": cut short, ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(platform::posix::write_file_atomically(hklm, c.text));
+        testing::internal::CaptureStderr();
+        reg::open_key(reg::Root::LocalMachine, "HARDWARE");
+        reg::open_key(reg::Root::LocalMachine, "SOFTWARE");  // the same file: not again
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("registry " + hklm.string() + ": "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.problem), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, "SOFTWARE\\Lab"));
+        testing::internal::GetCapturedStderr();
+        std::string kept;
+        ASSERT_TRUE(platform::posix::read_file(hklm.string() + ".damaged", kept));
+        EXPECT_EQ(kept, c.text);
+    }
+}
+
 // A hive file that is not a regular file (here a pipe nobody writes to) is refused unread and
 // reported once; the next save writes a regular hive in its place.
 TEST_F(Registry, AHiveThatIsNotARegularFileIsRefusedUnreadAndReplacedAtTheNextSave) {
