@@ -7,11 +7,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/os.h"
+#include "platform/sim/hive_failure.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "posix/private_files.h"
@@ -109,15 +111,23 @@ std::shared_ptr<const sim::Hive> load(Root root) {
     return load_locked(root).hive;
 }
 
+thread_local std::string g_save_failure;  // this thread's last, in the OS's words
+
+bool save_failed(int error) {
+    g_save_failure = std::strerror(error);
+    return false;
+}
+
 // Runs `change` on the saved hive and saves the result when `change` returns true.
 template <class F>
 bool modify(Root root, F change) {
     std::lock_guard lock(g_mutex);
+    g_save_failure.clear();
     fs::path file = file_of(root);
     std::error_code ec;
-    if (!posix::create_private_dirs(file.parent_path(), ec)) return false;
+    if (!posix::create_private_dirs(file.parent_path(), ec)) return save_failed(ec.value());
     posix::FileLock file_lock(sim::hive_lock_file(file));
-    if (!file_lock.held()) return false;
+    if (!file_lock.held()) return save_failed(file_lock.error());
     sim::remove_killed_saves(file);
     Loaded current = parse_file(root, file);  // the latest, whatever this process cached
     sim::Hive& hive = *current.hive;
@@ -127,7 +137,7 @@ bool modify(Root root, F change) {
         auto kept = files::read_host_file(file, sim::kMostHiveBytes);  // a pipe is not read
         if (kept.bytes) posix::write_file_atomically(file.string() + ".damaged", *kept.bytes);
     }
-    if (!posix::write_file_atomically(file, sim::serialize_hive(hive))) return false;
+    if (!posix::write_file_atomically(file, sim::serialize_hive(hive))) return save_failed(errno);
     g_cache[root == Root::LocalMachine ? 0 : 1] = {};
     return true;
 }
@@ -216,6 +226,10 @@ std::string_view root_name(Root root) {
 }  // namespace platform::registry
 
 namespace platform::sim {
+
+std::string last_hive_failure() {
+    return registry::g_save_failure;
+}
 
 bool edit_hive(registry::Root root, const std::function<bool(Hive&)>& change) {
     return registry::modify(root, change);
