@@ -133,9 +133,12 @@ Result boot(const fs::path& machine, const Profile& profile) {
     auto tables = machine_tables(profile);
     if (!tables.tables) return {false, "profile " + profile.name + ": " + tables.error};
     std::error_code ec;
+    // A machine made before its folders were private is tightened; a folder that holds no
+    // machine yet (a shared one the user named) is not the machine's to change.
+    const bool was_machine = is_booted(machine);
     posix::create_private_dirs(machine, ec);
     if (ec) return {false, "cannot create " + machine.string() + ": " + ec.message()};
-    posix::tighten_private_dirs(machine);  // a machine made before its folders were private
+    if (was_machine) posix::tighten_private_dirs(machine);
     posix::FileLock lock(lock_file(machine));
     if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
     power_off_locked(machine);

@@ -154,7 +154,7 @@ TEST(MachineFiles, FoldersArePrivateAndFilesAreMadeWithTheUmask) {
 }
 
 // A machine whose folders anybody could write (made under umask 000 before its folders were
-// private) is its owner's alone again at its next boot.
+// private) is its owner's alone again at its next boot; the folders it makes are so at once.
 TEST(MachineFiles, AnOpenMachineIsTightenedAtBoot) {
     kelvo_test::TempMachine machine;
     const fs::path debug = sim::debug_dir(machine.dir());
@@ -163,6 +163,15 @@ TEST(MachineFiles, AnOpenMachineIsTightenedAtBoot) {
     for (const auto& dir : dirs) fs::permissions(dir, fs::perms::all);
     boot_default(machine.dir());
     for (const auto& dir : dirs) EXPECT_EQ(mode_of(dir), 0700u) << dir;
+
+    // A folder that held no machine before (one shared, which the user named) keeps its mode.
+    kelvo_test::TempMachine parent(false);
+    const fs::path shared = parent.dir() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    boot_default(shared);
+    EXPECT_EQ(mode_of(shared), 01777u);
+    EXPECT_EQ(mode_of(shared / "registry"), 0700u);
 }
 
 // A boot killed while it filled the hardware state left the state's temporary; the next boot
