@@ -61,9 +61,21 @@ Stamp stamp_of(const fs::path& file) {
     return s;
 }
 
+// The file version whose damage this process told last, per hive (under g_mutex): a save reads
+// the hive again after a reader did, and says nothing new.
+struct Reported {
+    fs::path file;
+    Stamp stamp;
+};
+Reported g_reported[2];
+
 // One line per file version however damaged it is, with the program's own name: the first
 // problem and how many more there are.
-void report_damage(const fs::path& file, const std::vector<std::string>& errors) {
+void report_damage(Root root, const fs::path& file, const std::vector<std::string>& errors) {
+    Reported& last = g_reported[root == Root::LocalMachine ? 0 : 1];
+    Stamp now = stamp_of(file);
+    if (last.file == file && last.stamp == now) return;
+    last = {file, now};
     std::string program = os::executable_path().filename().string();
     std::string line = (program.empty() ? "" : program + ": ") + "registry " + file.string() +
                        ": " + errors.front();
@@ -75,20 +87,25 @@ void report_damage(const fs::path& file, const std::vector<std::string>& errors)
 // A damaged hive is read as far as it goes; each damage is reported once per file version. A
 // hive file that is there but cannot be read within the limit counts as damaged, so that the
 // next save keeps it aside before writing anew. A folder in its place is no hive at all: no
-// save can replace it, and the save says so.
+// save can replace it, and the save says so. A link in its place is none of the machine's: it
+// is not read (nor kept aside), and the next save replaces it.
 Loaded parse_file(Root root, const fs::path& file) {
     auto hive = std::make_shared<sim::Hive>();
     hive->root_name = std::string(root_name(root));
     std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        report_damage(root, file, {"is a link, not followed"});
+        return {hive, false};
+    }
     auto status = fs::status(file, ec);
     if (!fs::exists(status) || fs::is_directory(status)) return {hive, false};
     auto text = files::read_host_file(file, sim::kMostHiveBytes);
     if (!text.bytes) {
-        report_damage(file, {text.refusal});
+        report_damage(root, file, {text.refusal});
         return {hive, true};
     }
     auto parsed = sim::parse_hive(*text.bytes, hive->root_name);
-    if (!parsed.errors.empty()) report_damage(file, parsed.errors);
+    if (!parsed.errors.empty()) report_damage(root, file, parsed.errors);
     *hive = std::move(parsed.hive);
     return {hive, !parsed.errors.empty()};
 }

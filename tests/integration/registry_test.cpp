@@ -258,19 +258,42 @@ TEST_F(Registry, AnEmptyOrCutHiveIsReportedOnceAndKeptAside) {
         ASSERT_TRUE(platform::posix::write_file_atomically(hklm, c.text));
         testing::internal::CaptureStderr();
         reg::open_key(reg::Root::LocalMachine, "HARDWARE");
-        reg::open_key(reg::Root::LocalMachine, "SOFTWARE");  // the same file: not again
+        reg::open_key(reg::Root::LocalMachine, "SOFTWARE");
+        // The save reads the same file again: nothing new to say.
+        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, "SOFTWARE\\Lab"));
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("registry " + hklm.string() + ": "), std::string::npos) << err;
         EXPECT_NE(err.find(c.problem), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, "SOFTWARE\\Lab"));
-        testing::internal::GetCapturedStderr();
         std::string kept;
         ASSERT_TRUE(platform::posix::read_file(hklm.string() + ".damaged", kept));
         EXPECT_EQ(kept, c.text);
     }
+}
+
+// A link in place of a hive leads out of the machine: what it points to is neither read, nor
+// kept aside, nor written; the next save puts a hive of the machine's own in its place.
+TEST_F(Registry, ALinkInPlaceOfAHiveIsNotRead) {
+    const fs::path outside = kelvo_test::make_temp_dir("kelvo-outside");
+    const std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Outside]\n";
+    std::ofstream(outside / "hive.reg") << text;
+    fs::remove(hkcu_file(machine_));
+    fs::create_symlink(outside / "hive.reg", hkcu_file(machine_));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Outside"));
+    ASSERT_TRUE(reg::create_key(reg::Root::CurrentUser, "Software\\Lab"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("registry " + hkcu_file(machine_).string() + ": is a link, not followed"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hkcu_file(machine_))));
+    EXPECT_FALSE(fs::exists(hkcu_file(machine_).string() + ".damaged"));
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Outside"));
+    std::string still;
+    ASSERT_TRUE(platform::posix::read_file(outside / "hive.reg", still));
+    EXPECT_EQ(still, text);
+    fs::remove_all(outside);
 }
 
 // A hive file that is not a regular file (here a pipe nobody writes to) is refused unread and
