@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include "posix/private_files.h"
 
 namespace platform::posix {
 
@@ -24,9 +28,42 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+constexpr std::size_t kTemporaryLetters = 6;  // after ".NAME.", as mkstemp makes them
+
+std::string temporary_prefix(const std::filesystem::path& file) {
+    return "." + file.filename().string() + ".";
+}
+
+// Made as mkstemp makes one, but 0666 less the umask rather than 0600: the file it becomes is
+// created as any other program creates one.
+int create_temporary(const std::filesystem::path& file, std::string& temp) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^
+                                        static_cast<std::uint64_t>(getpid())};
+    const std::string base = (file.parent_path() / temporary_prefix(file)).string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = base;
+        for (std::size_t i = 0; i < kTemporaryLetters; ++i)
+            temp += kLetters[random() % (sizeof kLetters - 1)];
+        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool is_temporary_of(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kTemporaryLetters || !name.starts_with(prefix)) return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
 }  // namespace
 
-std::filesystem::path atomic_write_target(const std::filesystem::path& file) {
+std::filesystem::path atomic_write_target(const std::filesystem::path& file, AtLink at_link) {
+    if (at_link == AtLink::replace) return file;
     std::error_code ec;
     std::filesystem::path target = std::filesystem::weakly_canonical(file, ec);
     struct stat resolved {};
@@ -34,16 +71,30 @@ std::filesystem::path atomic_write_target(const std::filesystem::path& file) {
     return target;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& file) {
-    target_ = atomic_write_target(file);
-    temp_ = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX"));
-    fd_ = mkstemp(temp_.data());
+void remove_abandoned_temporaries(const std::filesystem::path& file) {
+    remove_abandoned_temporaries(file.parent_path(), temporary_prefix(file));
+}
+
+void remove_abandoned_temporaries(const std::filesystem::path& dir, const std::string& prefix) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temporary_of(it->path().filename().string(), prefix)) continue;
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& file, AtLink at_link) {
+    target_ = atomic_write_target(file, at_link);
+    fd_ = create_temporary(target_, temp_);
     if (fd_ < 0) {
         failed_ = true;
+        error_ = errno;
         return;
     }
+    // A file written anew keeps its mode; a link replaced is no file whose mode to keep.
     struct stat st {};
-    fchmod(fd_, ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    if (::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd_, st.st_mode & 07777);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -55,6 +106,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::write(std::string_view bytes) {
     if (failed_) return;
     failed_ = !write_all(fd_, bytes);
+    if (failed_) error_ = errno ? errno : EIO;
     written_ += bytes.size();
     // Started now, the disk's work goes on while more is written.
     constexpr std::uint64_t kFlushEvery = 8 * 1024 * 1024;
@@ -67,10 +119,21 @@ void AtomicFileWriter::write(std::string_view bytes) {
 
 bool AtomicFileWriter::commit() {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && fsync(fd_) == 0;
-    ok = (close(fd_) == 0) && ok;
+    bool ok = !failed_;
+    if (ok && fsync(fd_) != 0) {
+        ok = false;
+        error_ = errno;
+    }
+    if (close(fd_) != 0 && ok) {
+        ok = false;
+        error_ = errno;
+    }
     fd_ = -1;
-    if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
+    if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        ok = false;
+        error_ = errno;
+    }
+    if (ok) {
         int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
@@ -82,10 +145,13 @@ bool AtomicFileWriter::commit() {
     return false;
 }
 
-bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
-    AtomicFileWriter writer(file);
+bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
+                           AtLink at_link) {
+    AtomicFileWriter writer(file, at_link);
     writer.write(bytes);
-    return writer.commit();
+    if (writer.commit()) return true;
+    errno = writer.error();
+    return false;
 }
 
 bool read_file(const std::filesystem::path& file, std::string& bytes) {
@@ -99,10 +165,14 @@ bool read_file(const std::filesystem::path& file, std::string& bytes) {
 }
 
 FileLock::FileLock(const std::filesystem::path& lock_file, bool wait) {
-    fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
+    fd_ = open_private_file(lock_file, O_RDWR | O_CREAT);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
     while (flock(fd_, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
+            error_ = errno;
             close(fd_);
             fd_ = -1;
             return;

@@ -24,6 +24,7 @@
 
 #include "platform/machine_dirs.h"
 #include "posix/pipe_write.h"
+#include "posix/private_files.h"
 
 namespace platform::debug {
 namespace {
@@ -38,7 +39,7 @@ constexpr int kFullRetries = 20;  // times 5 ms, before a line is dropped
 fs::path channel_dir() {
     fs::path dir = base::debug_dir(base::machine_dir());
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    posix::create_private_dirs(dir, ec);
     return dir;
 }
 
@@ -94,7 +95,7 @@ fs::path count_file(const fs::path& machine) {
 
 // The machine's count of listeners started, mapped; null where it cannot be (no machine).
 std::uint64_t* map_count(const fs::path& machine) {
-    int fd = ::open(count_file(machine).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = posix::open_private_file(count_file(machine), O_RDWR | O_CREAT);
     if (fd < 0) return nullptr;
     constexpr off_t kSize = sizeof(std::uint64_t);
     struct stat st {};
@@ -165,7 +166,7 @@ struct Writers {
         mtime = st.st_mtim;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            int fd = ::open(it->path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            int fd = ::open(it->path().c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
             if (fd >= 0)
                 fifos.emplace_back(it->path(), fd);
             else if (errno == ENXIO)

@@ -19,6 +19,7 @@
 
 #include "platform/machine_dirs.h"
 #include "posix/atomic_file.h"
+#include "posix/private_files.h"
 
 namespace platform {
 namespace posix {
@@ -377,7 +378,8 @@ OpenedObject open_private(std::size_t size, const InitPayload& init) {
 
 // True when a live object of `kind` holds `name`; a dead or damaged file is cleared away.
 bool name_held(const fs::path& file, ObjectKind kind, std::string_view name) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) ::unlink(file.c_str());  // a link is no object: it goes
     if (fd < 0) return false;
     auto header = read_header(fd);
     bool live = header && well_formed(*header, kind, fd) && prune(*header);
@@ -390,7 +392,8 @@ bool name_held(const fs::path& file, ObjectKind kind, std::string_view name) {
 // when the file belongs to another name whose hash is the same.
 int open_live(const fs::path& file, ObjectKind kind, std::string_view name, std::size_t size,
               Header& header) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) ::unlink(file.c_str());  // a link is no object: it goes
     if (fd < 0) return -1;
     auto existing = read_header(fd);
     bool live = existing && well_formed(*existing, kind, fd) &&
@@ -456,7 +459,7 @@ OpenedObject open_named_object(ObjectKind kind, std::string_view name, std::size
 
     fs::path dir = base::objects_dir(base::machine_dir());
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    create_private_dirs(dir, ec);
     if (ec) return {};
     // Opening and closing are serialised machine-wide, so making an object never races.
     FileLock lock(dir / kLockName);

@@ -29,7 +29,9 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 int open_locked(const fs::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
+    // A path the user gave: a link there is followed, and a new file is made as any program
+    // makes one.
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     // No sharing: a file another writer has open cannot be opened.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -123,7 +125,8 @@ void File::write(std::string_view bytes) {
 }
 
 void File::hand_over_pending() {
-    if (!replacement_) replacement_ = std::make_unique<posix::AtomicFileWriter>(path_);
+    if (!replacement_)
+        replacement_ = std::make_unique<posix::AtomicFileWriter>(path_, posix::AtLink::follow);
     replacement_->write(pending_);
     pending_.clear();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/sim/machine.h"
+#include "posix/atomic_file.h"
 #include "posix/shared_word.h"
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
@@ -153,9 +154,16 @@ void retire(int fd) {
 
 }  // namespace
 
+// The prefix of the file a state is filled in before it is published.
+constexpr const char* kTemporaryPrefix = ".hardware.";
+
+void HardwareMapping::remove_abandoned(const std::filesystem::path& machine) {
+    posix::remove_abandoned_temporaries(machine, kTemporaryPrefix);
+}
+
 bool HardwareMapping::create(const std::filesystem::path& machine, const Profile& profile) {
     // Filled in a file of its own and published whole by rename: no process maps half a state.
-    std::string temp = (machine / ".hardware.XXXXXX").string();
+    std::string temp = (machine / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     void* map = MAP_FAILED;
@@ -179,7 +187,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     ok = munmap(map, sizeof(HardwareState)) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
     close(fd);
-    int old = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    int old = ::open(state_file(machine).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (ok && rename(temp.c_str(), state_file(machine).c_str()) == 0) {
         retire(old);
         return true;
@@ -190,7 +198,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
 }
 
 void HardwareMapping::remove(const std::filesystem::path& machine) {
-    int old = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    int old = ::open(state_file(machine).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     ::unlink(state_file(machine).c_str());
     retire(old);
 }
@@ -205,7 +213,8 @@ bool HardwareMapping::retired() const {
 }
 
 std::unique_ptr<HardwareMapping> HardwareMapping::open(const std::filesystem::path& machine) {
-    int fd = ::open(state_file(machine).c_str(), O_RDWR | O_CLOEXEC);
+    // A link in the state's place is none of the machine's: what it leads to is never mapped.
+    int fd = ::open(state_file(machine).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != sizeof(HardwareState)) {

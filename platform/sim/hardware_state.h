@@ -244,6 +244,9 @@ public:
     static bool create(const std::filesystem::path& machine, const Profile& profile);
     // Removes the state file (the machine powers off) and retires the state it held.
     static void remove(const std::filesystem::path& machine);
+    // Removes what a create() killed midway left: the caller holds the machine's lock, which
+    // every create() is made under.
+    static void remove_abandoned(const std::filesystem::path& machine);
     // Whether this state was replaced or removed since it was mapped.
     bool retired() const;
     ~HardwareMapping();

@@ -349,21 +349,29 @@ ParsedHive parse_hive(std::string_view text, std::string root_name) {
         // A line, joined with its continuation lines (a trailing backslash).
         std::string logical;
         std::size_t first = number + 1;
+        bool ended = false;  // by its line break: every line a save writes is
         while (!text.empty()) {
             auto cut = text.find('\n');
             auto raw = trim(text.substr(0, cut));
-            text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+            ended = cut != std::string_view::npos;
+            text.remove_prefix(ended ? cut + 1 : text.size());
             ++number;
             // Quoted text ends in a quote and key lines in a bracket: only hex data continues.
             if (!raw.empty() && raw.back() == '\\') {
                 raw.remove_suffix(1);
                 logical += raw;
+                ended = false;  // unless a line follows
                 continue;
             }
             logical += raw;
             break;
         }
         std::string_view line = logical;
+        if (!ended && !trim(line).empty()) {
+            // A file cut short: what its last line held is not known.
+            error(first, "cut short, ignored");
+            break;
+        }
         if (line.empty() || line[0] == ';') continue;
         if (!header_seen) {
             header_seen = true;
@@ -425,6 +433,8 @@ ParsedHive parse_hive(std::string_view text, std::string root_name) {
         }
         current->set(name, std::move(*value));
     }
+    // A hive always has its header: a file without one (an empty one too) is no hive's whole.
+    if (!header_seen) parsed.errors.push_back(number == 0 ? "empty" : "no REGEDIT4 header");
     return parsed;
 }
 

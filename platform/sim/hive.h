@@ -54,7 +54,7 @@ struct Hive {
 
 struct ParsedHive {
     Hive hive;
-    std::vector<std::string> errors;  // "line N: what", one per line ignored
+    std::vector<std::string> errors;  // "line N: what", one per line ignored; "empty"
 };
 
 // Why the OS's registry could not hold a key at `path` (from a hive's root) or a value of that

@@ -9,6 +9,7 @@
 #include "platform/sim/machine.h"
 #include "platform/time.h"
 #include "posix/atomic_file.h"
+#include "posix/private_files.h"
 
 namespace platform::sim {
 namespace {
@@ -79,13 +80,13 @@ std::vector<LptByte> lpt_capture() {
 void capture_lpt_byte(std::uint32_t port, std::uint8_t value) {
     auto file = lpt_capture_file(machine_dir());
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    posix::create_private_dirs(file.parent_path(), ec);
     auto now = time::local_time();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", now.year, now.month,
                   now.day, now.hour, now.minute, now.second, now.milliseconds);
     std::string line = lpt_line({stamp, port, value});
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = posix::open_private_file(file, O_WRONLY | O_CREAT | O_APPEND);
     if (fd < 0) return;
     ssize_t written = ::write(fd, line.data(), line.size());
     (void)written;

@@ -7,6 +7,7 @@
 #include "platform/sim/status.h"
 #include "posix/atomic_file.h"
 #include "posix/hooks.h"
+#include "posix/private_files.h"
 #include "sim/acpi_hive.h"
 #include "sim/acpi_summary.h"
 #include "sim/acpi_tables.h"
@@ -85,6 +86,7 @@ bool write_kernel_image(const fs::path& machine, const Profile& profile) {
 }
 
 Result create_hardware(const fs::path& machine, const Profile& profile) {
+    HardwareMapping::remove_abandoned(machine);
     if (!HardwareMapping::create(machine, profile))
         return {false, "cannot write the hardware state in " + machine.string()};
     hardware_changed();
@@ -131,16 +133,21 @@ Result boot(const fs::path& machine, const Profile& profile) {
     auto tables = machine_tables(profile);
     if (!tables.tables) return {false, "profile " + profile.name + ": " + tables.error};
     std::error_code ec;
-    fs::create_directories(machine, ec);
+    // A machine made before its folders were private is tightened; a folder that holds no
+    // machine yet (a shared one the user named) is not the machine's to change.
+    const bool was_machine = is_booted(machine);
+    posix::create_private_dirs(machine, ec);
     if (ec) return {false, "cannot create " + machine.string() + ": " + ec.message()};
+    if (was_machine) posix::tighten_private_dirs(machine);
     posix::FileLock lock(lock_file(machine));
     if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
     power_off_locked(machine);
     fs::remove_all(machine / "registry", ec);
     fs::remove_all(drive_dir(machine, 'C'), ec);
     fs::remove_all(lpt_capture_file(machine).parent_path(), ec);  // the logger starts a new capture
-    fs::create_directories(machine / "registry", ec);
-    fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
+    if (posix::create_private_dirs(machine / "registry", ec))
+        posix::create_private_dirs(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS",
+                                   ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
         !write_fresh_hives(machine, profile, *tables.tables) ||

@@ -7,13 +7,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/os.h"
+#include "platform/sim/hive_failure.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
+#include "posix/private_files.h"
 #include "sim/hive_edit.h"
 #include "sim/hive_saves.h"
 
@@ -58,9 +61,21 @@ Stamp stamp_of(const fs::path& file) {
     return s;
 }
 
+// The file version whose damage this process told last, per hive (under g_mutex): a save reads
+// the hive again after a reader did, and says nothing new.
+struct Reported {
+    fs::path file;
+    Stamp stamp;
+};
+Reported g_reported[2];
+
 // One line per file version however damaged it is, with the program's own name: the first
 // problem and how many more there are.
-void report_damage(const fs::path& file, const std::vector<std::string>& errors) {
+void report_damage(Root root, const fs::path& file, const std::vector<std::string>& errors) {
+    Reported& last = g_reported[root == Root::LocalMachine ? 0 : 1];
+    Stamp now = stamp_of(file);
+    if (last.file == file && last.stamp == now) return;
+    last = {file, now};
     std::string program = os::executable_path().filename().string();
     std::string line = (program.empty() ? "" : program + ": ") + "registry " + file.string() +
                        ": " + errors.front();
@@ -72,20 +87,25 @@ void report_damage(const fs::path& file, const std::vector<std::string>& errors)
 // A damaged hive is read as far as it goes; each damage is reported once per file version. A
 // hive file that is there but cannot be read within the limit counts as damaged, so that the
 // next save keeps it aside before writing anew. A folder in its place is no hive at all: no
-// save can replace it, and the save says so.
+// save can replace it, and the save says so. A link in its place is none of the machine's: it
+// is not read (nor kept aside), and the next save replaces it.
 Loaded parse_file(Root root, const fs::path& file) {
     auto hive = std::make_shared<sim::Hive>();
     hive->root_name = std::string(root_name(root));
     std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        report_damage(root, file, {"is a link, not followed"});
+        return {hive, false};
+    }
     auto status = fs::status(file, ec);
     if (!fs::exists(status) || fs::is_directory(status)) return {hive, false};
     auto text = files::read_host_file(file, sim::kMostHiveBytes);
     if (!text.bytes) {
-        report_damage(file, {text.refusal});
+        report_damage(root, file, {text.refusal});
         return {hive, true};
     }
     auto parsed = sim::parse_hive(*text.bytes, hive->root_name);
-    if (!parsed.errors.empty()) report_damage(file, parsed.errors);
+    if (!parsed.errors.empty()) report_damage(root, file, parsed.errors);
     *hive = std::move(parsed.hive);
     return {hive, !parsed.errors.empty()};
 }
@@ -108,24 +128,33 @@ std::shared_ptr<const sim::Hive> load(Root root) {
     return load_locked(root).hive;
 }
 
+thread_local std::string g_save_failure;  // this thread's last, in the OS's words
+
+bool save_failed(int error) {
+    g_save_failure = std::strerror(error);
+    return false;
+}
+
 // Runs `change` on the saved hive and saves the result when `change` returns true.
 template <class F>
 bool modify(Root root, F change) {
     std::lock_guard lock(g_mutex);
+    g_save_failure.clear();
     fs::path file = file_of(root);
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    if (!posix::create_private_dirs(file.parent_path(), ec)) return save_failed(ec.value());
     posix::FileLock file_lock(sim::hive_lock_file(file));
-    if (!file_lock.held()) return false;
+    if (!file_lock.held()) return save_failed(file_lock.error());
     sim::remove_killed_saves(file);
     Loaded current = parse_file(root, file);  // the latest, whatever this process cached
     sim::Hive& hive = *current.hive;
     if (!change(hive)) return false;
     if (current.damaged) {
         // Keep what could not be read for the engineer before the hive is written anew.
-        fs::copy_file(file, file.string() + ".damaged", fs::copy_options::overwrite_existing, ec);
+        auto kept = files::read_host_file(file, sim::kMostHiveBytes);  // a pipe is not read
+        if (kept.bytes) posix::write_file_atomically(file.string() + ".damaged", *kept.bytes);
     }
-    if (!posix::write_file_atomically(file, sim::serialize_hive(hive))) return false;
+    if (!posix::write_file_atomically(file, sim::serialize_hive(hive))) return save_failed(errno);
     g_cache[root == Root::LocalMachine ? 0 : 1] = {};
     return true;
 }
@@ -214,6 +243,10 @@ std::string_view root_name(Root root) {
 }  // namespace platform::registry
 
 namespace platform::sim {
+
+std::string last_hive_failure() {
+    return registry::g_save_failure;
+}
 
 bool edit_hive(registry::Root root, const std::function<bool(Hive&)>& change) {
     return registry::modify(root, change);

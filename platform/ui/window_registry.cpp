@@ -22,6 +22,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/front_end.h"
 #include "posix/atomic_file.h"
+#include "posix/private_files.h"
 #include "ui/ui_protocol.h"
 
 namespace platform::ui {
@@ -229,7 +230,7 @@ void publish_window(const Dialog& dialog) {
     LocalWindow& local = it->second;
     if (fresh) {
         fs::path dir = protocol::windows_dir(machine);
-        fs::create_directories(dir, ec);
+        posix::create_private_dirs(dir, ec);
         local = {&dialog, dir / (std::to_string(getpid()) + "-" + std::to_string(dialog.serial())),
                  monotonic_ns()};
     }

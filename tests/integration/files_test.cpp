@@ -151,27 +151,60 @@ TEST_F(Files, AnUncommittedWriteIsDropped) {
     EXPECT_EQ(contents(host), "kept\r\n");
 }
 
-// A write through a link reaches a regular file where the link points; a link to anything else
-// is replaced itself, and what it points to is left as it was.
-TEST_F(Files, AWriteFollowsALinkOnlyToARegularFile) {
+// A write of a file the user named, through a link, reaches a regular file where the link
+// points; a link to anything else is replaced itself, and what it points to is left as it was.
+TEST_F(Files, AWriteOfANamedFileFollowsALinkOnlyToARegularFile) {
     const fs::path dir = machine_.dir();
     std::ofstream(dir / "kept.txt") << "old";
     fs::create_symlink(dir / "kept.txt", dir / "to-file");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     fs::create_symlink(dir / "pipe", dir / "to-pipe");
     fs::create_symlink(dir / "nowhere", dir / "to-nothing");
+    const auto follow = platform::posix::AtLink::follow;
 
-    ASSERT_TRUE(platform::posix::write_file_atomically(dir / "to-file", "new"));
+    ASSERT_TRUE(platform::posix::write_file_atomically(dir / "to-file", "new", follow));
     EXPECT_TRUE(fs::is_symlink(dir / "to-file"));
     EXPECT_EQ(contents(dir / "kept.txt"), "new");
 
     for (const char* link : {"to-pipe", "to-nothing"}) {
-        ASSERT_TRUE(platform::posix::write_file_atomically(dir / link, "new")) << link;
+        ASSERT_TRUE(platform::posix::write_file_atomically(dir / link, "new", follow)) << link;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / link))) << link;
         EXPECT_EQ(contents(dir / link), "new") << link;
     }
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "nowhere")));
+}
+
+// A file of the machine is never a link: one found there is replaced, whatever it points to.
+TEST_F(Files, AWriteOfAMachineFileReplacesALinkItself) {
+    const fs::path dir = machine_.dir();
+    std::ofstream(dir / "kept.txt") << "old";
+    fs::create_symlink(dir / "kept.txt", dir / "to-file");
+    ASSERT_TRUE(platform::posix::write_file_atomically(dir / "to-file", "new"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "to-file")));
+    EXPECT_EQ(contents(dir / "to-file"), "new");
+    EXPECT_EQ(contents(dir / "kept.txt"), "old");
+}
+
+// The log and the results file are paths the user gives: a link there leads to the file
+// written, whether the file is replaced or added to.
+TEST_F(Files, AFileOpenedByItsPathIsWrittenWhereALinkThereLeads) {
+    const fs::path target = machine_.dir() / "lab-log.csv";
+    std::ofstream(target) << "old\r\n";
+    fs::create_symlink(target, files::host_path("C:\\log.csv"));
+    {
+        auto f = files::open_always("C:\\log.csv");
+        ASSERT_TRUE(f.file);
+        EXPECT_TRUE(f.already_existed);
+        f.file->begin_replace();
+        f.file->write("header\r\n");
+        ASSERT_TRUE(f.file->commit());
+        f.file->begin_append();
+        f.file->write("row\r\n");
+        ASSERT_TRUE(f.file->commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(files::host_path("C:\\log.csv")));
+    EXPECT_EQ(contents(target), "header\r\nrow\r\n");
 }
 
 // A replacement too large to be held in memory is written beside the file as it comes: the old

@@ -1,7 +1,11 @@
 // The platform's command line as users and lab scripts run it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -201,6 +205,37 @@ TEST_F(KelvoSim, RegAddQueryDeleteLikeRegExe) {
     EXPECT_NE(sim({"reg", "query", key, "Raw"}).exit_code, 0);
     ASSERT_EQ(sim({"reg", "delete", key}).exit_code, 0);
     EXPECT_NE(sim({"reg", "query", key}).exit_code, 0);
+}
+
+// A user who may read the machine but not change it is told why a change is refused.
+TEST_F(KelvoSim, ARegChangeRefusedByTheOsSaysWhy) {
+    if (!std::filesystem::exists("/usr/bin/setpriv") && !std::filesystem::exists("/bin/setpriv"))
+        GTEST_SKIP() << "setpriv is not installed: no way to run as another user";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    // Readable by the unprivileged user, writable only by the machine's owner.
+    for (const auto& dir : {machine_.dir(), machine_.dir() / "registry"})
+        std::filesystem::permissions(
+            dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                     std::filesystem::perms::others_exec);
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    auto run = [&](const std::vector<std::string>& args) {
+        std::string command = as_nobody + shell_quote(KELVO_SIM_PATH);
+        for (const auto& a : args) command += " " + shell_quote(a);
+        return kelvo_test::run_command(command + " --machine " +
+                                       shell_quote(machine_.dir().string()));
+    };
+    auto query = run({"reg", "query", "HKCU\\Software"});
+    if (query.exit_code != 0) GTEST_SKIP() << "the unprivileged user cannot run kelvo-sim here";
+    auto add = run({"reg", "add", "HKCU\\Software\\Lab"});
+    EXPECT_EQ(add.exit_code, 1);
+    EXPECT_EQ(add.err, "kelvo-sim: cannot create HKEY_CURRENT_USER\\Software\\Lab: " +
+                           std::string(std::strerror(EACCES)) + "\n");
+    auto set = run({"reg", "add", "HKCU\\Software", "Runs", "REG_DWORD", "1"});
+    EXPECT_EQ(set.exit_code, 1);
+    EXPECT_EQ(set.err, "kelvo-sim: cannot write to HKEY_CURRENT_USER\\Software: " +
+                           std::string(std::strerror(EACCES)) + "\n");
 }
 
 TEST_F(KelvoSim, MistakesGiveAReasonAndAFailingStatus) {

@@ -233,6 +233,69 @@ TEST_F(Registry, AGarbageHiveIsReportedInOneLineNamingTheProgram) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// A hive is written whole, header first and every line ended: one without its header, or whose
+// last line is cut, is damaged; it is reported once, and kept aside before the next save.
+TEST_F(Registry, AnEmptyOrCutHiveIsReportedOnceAndKeptAside) {
+    const fs::path hklm = platform::sim::hive_file(machine_.dir(), true);
+    std::string saved;
+    ASSERT_TRUE(platform::posix::read_file(hklm, saved));
+    const auto cut_at = [&](std::string_view inside) {
+        return saved.substr(0, saved.find(inside) + inside.size());
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"empty", "", ": empty\n"},
+        {"no header", saved.substr(saved.find('\n') + 1), ": no REGEDIT4 header"},
+        {"cut inside a key line", cut_at("[HKEY_LOCAL_MACHINE\\HARD"), ": cut short, ignored"},
+        {"cut inside hex data", cut_at("hex:"), ": cut short, ignored"},
+        {"cut after a continued line", cut_at("\\\n"), ": cut short, ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(platform::posix::write_file_atomically(hklm, c.text));
+        testing::internal::CaptureStderr();
+        reg::open_key(reg::Root::LocalMachine, "HARDWARE");
+        reg::open_key(reg::Root::LocalMachine, "SOFTWARE");
+        // The save reads the same file again: nothing new to say.
+        ASSERT_TRUE(reg::create_key(reg::Root::LocalMachine, "SOFTWARE\\Lab"));
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("registry " + hklm.string() + ": "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.problem), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        std::string kept;
+        ASSERT_TRUE(platform::posix::read_file(hklm.string() + ".damaged", kept));
+        EXPECT_EQ(kept, c.text);
+    }
+}
+
+// A link in place of a hive leads out of the machine: what it points to is neither read, nor
+// kept aside, nor written; the next save puts a hive of the machine's own in its place.
+TEST_F(Registry, ALinkInPlaceOfAHiveIsNotRead) {
+    const fs::path outside = kelvo_test::make_temp_dir("kelvo-outside");
+    const std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Outside]\n";
+    std::ofstream(outside / "hive.reg") << text;
+    fs::remove(hkcu_file(machine_));
+    fs::create_symlink(outside / "hive.reg", hkcu_file(machine_));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Outside"));
+    ASSERT_TRUE(reg::create_key(reg::Root::CurrentUser, "Software\\Lab"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("registry " + hkcu_file(machine_).string() + ": is a link, not followed"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hkcu_file(machine_))));
+    EXPECT_FALSE(fs::exists(hkcu_file(machine_).string() + ".damaged"));
+    EXPECT_FALSE(reg::open_key(reg::Root::CurrentUser, "Outside"));
+    std::string still;
+    ASSERT_TRUE(platform::posix::read_file(outside / "hive.reg", still));
+    EXPECT_EQ(still, text);
+    fs::remove_all(outside);
+}
+
 // A hive file that is not a regular file (here a pipe nobody writes to) is refused unread and
 // reported once; the next save writes a regular hive in its place.
 TEST_F(Registry, AHiveThatIsNotARegularFileIsRefusedUnreadAndReplacedAtTheNextSave) {

@@ -3,6 +3,7 @@
 
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "platform/sim/hive_failure.h"
 #include "platform/sim/machine.h"
 #include "reg_text.h"
 #include "verbs.h"
@@ -11,6 +12,12 @@ namespace kelvo_sim {
 namespace {
 
 namespace reg = platform::registry;
+
+// "cannot create KEY: Permission denied" when the OS said why.
+std::string with_reason(const std::string& what) {
+    std::string reason = platform::sim::last_hive_failure();
+    return reason.empty() ? what : what + ": " + reason;
+}
 
 void print_value(const std::string& name, const reg::Value& v) {
     std::printf("    %s    %s    %s\n",
@@ -62,7 +69,7 @@ int reg(const std::filesystem::path& machine, const RegArgs& a) {
     if (a.action == "add") {
         if (value && (!a.type || !a.data)) return fail("reg add KEY VALUE needs TYPE and DATA");
         auto key = reg::create_key(*root, path);
-        if (!key) return fail("cannot create " + full);
+        if (!key) return fail(with_reason("cannot create " + full));
         if (!value) return 0;
         auto type = parse_type(*a.type);
         if (!type)
@@ -70,7 +77,8 @@ int reg(const std::filesystem::path& machine, const RegArgs& a) {
         std::string error;
         auto bytes = parse_data(*type, *a.data, error);
         if (!bytes) return fail(error);
-        if (!reg::set_value(*key, *value, *type, *bytes)) return fail("cannot write to " + full);
+        if (!reg::set_value(*key, *value, *type, *bytes))
+            return fail(with_reason("cannot write to " + full));
         return 0;
     }
     if (a.action == "delete") {
