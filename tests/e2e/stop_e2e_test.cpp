@@ -109,6 +109,10 @@ struct SignalCase {
     const char* signal_name;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.box.name << " " << c.signal_name;
+}
+
 class SignalWithAStartUpBoxOpen : public KelvoE2e,
                                   public ::testing::WithParamInterface<SignalCase> {};
 
