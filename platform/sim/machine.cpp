@@ -1,5 +1,8 @@
 #include "platform/sim/machine.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/sim/faults.h"
@@ -21,6 +24,11 @@ namespace platform::sim {
 namespace {
 
 namespace fs = std::filesystem;
+
+// ": No space left on device" after a message, when the host said why.
+std::string host_reason(int error) {
+    return error ? ": " + std::string(std::strerror(error)) : std::string();
+}
 
 fs::path lock_file(const fs::path& machine) {
     return machine / "machine.lock";
@@ -85,8 +93,10 @@ bool write_kernel_image(const fs::path& machine, const Profile& profile) {
 }
 
 Result create_hardware(const fs::path& machine, const Profile& profile) {
+    errno = 0;
     if (!HardwareMapping::create(machine, profile))
-        return {false, "cannot write the hardware state in " + machine.string()};
+        return {false,
+                "cannot write the hardware state in " + machine.string() + host_reason(errno)};
     hardware_changed();
     return {true, {}};
 }
@@ -142,10 +152,12 @@ Result boot(const fs::path& machine, const Profile& profile) {
     fs::create_directories(machine / "registry", ec);
     fs::create_directories(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS", ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
+    errno = 0;
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
         !write_fresh_hives(machine, profile, *tables.tables) ||
         !write_kernel_image(machine, profile))
-        return {false, "cannot write the machine's files in " + machine.string()};
+        return {false,
+                "cannot write the machine's files in " + machine.string() + host_reason(errno)};
     // The hardware is the profile's as given, as the hives are; a later power-on reads the
     // profile's text kept with the machine.
     return create_hardware(machine, profile);
