@@ -32,7 +32,8 @@ protected:
     }
     // A file of the test beside the small disk, where a program's output still has room.
     std::filesystem::path Aside(const std::string& name) {
-        auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-" + name);
+        auto file =
+            machine_.dir().parent_path() / (machine_.dir().filename().string() + "-" + name);
         asides_.push_back(file);
         return file;
     }
@@ -51,10 +52,9 @@ protected:
 TEST_F(FullDiskE2e, EveryProgramStartsOnAFullDiskAndSaysWhyItCannotGoOn) {
     ASSERT_TRUE(disk_.fill());
 
-    RunResult cli = kelvo_test::run_command("env KELVO_MACHINE=" +
-                                            shell_quote(machine_.dir().string()) +
-                                            " LC_ALL=C.UTF-8 " + shell_quote(KELVO_CLI_PATH) +
-                                            " info");
+    RunResult cli =
+        kelvo_test::run_command("env KELVO_MACHINE=" + shell_quote(machine_.dir().string()) +
+                                " LC_ALL=C.UTF-8 " + shell_quote(KELVO_CLI_PATH) + " info");
     EXPECT_EQ(cli.exit_code, 1) << cli.err;
     EXPECT_NE(cli.err.find("Failed to setup the driver"), std::string::npos) << cli.err;
     EXPECT_NE(cli.err.find("kelvo-cli: the driver's service cannot be registered: " + kNoRoom),
@@ -85,13 +85,15 @@ TEST_F(FullDiskE2e, EveryProgramStartsOnAFullDiskAndSaysWhyItCannotGoOn) {
     {
         Program workload(WORKLOAD_PATH, OnTheMachine(), {"50", "0"});
         EXPECT_TRUE(WaitUntil([&] {
-            return WorkloadPid(Sim({"status"}).out, 0) == static_cast<std::uint32_t>(workload.pid());
+            return WorkloadPid(Sim({"status"}).out, 0) ==
+                   static_cast<std::uint32_t>(workload.pid());
         })) << Sim({"status"}).out;
         workload.signal(SIGTERM);
         workload.wait(20000);
     }
 
-    RunResult boot = kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, {"boot"}, machine_.dir() / "another");
+    RunResult boot =
+        kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, {"boot"}, machine_.dir() / "another");
     EXPECT_NE(boot.exit_code, 0);
     EXPECT_NE(boot.err.find(kNoRoom), std::string::npos) << boot.err;
     ExpectNothingLeftRunning();
