@@ -225,6 +225,8 @@ int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome,
     if (app_status != 0) return CliExitRefused;
     if (!outcome.selection.error.empty()) return CliExitBadArguments;
     if (outcome.log_refused) return CliExitRefused;
+    // Rows of the log were lost: the run did not give what was asked, whatever the test found.
+    if (LogWriteFailed()) return CliExitRefused;
     if (o.command != CliCommand::Test) return CliExitOk;
     if (!follower.Throttled().empty()) return CliExitThrottled;
     if (outcome.selection.cells > 0 && follower.LevelsDone() >= outcome.selection.cells)

@@ -7,6 +7,7 @@
 #include "app/shared_state.h"
 #include "platform/os.h"
 #include "platform/sim/machine.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/qt_front_end.h"
 #include "platform/ui/window_registry.h"
 #include "res/resources.h"
@@ -32,8 +33,12 @@ int SecondInstance() {
 int main(int argc, char** argv) {
     GuiOptions options = ParseGuiOptions(argc, argv);
     if (options.exit_now) return *options.exit_now;
-    // Log-out, Ctrl-C and a closed terminal close the window the way its close box does.
-    platform::os::on_terminate_request([] { RequestMainWindowClose(); });
+    // Log-out, Ctrl-C and a closed terminal close the window the way its close box does; a
+    // box open then (or opening later) gets its most cautious answer, as nobody will click it.
+    platform::os::on_terminate_request([] {
+        platform::ui::answer_every_box_cautiously();
+        RequestMainWindowClose();
+    });
     if (!options.machine.empty()) platform::sim::select_machine(options.machine);
     Note(platform::sim::default_machine_note("kelvo"));
     auto machine = platform::sim::machine_dir();

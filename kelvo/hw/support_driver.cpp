@@ -3,7 +3,9 @@
 #include "common/dynamic_driver.h"
 #include "hw/hw_state.h"
 #include "platform/debug_output.h"
+#include "platform/os.h"
 #include "platform/ui/front_end.h"
+#include "shared/program_note.h"
 
 namespace {
 
@@ -13,16 +15,25 @@ int Fail(const char* trace) {
     return 0;
 }
 
+// The box says only that the set-up failed; the reason goes to standard error (a full disk
+// leaves no room for the service in the machine's registry).
+bool Installed(int location) {
+    std::uint32_t error = g_SupportDriver->Install(location);
+    if (error != 0)
+        ProgramNote("the driver's service cannot be registered: " +
+                    platform::os::error_text(error));
+    return error == 0;
+}
+
 }  // namespace
 
 int SetupSupportDriver() {
     g_SupportDriver = new DynamicDriver("kelvo", "kelvo.sys", "\\\\.\\kelvo");
-    if (g_SupportDriver->Install(CurrentDirectory) != 0)
-        return Fail("KELVO: Error Installing Support Driver\r\n");
+    if (!Installed(CurrentDirectory)) return Fail("KELVO: Error Installing Support Driver\r\n");
     if (!g_SupportDriver->Start()) {
         // The image beside the program did not start: try the system drivers folder.
         g_SupportDriver->Remove();
-        if (g_SupportDriver->Install(SystemDriversFolder) != 0)
+        if (!Installed(SystemDriversFolder))
             return Fail("KELVO: Error Installing Support Driver\r\n");
         if (!g_SupportDriver->Start()) {
             g_SupportDriver->Remove();

@@ -11,6 +11,7 @@
 #include "sensing/thermal_zones.h"
 #include "shared/app_state.h"
 #include "shared/main_window.h"
+#include "shared/program_note.h"
 #include "shared/results_pane.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
@@ -23,6 +24,13 @@ using namespace platform::ui;
 std::mutex g_LogLock;  // over opening, writing and closing the log
 std::optional<platform::files::File> g_LogHandle;
 std::atomic<bool> g_Logging{false};
+std::atomic<bool> g_LogWriteFailed{false};
+
+// What Stop Logging shows once logging is off and the file closed.
+void ShowLoggingStopped() {
+    if (g_MainDlg) g_MainDlg->set_text(IDC_START_LOGGING, "Start &Logging");
+    AppendResult(1, "Closing Log");
+}
 
 }  // namespace
 
@@ -62,13 +70,30 @@ int OpenLogFile() {
     return 1;
 }
 
+bool LogWriteFailed() {
+    return g_LogWriteFailed;
+}
+
 void WriteLogLine(const std::string& text) {
-    std::lock_guard lock(g_LogLock);
-    if (!g_Logging || !g_LogHandle) return;
-    // One appended write per row: a row is in the file whole, or not at all.
-    g_LogHandle->begin_append();
-    g_LogHandle->write(text);
-    g_LogHandle->commit();  // a failed write is dropped, as the log's errors are ignored
+    std::string failure;
+    {
+        std::lock_guard lock(g_LogLock);
+        if (!g_Logging || !g_LogHandle) return;
+        // One appended write per row: a row is in the file whole, or not at all.
+        g_LogHandle->begin_append();
+        g_LogHandle->write(text);
+        if (g_LogHandle->commit()) return;
+        // A row that cannot be stored (a full disk) ends the logging, as Stop Logging does:
+        // the rows after it would be lost without a word.
+        failure = g_LogHandle->failure();
+        g_Logging = false;
+        g_LogHandle.reset();
+        g_LogWriteFailed = true;
+    }
+    std::string line = "Log file write failed: " + failure;
+    AppendResult(1, line);
+    ProgramNote(line);
+    ShowLoggingStopped();
 }
 
 void CloseLogFile() {
@@ -78,19 +103,24 @@ void CloseLogFile() {
 
 void ToggleLogging() {
     if (g_Logging) {
-        g_Logging = false;
-        CloseLogFile();
-        if (g_MainDlg) g_MainDlg->set_text(IDC_START_LOGGING, "Start &Logging");
-        AppendResult(1, "Closing Log");
+        {
+            std::lock_guard lock(g_LogLock);
+            // A failed write may have stopped it meanwhile, and said so.
+            if (!g_Logging.exchange(false)) return;
+            g_LogHandle.reset();
+        }
+        ShowLoggingStopped();
         return;
     }
     if (!OpenLogFile()) return;
     g_Logging = true;
     WriteLogLine(LogHeaderLine());
-    if (g_MainDlg) g_MainDlg->set_text(IDC_START_LOGGING, "Stop &Logging");
+    // A header that cannot be stored has stopped the logging already.
+    if (g_Logging && g_MainDlg) g_MainDlg->set_text(IDC_START_LOGGING, "Stop &Logging");
 }
 
 void ResetDataLogState() {
     g_Logging = false;
+    g_LogWriteFailed = false;
     CloseLogFile();
 }

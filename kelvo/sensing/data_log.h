@@ -5,7 +5,10 @@
 
 void ToggleLogging();  // button 1013
 int OpenLogFile();     // 1: open, positioned for writing
+// A row that cannot be stored stops the logging as Stop Logging does, and is said once in the
+// results pane and on standard error with the OS's reason.
 void WriteLogLine(const std::string& text);
+bool LogWriteFailed();  // since the last reset: a row could not be stored
 void CloseLogFile();
 bool LoggingOn();
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/machine_dirs.h"
+#include "posix/file_room.h"
 #include "posix/pipe_write.h"
 #include "posix/private_files.h"
 
@@ -98,9 +99,9 @@ std::uint64_t* map_count(const fs::path& machine) {
     int fd = posix::open_private_file(count_file(machine), O_RDWR | O_CREAT);
     if (fd < 0) return nullptr;
     constexpr off_t kSize = sizeof(std::uint64_t);
-    struct stat st {};
     void* map = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && (st.st_size >= kSize || ftruncate(fd, kSize) == 0))
+    // Also under a file some program left without its block.
+    if (posix::allocate_for_mapping(fd, kSize, count_file(machine)))
         map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);

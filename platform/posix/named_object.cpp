@@ -19,6 +19,7 @@
 
 #include "platform/machine_dirs.h"
 #include "posix/atomic_file.h"
+#include "posix/file_room.h"
 #include "posix/private_files.h"
 
 namespace platform {
@@ -423,7 +424,7 @@ OpenedObject open_locked(const fs::path& file, ObjectKind kind, std::string_view
         if (fd < 0) return {};
         header = fresh_header(kind, name, size);
         // Growing the empty file is what zero-fills the payload.
-        if (::ftruncate(fd, static_cast<off_t>(payload_offset() + size)) != 0) {
+        if (!allocate_for_mapping(fd, static_cast<off_t>(payload_offset() + size), file)) {
             ::close(fd);
             ::unlink(file.c_str());
             return {};

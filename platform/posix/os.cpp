@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <thread>
 
 #include "platform/codepage.h"
@@ -58,6 +60,24 @@ namespace platform::os {
 
 std::uint32_t current_process_id() {
     return static_cast<std::uint32_t>(getpid());
+}
+
+}  // namespace platform::os
+
+namespace platform::os {
+
+std::string error_text(std::uint32_t error) {
+    // The codes the platform answers with for what the host refused, and the host's reason.
+    struct Known {
+        std::uint32_t code;
+        int host;
+    };
+    static constexpr Known kKnown[] = {
+        {2, ENOENT}, {3, ENOENT}, {5, EACCES}, {8, ENOMEM}, {112, ENOSPC},
+    };
+    for (const Known& k : kKnown)
+        if (k.code == error) return std::strerror(k.host);
+    return "error " + std::to_string(error);
 }
 
 }  // namespace platform::os

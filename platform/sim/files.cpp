@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -87,6 +88,7 @@ File::File(File&& other) noexcept
       path_(std::move(other.path_)),
       replace_(other.replace_),
       pending_(std::move(other.pending_)),
+      failure_(std::move(other.failure_)),
       replacement_(std::move(other.replacement_)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -96,6 +98,7 @@ File& File::operator=(File&& other) noexcept {
         path_ = std::move(other.path_);
         replace_ = other.replace_;
         pending_ = std::move(other.pending_);
+        failure_ = std::move(other.failure_);
         replacement_ = std::move(other.replacement_);
     }
     return *this;
@@ -132,16 +135,23 @@ void File::hand_over_pending() {
 }
 
 bool File::commit() {
+    failure_.clear();
     if (fd_ < 0) {
         pending_.clear();
         replacement_.reset();
+        failure_ = std::strerror(EBADF);
         return false;
     }
     if (replace_) {
         hand_over_pending();
+        errno = 0;
         bool stored = replacement_->commit();
+        int error = errno;
         replacement_.reset();
-        if (!stored) return false;
+        if (!stored) {
+            failure_ = error ? std::strerror(error) : "the file could not be replaced";
+            return false;
+        }
         // The name now holds a new file: hold that one, as the open handle would.
         int fd = open_locked(path_, 0);
         if (fd >= 0) {
@@ -154,8 +164,13 @@ bool File::commit() {
     std::string bytes = std::move(pending_);
     pending_.clear();
     off_t end = lseek(fd_, 0, SEEK_END);
-    if (end < 0) return false;
+    if (end < 0) {
+        failure_ = std::strerror(errno);
+        return false;
+    }
+    // The bytes go to the disk at once, unbuffered: a full disk shows here, never later.
     if (write_all(fd_, bytes) && fsync(fd_) == 0) return true;
+    failure_ = std::strerror(errno);
     int rolled_back = ftruncate(fd_, end);  // nothing of a failed append stays behind
     (void)rolled_back;
     return false;

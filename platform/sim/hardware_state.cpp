@@ -14,6 +14,7 @@
 
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
+#include "posix/file_room.h"
 #include "posix/shared_word.h"
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
@@ -169,7 +170,7 @@ bool HardwareMapping::create(const std::filesystem::path& machine, const Profile
     void* map = MAP_FAILED;
     // Every block is allocated now: a write to a page of the state later (a request logged in a
     // ring's next page) never waits for the file system to find room for it.
-    if (posix_fallocate(fd, 0, sizeof(HardwareState)) == 0)
+    if (posix::allocate_for_mapping(fd, sizeof(HardwareState), state_file(machine)))
         map = mmap(nullptr, sizeof(HardwareState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
         close(fd);

@@ -1,5 +1,8 @@
 #include "platform/sim/machine.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/sim/faults.h"
@@ -22,6 +25,11 @@ namespace platform::sim {
 namespace {
 
 namespace fs = std::filesystem;
+
+// ": No space left on device" after a message, when the host said why.
+std::string host_reason(int error) {
+    return error ? ": " + std::string(std::strerror(error)) : std::string();
+}
 
 fs::path lock_file(const fs::path& machine) {
     return machine / "machine.lock";
@@ -87,8 +95,10 @@ bool write_kernel_image(const fs::path& machine, const Profile& profile) {
 
 Result create_hardware(const fs::path& machine, const Profile& profile) {
     HardwareMapping::remove_abandoned(machine);
+    errno = 0;
     if (!HardwareMapping::create(machine, profile))
-        return {false, "cannot write the hardware state in " + machine.string()};
+        return {false,
+                "cannot write the hardware state in " + machine.string() + host_reason(errno)};
     hardware_changed();
     return {true, {}};
 }
@@ -149,10 +159,12 @@ Result boot(const fs::path& machine, const Profile& profile) {
         posix::create_private_dirs(drive_dir(machine, 'C') / "WINDOWS" / "System32" / "DRIVERS",
                                    ec);
     if (ec) return {false, "cannot create the machine's folders: " + ec.message()};
+    errno = 0;
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
         !write_fresh_hives(machine, profile, *tables.tables) ||
         !write_kernel_image(machine, profile))
-        return {false, "cannot write the machine's files in " + machine.string()};
+        return {false,
+                "cannot write the machine's files in " + machine.string() + host_reason(errno)};
     // The hardware is the profile's as given, as the hives are; a later power-on reads the
     // profile's text kept with the machine.
     return create_hardware(machine, profile);

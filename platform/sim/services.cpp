@@ -6,6 +6,7 @@
 #include "platform/services.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
@@ -22,6 +23,12 @@ namespace {
 namespace reg = platform::registry;
 constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
 constexpr std::uint32_t kErrorNoSystemResources = 1450;
+
+// Why the service database could not be written: a full disk is the OS's ERROR_DISK_FULL,
+// anything else a refusal. `error` is the host's reason of the failed save.
+std::uint32_t save_error(int error) {
+    return error == ENOSPC || error == EDQUOT ? kErrorDiskFull : kErrorAccessDenied;
+}
 
 std::string key_of(const std::string& name) {
     return std::string(kServicesKey) + "\\" + name;
@@ -118,13 +125,14 @@ std::uint32_t open_manager() {
 std::uint32_t create_service(const ServiceConfig& c) {
     ManagerLock lock;
     bool exists = false;
+    errno = 0;
     bool saved = sim::edit_hive(reg::Root::LocalMachine, [&](sim::Hive& hive) {
         exists = hive.root.find(key_of(c.name)) != nullptr;
         if (!exists) put_config(*hive.root.create(key_of(c.name)), c);
         return !exists;
     });
     if (exists) return kErrorServiceExists;
-    return saved ? 0 : kErrorAccessDenied;
+    return saved ? 0 : save_error(errno);
 }
 
 bool service_exists(const std::string& name) {
@@ -194,12 +202,13 @@ std::uint32_t stop_service(const std::string& name) {
 std::uint32_t delete_service(const std::string& name) {
     ManagerLock lock;
     bool found = false;
+    errno = 0;
     bool saved = sim::edit_hive(reg::Root::LocalMachine, [&](sim::Hive& hive) {
         found = hive.root.remove(key_of(name));
         return found;
     });
     if (!found) return kErrorServiceDoesNotExist;
-    return saved ? 0 : kErrorAccessDenied;
+    return saved ? 0 : save_error(errno);
 }
 
 }  // namespace platform::services

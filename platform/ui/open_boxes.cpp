@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+
+#include "platform/console.h"
+#include "platform/ui/console_front_end.h"
 
 namespace platform::ui {
 namespace {
@@ -23,6 +27,7 @@ struct Boxes {
     std::mutex mutex;
     std::vector<Entry> entries;  // oldest first
     std::uint64_t last_id = 0;
+    bool nobody_answers = false;  // every box is answered cautiously as it opens
 };
 
 Boxes& boxes() {
@@ -45,15 +50,43 @@ std::uint64_t monotonic_ns() {
                                           .count());
 }
 
+// Says on standard error what nobody saw, as the console's boxes are written there.
+void close_cautiously(const MessageBoxRequest& request, const std::function<void(Answer)>& close) {
+    Answer answer = cautious_answer(request.buttons);
+    std::string line =
+        application_name() + ": " + console::terminal_text(box_line(request, answer)) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    if (close) close(answer);
+}
+
 }  // namespace
 
 std::uint64_t register_open_box(const MessageBoxRequest& request,
                                 std::function<void(Answer)> answer) {
     Boxes& b = boxes();
-    std::lock_guard lock(b.mutex);
+    std::unique_lock lock(b.mutex);
     b.last_id = std::max(b.last_id + 1, monotonic_ns());
-    b.entries.push_back({{b.last_id, request}, std::move(answer)});
-    return b.last_id;
+    std::uint64_t id = b.last_id;
+    if (b.nobody_answers) {
+        // Opened after everyone stopped answering: closed as soon as it shows.
+        lock.unlock();
+        close_cautiously(request, answer);
+        return id;
+    }
+    b.entries.push_back({{id, request}, std::move(answer)});
+    return id;
+}
+
+void answer_every_box_cautiously() {
+    std::vector<Entry> open;
+    {
+        Boxes& b = boxes();
+        std::lock_guard lock(b.mutex);
+        b.nobody_answers = true;
+        open.swap(b.entries);
+    }
+    for (auto& e : open) close_cautiously(e.box.request, e.answer);
 }
 
 void unregister_open_box(std::uint64_t id) {

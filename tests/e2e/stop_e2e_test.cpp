@@ -1,6 +1,10 @@
 // Stopping always works: a worker's message box that is open when its run is stopped (by the
-// button, File > Exit or the terminate signal) is closed, and nothing of the run follows.
+// button, File > Exit or the terminate signal) is closed, and nothing of the run follows; a
+// start-up box open when a signal asks the program to end is closed with its most cautious
+// answer, and the program ends in order.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "e2e_fixture.h"
 
@@ -91,5 +95,64 @@ INSTANTIATE_TEST_SUITE_P(Runs, StopWithABoxOpen,
                                            Case{"TestExit", true, Way::Exit},
                                            Case{"TestTerminate", true, Way::Terminate}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A box of the start-up, the machine set up to raise it.
+struct StartUpBox {
+    const char* name;
+    std::vector<std::string> set_up;  // a kelvo-sim command
+    const char* text;                 // in the box and on standard error
+};
+
+struct SignalCase {
+    StartUpBox box;
+    int signal;
+    const char* signal_name;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.box.name << " " << c.signal_name;
+}
+
+class SignalWithAStartUpBoxOpen : public KelvoE2e,
+                                  public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalWithAStartUpBoxOpen, AnswersItsCautiousButtonAndEndsInOrder) {
+    const SignalCase& c = GetParam();
+    ASSERT_EQ(Sim(c.box.set_up).exit_code, 0);
+    auto err = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-err.txt");
+    Program kelvo(KELVO_PATH,
+                  {"KELVO_MACHINE=" + machine_.dir().string(), "QT_QPA_PLATFORM=offscreen"}, {}, {},
+                  err.string());
+    std::string box = WaitForBox();
+    ASSERT_NE(box.find(c.box.text), std::string::npos) << box;
+    kelvo.signal(c.signal);
+    // The start-up was refused by its box, answered OK: the status of a refused start-up.
+    EXPECT_EQ(kelvo.wait(20000), 1);
+    std::ifstream in(err);
+    std::string said((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(err);
+    EXPECT_NE(said.find(c.box.text), std::string::npos) << said;
+    EXPECT_NE(said.find("[OK] -> OK"), std::string::npos) << said;
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo.pid())});
+}
+
+std::vector<SignalCase> SignalCases() {
+    const StartUpBox boxes[] = {
+        {"NotAdmin", {"boot", "--profile", "not-admin"}, "The administrator login is required"},
+        {"Win98", {"boot", "--profile", "win98"}, "Error loading Zelka.dll"},
+        {"FailingControlCode", {"fault", "ioctl", "0x222004"}, "Error accessing the kelvo driver"},
+    };
+    const std::pair<int, const char*> signals[] = {
+        {SIGTERM, "Term"}, {SIGINT, "Int"}, {SIGHUP, "Hup"}};
+    std::vector<SignalCase> cases;
+    for (const auto& box : boxes)
+        for (auto [signal, name] : signals) cases.push_back({box, signal, name});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SignalWithAStartUpBoxOpen, ::testing::ValuesIn(SignalCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.box.name) + info.param.signal_name;
+                         });
 
 }  // namespace

@@ -440,6 +440,27 @@ TEST(OpenBoxes, AnAnswerClosesTheBoxOnce) {
     EXPECT_FALSE(ui::answer_open_box(12345, ui::Answer::Ok));
 }
 
+// Once nobody answers (the process was asked to end), every box closes with its most cautious
+// answer: the open ones at once, a later one as it opens, each said on standard error. Run in a
+// child of its own, as nothing of the process answers a box afterwards.
+[[noreturn]] void CloseEveryBoxAsNobodyAnswers() {
+    std::vector<ui::Answer> heard;
+    auto note = [&](ui::Answer a) { heard.push_back(a); };
+    ui::register_open_box({false, "c", "overwrite?", ui::Buttons::YesNo, ui::Icon::None}, note);
+    ui::register_open_box({false, "c", "stop", ui::Buttons::Ok, ui::Icon::None}, note);
+    ui::answer_every_box_cautiously();
+    bool open_ones = heard == std::vector<ui::Answer>{ui::Answer::No, ui::Answer::Ok};
+    ui::register_open_box({false, "c", "halt?", ui::Buttons::OkCancel, ui::Icon::None}, note);
+    bool later_one = heard.size() == 3 && heard.back() == ui::Answer::Cancel;
+    std::_Exit(open_ones && later_one && ui::open_boxes().empty() ? 0 : 1);
+}
+
+TEST(OpenBoxes, OnceNobodyAnswersEveryBoxClosesWithItsCautiousAnswer) {
+    EXPECT_EXIT(CloseEveryBoxAsNobodyAnswers(), ::testing::ExitedWithCode(0),
+                "c: overwrite\\? \\[Yes\\] \\[No\\] -> No\n.*c: stop \\[OK\\] -> OK\n.*"
+                "c: halt\\? \\[OK\\] \\[Cancel\\] -> Cancel");
+}
+
 TEST(OpenBoxes, ButtonsAndTheirNames) {
     using A = ui::Answer;
     const std::pair<ui::Buttons, std::vector<A>> buttons[] = {

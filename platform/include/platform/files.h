@@ -38,6 +38,8 @@ public:
     void begin_append();   // the end of the file
     void write(std::string_view bytes);
     bool commit();  // false when the bytes could not be stored; the file is then as before
+    // Why the last commit stored nothing, in the OS's words ("No space left on device").
+    const std::string& failure() const { return failure_; }
 
 private:
     friend Opened open_always(std::string_view path);
@@ -47,6 +49,7 @@ private:
     std::filesystem::path path_;
     bool replace_ = false;
     std::string pending_;
+    std::string failure_;
     std::unique_ptr<posix::AtomicFileWriter> replacement_;  // once it grew past a few MiB
 };
 

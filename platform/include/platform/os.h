@@ -79,4 +79,8 @@ PLATFORM_API OsVersion version();
 PLATFORM_API std::uint32_t last_error();
 PLATFORM_API void set_last_error(std::uint32_t error);
 
+// The host's words for the reason behind one of the OS's error codes ("No space left on device"
+// for ERROR_DISK_FULL, 112); "error N" for a code it has none for.
+PLATFORM_API std::string error_text(std::uint32_t error);
+
 }  // namespace platform::os

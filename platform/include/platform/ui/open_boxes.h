@@ -25,6 +25,12 @@ PLATFORM_API void unregister_open_box(std::uint64_t id);
 PLATFORM_API std::vector<OpenBox> open_boxes();  // oldest first
 PLATFORM_API bool answer_open_box(std::uint64_t id, Answer answer);
 
+// Nobody will answer a box of this process any more (it was asked to end by a signal): every
+// open box closes now with its most cautious answer, and so does every box opened from now on,
+// as soon as it shows, so that the program ends in order instead of waiting for a click. Each
+// is written to standard error with its answer, as the console's boxes are.
+PLATFORM_API void answer_every_box_cautiously();
+
 // The buttons a box of this kind shows, in order ("OK", "Cancel", "Yes", "No", ...).
 PLATFORM_API std::vector<Answer> answers_of(Buttons buttons);
 // "OK", "Cancel", "Yes", "No", "Retry", "Abort", "Ignore".
