@@ -239,6 +239,35 @@ TEST_F(KelvoSim, ABadProfileFileIsRefusedWithItsLine) {
     EXPECT_NE(r.err.find("processor.count must be 1 to 32"), std::string::npos) << r.err;
 }
 
+// A key of a hundred thousand parts once ended boot and play in the TOML library's recursion.
+TEST_F(KelvoSim, DeeplyNestedProfilesAndEventFilesAreRefusedWithTheirLine) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    std::string key = "a";
+    for (int i = 1; i < 100000; ++i) key += ".a";
+    auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-deep.toml");
+    struct Case {
+        std::vector<std::string> args;
+        std::string text, said;
+    } cases[] = {
+        {{"boot", "--profile", file.string()},
+         "[" + key + "]\n",
+         "kelvo-sim: bad profile: " + file.stem().string() +
+             ":1: keys and tables nest deeper than 64 levels\n"},
+        {{"play", file.string()},
+         "[[event]]\nat_s = 1\nambient_c = 30\n" + key + " = 1\n",
+         "kelvo-sim: " + file.string() + ":4: keys and tables nest deeper than 64 levels\n"},
+    };
+    for (const auto& c : cases) {
+        { std::ofstream(file) << c.text; }
+        auto r = sim(c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.args.front();
+        EXPECT_EQ(r.err, c.said);
+    }
+    std::filesystem::remove(file);
+    EXPECT_NE(sim({"status"}).out.find("profile: default"), std::string::npos)
+        << "the machine is as it was";
+}
+
 TEST_F(KelvoSim, FaultsAreInjectedListedAndCleared) {
     ASSERT_EQ(sim({"boot"}).exit_code, 0);
     ASSERT_EQ(sim({"fault", "ioctl", "0x222004", "--count", "2"}).exit_code, 0);
