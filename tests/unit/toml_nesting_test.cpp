@@ -51,7 +51,8 @@ TEST(TomlNesting, CountsEveryKindOfNestingAndNothingInStringsOrComments) {
 }
 
 TEST(TomlNesting, NamesTheLineWhereTheDeepestIsReached) {
-    auto nesting = sim::toml_nesting("a = 1\n# x.y.z\n[b]\nc.d.e = \"\"\"\n\n\"\"\"\nf.g.h.i = 2\n");
+    auto nesting =
+        sim::toml_nesting("a = 1\n# x.y.z\n[b]\nc.d.e = \"\"\"\n\n\"\"\"\nf.g.h.i = 2\n");
     EXPECT_EQ(nesting.depth, 5u);
     EXPECT_EQ(nesting.line, 7u);
 }
