@@ -140,6 +140,74 @@ TEST_F(CommandLineE2e, KelvoRunsOnTheMachineItIsGiven) {
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo.pid())});
 }
 
+// An empty --machine is a variable a script left unset: refused, never the per-user machine.
+// KELVO_MACHINE set empty stays as unset, as the README says.
+TEST_F(CommandLineE2e, AnEmptyMachineNameIsRefusedByEveryProgram) {
+    const std::string per_user = State() + "/kelvo/machine";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {KELVO_SIM_PATH, {"--machine", "", "status"}},
+        {KELVO_SIM_PATH, {"boot", "--machine", ""}},
+        {KELVO_SIM_PATH, {"ui", "list", "--machine", ""}},
+        {KELVO_CLI_PATH, {"--machine", "", "info"}},
+        {KELVO_CLI_PATH, {"monitor", "--duration", "1", "--machine", ""}},
+        {KELVO_CLI_PATH, {"log", "run.csv", "--machine", ""}},
+        {KELVO_PATH, {"--machine", ""}},
+        {KELVO_PATH, {"--machine="}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
+        RunResult r = RunOnDefault(c.program, c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(Has(r.err, "--machine needs the machine's directory, not an empty name"))
+            << r.err;
+        EXPECT_FALSE(Has(r.err, "per-user")) << r.err;
+        EXPECT_FALSE(fs::exists(per_user)) << "the per-user machine is left alone";
+    }
+    EXPECT_EQ(Windows(), "") << "no window was shown";
+    RunResult empty_env =
+        Run(KELVO_SIM_PATH, {"status"}, "KELVO_MACHINE= XDG_STATE_HOME=" + shell_quote(State()));
+    EXPECT_TRUE(Has(empty_env.err, "on the per-user machine " + per_user)) << empty_env.err;
+}
+
+// kelvo's own options and Qt's: anything else ends with the usage and status 2 before the
+// machine is touched; Qt's options still reach Qt.
+TEST_F(CommandLineE2e, KelvoRefusesUnknownOptionsAndLeavesQtItsOwn) {
+    const std::string per_user = State() + "/kelvo/machine";
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--bogus"}, "kelvo: unknown option --bogus\n"},
+        {{"-x"}, "kelvo: unknown option -x\n"},
+        {{"--platformx", "offscreen"}, "kelvo: unknown option --platformx\n"},
+        {{"-reverse=yes"}, "kelvo: unknown option -reverse=yes\n"},
+        {{"extra"}, "kelvo: unexpected argument extra\n"},
+        {{"-platform", "offscreen", "--bogus"}, "kelvo: unknown option --bogus\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunOnDefault(KELVO_PATH, c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.said;
+        EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
+        EXPECT_TRUE(Has(r.err, "Usage: kelvo [OPTIONS] [Qt options]")) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(per_user)) << "the machine is not touched";
+    }
+    EXPECT_EQ(Windows(), "") << "no window was shown";
+
+    const auto err = machine_.dir() / "kelvo.err";
+    Program kelvo("/usr/bin/env", {},
+                  {"-u", "QT_QPA_PLATFORM", KELVO_PATH, "-platform", "offscreen", "--style=Fusion",
+                   "-reverse", "--machine", Dir()},
+                  "", err.string());
+    ASSERT_TRUE(WaitFor("Polling Period")) << kelvo_test::slurp(err);
+    EXPECT_FALSE(Has(kelvo_test::slurp(err), "unknown option")) << kelvo_test::slurp(err);
+    EXPECT_EQ(ExitKelvo(kelvo), 0);
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo.pid())});
+}
+
 TEST_F(CommandLineE2e, TheShippedProfilesAreListedWithTheirDescriptions) {
     RunResult list = Run(KELVO_SIM_PATH, {"profiles"});
     EXPECT_EQ(list.exit_code, 0) << list.err;
