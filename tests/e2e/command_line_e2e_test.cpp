@@ -396,6 +396,33 @@ TEST_F(CommandLineE2e, LogPathsLandWhereTheReadmeSays) {
     ExpectNothingLeftRunning();
 }
 
+// A conversion that leaves rows out says so on standard error, once, with how many and why;
+// the rows it could convert are still its output and the status stays 0.
+TEST_F(CommandLineE2e, ALogConversionSaysHowManyRowsItSkippedAndWhy) {
+    const auto log = machine_.dir() / "cut.csv";
+    {
+        std::ofstream out(log, std::ios::binary);
+        out << "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   "
+               "DTS(Processor 1),\r\n"
+            << "10:00:00, 2000, 1000, 61, 0,  0, 45, 2, 5, 90.0, 100.0,\r\n"
+            << "10:00:01, 2000, 1\r\n"
+            << "later, 2000, 1000, 61, 0,\r\n"
+            << "10:00:02, nan, 1e400, 61, 0,  0, 45, 2, 5, 90.0, 100.0,\r\n";
+    }
+    for (const char* to : {"csv", "jsonl"}) {
+        RunResult r = Run(KELVO_CLI_PATH, {"log", log.string(), "--to", to});
+        EXPECT_EQ(r.exit_code, 0) << to;
+        EXPECT_EQ(r.err,
+                  "kelvo-cli: log: 2 of 4 rows skipped: 1 without a time of day, 1 with fewer "
+                  "than the time and the four processor fields\n");
+        EXPECT_EQ(Lines(r.out).size(), std::string(to) == "csv" ? 3u : 2u) << r.out;
+        if (std::string(to) == "jsonl") {
+            auto last = nlohmann::json::parse(Lines(r.out).back());
+            EXPECT_TRUE(last["cpu0_mhz"].is_null() && last["cpu1_mhz"].is_null()) << r.out;
+        }
+    }
+}
+
 TEST_F(CommandLineE2e, AConvertedLogIsReadByPythonsCsvModuleAsItIs) {
     const auto log = machine_.dir() / "run.csv";
     ASSERT_EQ(
