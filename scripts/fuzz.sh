@@ -4,7 +4,7 @@
 # undefined-behaviour sanitizers into build-fuzz/ (KELVO_FUZZ_BUILD_DIR moves it), then runs
 # each for SECONDS (default 60), all at the same time, each on its own processor when there are
 # enough, with inputs of any length up to the limit from the start (a short run never grows to
-# them).
+# them): 4 KiB, and 256 KiB for the profile reader.
 # The corpora grow in build-fuzz/corpus/, findings are left in build-fuzz/findings/ and each
 # run's output in build-fuzz/logs/; the exit status is non-zero when a target found one.
 set -euo pipefail
@@ -41,8 +41,26 @@ for target in "${targets[@]}"; do
   echo "== $target: $seconds s (output in $build/logs/$target.log)" >&2
   # Inputs to start from, read only: the shipped profiles, a log as the tool writes it.
   seeds=()
+  # Inputs are cut at 4 KiB, but a profile's at 256 KiB: keys and tables nested deep enough to
+  # end a program in the TOML library's recursion take 100 KB and more.
+  max_len=4096
   case "$target" in
-    profile) seeds=("$root/profiles") ;;
+    profile)
+      max_len=262144
+      # Besides the shipped profiles, a key, a header and an inline table nested past what the
+      # reader reads, which mutations can take deeper still.
+      deep="$build/seeds/profile"
+      mkdir -p "$deep"
+      python3 - "$deep" <<'PY'
+import sys
+d = sys.argv[1]
+key = ".".join(["a"] * 60000)
+open(f"{d}/deep-key.toml", "w").write(f"[thermal]\n{key} = 1\n")
+open(f"{d}/deep-header.toml", "w").write(f"[[{key}]]\n")
+open(f"{d}/deep-inline.toml", "w").write("a = " + "{b = " * 100 + "1" + "}" * 100 + "\n")
+PY
+      seeds=("$root/profiles" "$deep")
+      ;;
     log_reader) seeds=("$root/tests/fuzz/seeds/log_reader") ;;
   esac
   # A target with a dictionary of its own uses it, the ACPI table readers share theirs; the
@@ -53,7 +71,7 @@ for target in "${targets[@]}"; do
   elif [ "$target" != wmi_nodes ]; then
     dict=(-dict="$root/tests/fuzz/acpi.dict")
   fi
-  "$build/bin/${target}_fuzz" -max_total_time="$seconds" "${dict[@]}" -max_len=4096 \
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" "${dict[@]}" -max_len="$max_len" \
     -len_control=0 -artifact_prefix="$build/findings/$target-" -print_final_stats=1 "$corpus" \
     "${seeds[@]}" \
     >"$build/logs/$target.log" 2>&1 &

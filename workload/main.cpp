@@ -4,20 +4,21 @@
 
 #include "platform/cpu.h"
 #include "platform/debug_output.h"
+#include "workload/decimal_argument.h"
 #include "workload/power_level_table.h"
 #include "workload/power_loops.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return -1;
-    int level = 0, processor = 0;  // an argument that does not parse leaves its value at 0
-    std::sscanf(argv[1], "%d", &level);
-    std::sscanf(argv[2], "%d", &processor);
-    if (processor != 0 && processor != 1) return 0;
-    const burnix::PowerLevel* row = burnix::FindPowerLevel(level);
+    // An argument that does not parse reads as 0; one too large for an int is out of range.
+    std::optional<int> level = burnix::ParseDecimalArgument(argv[1]);
+    std::optional<int> processor = burnix::ParseDecimalArgument(argv[2]);
+    if (!processor || (*processor != 0 && *processor != 1)) return 0;
+    const burnix::PowerLevel* row = level ? burnix::FindPowerLevel(*level) : nullptr;
     if (!row) return 0;
 
     // Unpinned, the load runs wherever the system puts it: the result does not matter.
-    platform::cpu::set_process_affinity_mask(1ull << processor);
+    platform::cpu::set_process_affinity_mask(1ull << *processor);
 
     burnix::LoopCounts counts = burnix::ComputeLoopCounts(row->OnPercentage);
     char line[64];

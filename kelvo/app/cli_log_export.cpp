@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,10 +31,14 @@ struct Row {
     bool modulated = false;
 };
 
-std::optional<Row> ParseRow(std::string_view line) {
+enum class Fault { TooFewFields, NoClock, BrokenZones };
+
+// A row, or why the line is none.
+std::variant<Row, Fault> ParseRow(std::string_view line) {
     auto fields = LogFields(line);
     double clock_ms = 0;
-    if (fields.size() < 5 || !LogClockMs(fields[0], clock_ms)) return std::nullopt;
+    if (fields.size() < 5) return Fault::TooFewFields;
+    if (!LogClockMs(fields[0], clock_ms)) return Fault::NoClock;
     Row row;
     row.clock_s = static_cast<int>(clock_ms / 1000);
     for (std::size_t i = 1; i < fields.size(); ++i) {
@@ -44,7 +51,7 @@ std::optional<Row> ParseRow(std::string_view line) {
         if ((i == 3 || i == 4) && value == "0") value.clear();
         row.values.push_back(std::move(value));
     }
-    if ((row.values.size() - 4) % kZoneFields != 0) return std::nullopt;
+    if ((row.values.size() - 4) % kZoneFields != 0) return Fault::BrokenZones;
     return row;
 }
 
@@ -76,13 +83,35 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     return line + "\n";
 }
 
+// A number where the field is one; null where it is empty or a number JSON cannot hold (nan,
+// inf, 1e400), which would otherwise come out as a string in a column of numbers.
 nlohmann::ordered_json JsonValue(const std::string& field) {
     if (field.empty()) return nullptr;
+    char* end = nullptr;
+    double value = std::strtod(field.c_str(), &end);
+    if (end == field.c_str() + field.size() && !std::isfinite(value)) return nullptr;
     auto parsed = nlohmann::ordered_json::parse(field, nullptr, false);
     return parsed.is_number() ? parsed : nlohmann::ordered_json(field);
 }
 
+std::string Count(std::size_t n, const char* what) {
+    return std::to_string(n) + " " + what;
+}
+
 }  // namespace
+
+std::string SkippedRowsText(const LogExport& exported) {
+    if (exported.skipped == 0) return {};
+    std::string reasons;
+    auto add = [&](std::size_t n, const char* what) {
+        if (n > 0) reasons += (reasons.empty() ? "" : ", ") + Count(n, what);
+    };
+    add(exported.no_clock, "without a time of day");
+    add(exported.too_few_fields, "with fewer than the time and the four processor fields");
+    add(exported.broken_zones, "whose zone fields are no whole groups of six");
+    return std::to_string(exported.skipped) + " of " +
+           std::to_string(exported.rows + exported.skipped) + " rows skipped: " + reasons;
+}
 
 std::string Iso8601(const LocalTime& t, bool with_ms) {
     char text[48];
@@ -108,16 +137,20 @@ LogExport ExportLog(std::string_view text, const LocalTime& last_written, LogExp
             ++run;
             continue;
         }
-        auto row = ParseRow(line);
-        if (!row) {
+        auto parsed = ParseRow(line);
+        if (const Fault* fault = std::get_if<Fault>(&parsed)) {
             ++out.skipped;
+            ++(*fault == Fault::TooFewFields ? out.too_few_fields
+               : *fault == Fault::NoClock    ? out.no_clock
+                                             : out.broken_zones);
             continue;
         }
-        if (row->clock_s < last_clock) ++day;
-        last_clock = row->clock_s;
-        row->run = std::max(run, 1);
-        row->day = day;
-        rows.push_back(std::move(*row));
+        Row& row = std::get<Row>(parsed);
+        if (row.clock_s < last_clock) ++day;
+        last_clock = row.clock_s;
+        row.run = std::max(run, 1);
+        row.day = day;
+        rows.push_back(std::move(row));
     }
     out.rows = rows.size();
 

@@ -13,8 +13,14 @@ enum class LogExportFormat { Csv, JsonLines };
 struct LogExport {
     std::string text;
     std::size_t rows = 0;
-    std::size_t skipped = 0;  // lines that are neither a header nor a row
+    std::size_t skipped = 0;  // lines that are neither a header nor a row, for these reasons:
+    std::size_t too_few_fields = 0;  // fewer than a time and the four processor fields
+    std::size_t no_clock = 0;        // the first field is no time of day
+    std::size_t broken_zones = 0;    // the fields after the processors' are no whole zone groups
 };
+
+// "15 of 21 rows skipped: 10 without a time of day, 5 with too few fields"; empty when none was.
+std::string SkippedRowsText(const LogExport& exported);
 
 // Rows carry the clock time only: the last row is taken to lie on the day `last_written` (the
 // file's time) shows, or the day before when its clock is later than the file's; a time earlier

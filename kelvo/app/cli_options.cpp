@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/machine_option.h"
 #include "common/number_ranges.h"
 
 namespace {
@@ -27,7 +28,7 @@ kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/ when insta
 
 void AddCommon(CLI::App& sub, CliOptions& o) {
     sub.add_flag("--json", o.json, "one JSON object per line: results lines, samples and events");
-    sub.add_option("--machine", o.machine, "machine directory");
+    sub.add_option("--machine", o.machine, "machine directory")->check(machine_option::NotEmpty());
 }
 
 void AddRunOptions(CLI::App& sub, CliOptions& o) {
@@ -47,7 +48,8 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     app.footer(Footer);
     app.set_version_flag("--version", std::string("kelvo-cli ") + KELVO_VERSION);
     app.add_option("--machine", o.machine,
-                   "machine directory (default: $KELVO_MACHINE, else the per-user machine)");
+                   "machine directory (default: $KELVO_MACHINE, else the per-user machine)")
+        ->check(machine_option::NotEmpty());
 
     auto* monitor = app.add_subcommand("monitor", "run the monitor, printing each results line");
     AddRunOptions(*monitor, o);
@@ -88,7 +90,8 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     log->add_option("file", o.log_input, "the CSV log (C:\\... on the machine's drive)")
         ->required();
     log->add_option("--to", o.to, "csv (default) or jsonl")->check(CLI::IsMember({"csv", "jsonl"}));
-    log->add_option("--machine", o.machine, "machine directory (for C:\\ paths)");
+    log->add_option("--machine", o.machine, "machine directory (for C:\\ paths)")
+        ->check(machine_option::NotEmpty());
 
     try {
         app.parse(argc, argv);

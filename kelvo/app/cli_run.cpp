@@ -256,6 +256,8 @@ int RunLogExport(const CliOptions& o) {
     }
     if (std::fputs(exported.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
         return CliExitRefused;
+    // The rows that are there are converted; the ones that are not are counted, not hidden.
+    if (auto skipped = SkippedRowsText(exported); !skipped.empty()) CliError("log: " + skipped);
     return CliExitOk;
 }
 

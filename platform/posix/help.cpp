@@ -16,16 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file that can be run: a folder passes access(X_OK) too, and then fails only in the
+// background shell, where nobody sees it.
+bool runnable(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0;
+}
+
 // The viewer as the shell would find it; empty when there is none.
 fs::path find_program(const std::string& name) {
-    if (name.find('/') != std::string::npos)
-        return access(name.c_str(), X_OK) == 0 ? fs::path(name) : fs::path();
+    if (name.find('/') != std::string::npos) return runnable(name) ? fs::path(name) : fs::path();
     const char* path = std::getenv("PATH");
     std::string_view dirs = path ? path : "/usr/bin:/bin";
     while (!dirs.empty()) {
         auto cut = dirs.find(':');
         fs::path candidate = fs::path(std::string(dirs.substr(0, cut))) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (runnable(candidate)) return candidate;
         dirs.remove_prefix(cut == std::string_view::npos ? dirs.size() : cut + 1);
     }
     return {};

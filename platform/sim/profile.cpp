@@ -121,12 +121,10 @@ void read_os(Reader& r, const toml::table& t, OsProfile& os) {
 }  // namespace
 
 LoadedProfile parse_profile(const std::string& toml_text, const std::string& name) {
-    toml::table root;
-    try {
-        root = toml::parse(toml_text, name);
-    } catch (const toml::parse_error& e) {
-        return {std::nullopt, parse_error_text(e, name)};
-    }
+    std::string error;
+    auto parsed = parse_toml(toml_text, name, error);
+    if (!parsed) return {std::nullopt, error};
+    const toml::table& root = *parsed;
     Reader r;
     Profile p;
     p.name = name;

@@ -59,6 +59,7 @@ void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& e
         r.fail("event must be a list of [[event]] tables");
         return;
     }
+    if (list->size() > kMaxEvents) return r.fail("at most 32 events");
     for (const auto& item : *list) {
         const auto& t = *item.as_table();
         std::string where = "event[" + std::to_string(events.size()) + "].";
@@ -69,16 +70,13 @@ void read_events(Reader& r, const toml::node& node, std::vector<EventProfile>& e
         read_change(r, t, where, e);
         events.push_back(e);
     }
-    if (events.size() > kMaxEvents) r.fail("at most 32 events");
 }
 
 LoadedEvents parse_events(const std::string& toml_text, const std::string& name) {
-    toml::table root;
-    try {
-        root = toml::parse(toml_text, name);
-    } catch (const toml::parse_error& e) {
-        return {{}, parse_error_text(e, name)};
-    }
+    std::string error;
+    auto parsed = parse_toml(toml_text, name, error);
+    if (!parsed) return {{}, error};
+    const toml::table& root = *parsed;
     Reader r;
     LoadedEvents out;
     r.known_keys(root, "", {"description", "event"});

@@ -21,6 +21,7 @@ void read_config(Reader& r, const toml::table& t, const std::string& where, std:
         r.fail(shape);
         return;
     }
+    if (list->size() > kMaxDescriptors) return r.fail(name + " holds at most 4 descriptors");
     std::vector<IoRangeProfile> ranges;
     for (const auto& item : *list) {
         if (auto* word = item.as_string(); word && word->get() == "unreadable") {
@@ -37,7 +38,6 @@ void read_config(Reader& r, const toml::table& t, const std::string& where, std:
         if (end < base) r.fail(name + " ranges must be 0 <= base <= end <= 0xFFFF");
         ranges.push_back({true, static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(end)});
     }
-    if (ranges.size() > kMaxDescriptors) r.fail(name + " holds at most 4 descriptors");
     out = ranges;
 }
 
@@ -91,6 +91,7 @@ void read_ports(Reader& r, const toml::node& node, std::vector<PortProfile>& por
         r.fail("port must be a list of [[port]] tables (port = [] for none)");
         return;
     }
+    if (list->size() > kMaxPorts) return r.fail("at most 8 ports");
     for (const auto& item : *list) {
         const auto& t = *item.as_table();
         std::string where = "port[" + std::to_string(ports.size()) + "].";
@@ -124,7 +125,6 @@ void read_ports(Reader& r, const toml::node& node, std::vector<PortProfile>& por
             r.fail(where + "open_error must not be 0 for a port that does not open");
         ports.push_back(p);
     }
-    if (ports.size() > kMaxPorts) r.fail("at most 8 ports");
 }
 
 }  // namespace platform::sim

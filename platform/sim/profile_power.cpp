@@ -6,6 +6,8 @@
 namespace platform::sim {
 namespace {
 
+constexpr std::size_t kMostSleepStates = 5;  // S1 to S5
+
 // [power.ac] and [power.dc]: the throttling fields of the power policies.
 void read_policy(Reader& r, const toml::table& t, const std::string& where,
                  PowerPolicyProfile& policy) {
@@ -22,6 +24,9 @@ void read_sleep_states(Reader& r, const toml::table& t, std::vector<std::uint32_
     if (!node) return;
     const toml::array* list = node->as_array();
     if (!list) return r.fail("power.sleep_states must be a list of S-states 1 to 5");
+    if (list->size() > kMostSleepStates)
+        return r.fail("power.sleep_states holds at most " + std::to_string(kMostSleepStates) +
+                      " S-states");
     out.clear();
     for (std::size_t i = 0; i < list->size(); ++i) {
         double state = 0;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "platform/sim/profile.h"
 #include "sim/profile_ranges.h"
+#include "sim/toml_nesting.h"
 
 namespace platform::sim {
 
@@ -20,6 +22,19 @@ namespace platform::sim {
 inline double number_value(const toml::node& node) {
     if (const auto* whole = node.as_integer()) return static_cast<double>(whole->get());
     return node.as_floating_point()->get();
+}
+
+// A control character: C0 (line breaks, tabs, NUL), DEL, or C1 as UTF-8 spells it (U+0080 to
+// U+009F). Profile texts reach one-line reports, registry values and fixed fields.
+inline bool holds_control_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return true;
+    }
+    return false;
 }
 
 // Collects the first error; every reader stops adding once one is found.
@@ -35,7 +50,11 @@ struct Reader {
         for (const auto& [key, node] : table) {
             bool known = false;
             for (auto k : keys) known = known || key.str() == k;
-            if (!known) fail(where + "unknown key \"" + std::string(key.str()) + "\"");
+            if (known) continue;
+            // A key of control characters is named without them, so that the fault stays a line.
+            std::string shown;
+            for (char c : key.str()) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+            fail(where + "unknown key \"" + shown + "\"");
         }
     }
 
@@ -71,10 +90,12 @@ struct Reader {
         const toml::node* node = table.get(key);
         if (!node) return;  // keeps its default
         if constexpr (std::is_same_v<T, std::string>) {
-            if (auto* v = node->as_string())
-                out = v->get();
-            else
+            if (auto* v = node->as_string(); !v)
                 fail(name + " must be a string");
+            else if (holds_control_character(v->get()))
+                fail(name + " must not hold control characters (line breaks, tabs, NUL)");
+            else
+                out = v->get();
         } else if constexpr (std::is_same_v<T, bool>) {
             if (auto* v = node->as_boolean())
                 out = v->get();
@@ -129,6 +150,20 @@ inline std::string parse_error_text(const toml::parse_error& e, const std::strin
     const auto& where = e.source().begin;
     return name + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " +
            std::string(e.description());
+}
+
+// The text's tables, or why it has none: nested too deep to be read (refused before the
+// library sees it), or not TOML. Profiles and event files are read through here.
+inline std::optional<toml::table> parse_toml(const std::string& text, const std::string& name,
+                                             std::string& error) {
+    error = toml_nesting_refusal(text, name);
+    if (!error.empty()) return std::nullopt;
+    try {
+        return toml::parse(text, name);
+    } catch (const toml::parse_error& e) {
+        error = parse_error_text(e, name);
+        return std::nullopt;
+    }
 }
 
 // The sections kept in files of their own.

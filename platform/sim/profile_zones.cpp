@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::size_t kMaxZoneName = 63;  // bytes, as the hardware state keeps it
 constexpr std::size_t kMaxActiveTrips = 10;
+constexpr std::size_t kMostZones = 11;
 
 }  // namespace
 
@@ -15,6 +16,7 @@ void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfil
         r.fail("thermal_zone must be a list of [[thermal_zone]] tables");
         return;
     }
+    if (list->size() > kMostZones) return r.fail("at most 11 thermal zones");
     for (const auto& item : *list) {
         const auto& t = *item.as_table();
         std::string where = "thermal_zone[" + std::to_string(zones.size()) + "].";
@@ -36,7 +38,6 @@ void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfil
         if (z.name.size() > kMaxZoneName) r.fail(where + "name must be at most 63 bytes");
         zones.push_back(z);
     }
-    if (zones.size() > 11) r.fail("at most 11 thermal zones");
 }
 
 }  // namespace platform::sim

@@ -140,6 +140,74 @@ TEST_F(CommandLineE2e, KelvoRunsOnTheMachineItIsGiven) {
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo.pid())});
 }
 
+// An empty --machine is a variable a script left unset: refused, never the per-user machine.
+// KELVO_MACHINE set empty stays as unset, as the README says.
+TEST_F(CommandLineE2e, AnEmptyMachineNameIsRefusedByEveryProgram) {
+    const std::string per_user = State() + "/kelvo/machine";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {KELVO_SIM_PATH, {"--machine", "", "status"}},
+        {KELVO_SIM_PATH, {"boot", "--machine", ""}},
+        {KELVO_SIM_PATH, {"ui", "list", "--machine", ""}},
+        {KELVO_CLI_PATH, {"--machine", "", "info"}},
+        {KELVO_CLI_PATH, {"monitor", "--duration", "1", "--machine", ""}},
+        {KELVO_CLI_PATH, {"log", "run.csv", "--machine", ""}},
+        {KELVO_PATH, {"--machine", ""}},
+        {KELVO_PATH, {"--machine="}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args.front());
+        RunResult r = RunOnDefault(c.program, c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(Has(r.err, "--machine needs the machine's directory, not an empty name"))
+            << r.err;
+        EXPECT_FALSE(Has(r.err, "per-user")) << r.err;
+        EXPECT_FALSE(fs::exists(per_user)) << "the per-user machine is left alone";
+    }
+    EXPECT_EQ(Windows(), "") << "no window was shown";
+    RunResult empty_env =
+        Run(KELVO_SIM_PATH, {"status"}, "KELVO_MACHINE= XDG_STATE_HOME=" + shell_quote(State()));
+    EXPECT_TRUE(Has(empty_env.err, "on the per-user machine " + per_user)) << empty_env.err;
+}
+
+// kelvo's own options and Qt's: anything else ends with the usage and status 2 before the
+// machine is touched; Qt's options still reach Qt.
+TEST_F(CommandLineE2e, KelvoRefusesUnknownOptionsAndLeavesQtItsOwn) {
+    const std::string per_user = State() + "/kelvo/machine";
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--bogus"}, "kelvo: unknown option --bogus\n"},
+        {{"-x"}, "kelvo: unknown option -x\n"},
+        {{"--platformx", "offscreen"}, "kelvo: unknown option --platformx\n"},
+        {{"-reverse=yes"}, "kelvo: unknown option -reverse=yes\n"},
+        {{"extra"}, "kelvo: unexpected argument extra\n"},
+        {{"-platform", "offscreen", "--bogus"}, "kelvo: unknown option --bogus\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunOnDefault(KELVO_PATH, c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.said;
+        EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
+        EXPECT_TRUE(Has(r.err, "Usage: kelvo [OPTIONS] [Qt options]")) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(per_user)) << "the machine is not touched";
+    }
+    EXPECT_EQ(Windows(), "") << "no window was shown";
+
+    const auto err = machine_.dir() / "kelvo.err";
+    Program kelvo("/usr/bin/env", {},
+                  {"-u", "QT_QPA_PLATFORM", KELVO_PATH, "-platform", "offscreen", "--style=Fusion",
+                   "-reverse", "--machine", Dir()},
+                  "", err.string());
+    ASSERT_TRUE(WaitFor("Polling Period")) << kelvo_test::slurp(err);
+    EXPECT_FALSE(Has(kelvo_test::slurp(err), "unknown option")) << kelvo_test::slurp(err);
+    EXPECT_EQ(ExitKelvo(kelvo), 0);
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo.pid())});
+}
+
 TEST_F(CommandLineE2e, TheShippedProfilesAreListedWithTheirDescriptions) {
     RunResult list = Run(KELVO_SIM_PATH, {"profiles"});
     EXPECT_EQ(list.exit_code, 0) << list.err;
@@ -326,6 +394,33 @@ TEST_F(CommandLineE2e, LogPathsLandWhereTheReadmeSays) {
                               " is a folder; give the path of the log file to write\n");
     EXPECT_EQ(folder.out, "");
     ExpectNothingLeftRunning();
+}
+
+// A conversion that leaves rows out says so on standard error, once, with how many and why;
+// the rows it could convert are still its output and the status stays 0.
+TEST_F(CommandLineE2e, ALogConversionSaysHowManyRowsItSkippedAndWhy) {
+    const auto log = machine_.dir() / "cut.csv";
+    {
+        std::ofstream out(log, std::ios::binary);
+        out << "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   "
+               "DTS(Processor 1),\r\n"
+            << "10:00:00, 2000, 1000, 61, 0,  0, 45, 2, 5, 90.0, 100.0,\r\n"
+            << "10:00:01, 2000, 1\r\n"
+            << "later, 2000, 1000, 61, 0,\r\n"
+            << "10:00:02, nan, 1e400, 61, 0,  0, 45, 2, 5, 90.0, 100.0,\r\n";
+    }
+    for (const char* to : {"csv", "jsonl"}) {
+        RunResult r = Run(KELVO_CLI_PATH, {"log", log.string(), "--to", to});
+        EXPECT_EQ(r.exit_code, 0) << to;
+        EXPECT_EQ(r.err,
+                  "kelvo-cli: log: 2 of 4 rows skipped: 1 without a time of day, 1 with fewer "
+                  "than the time and the four processor fields\n");
+        EXPECT_EQ(Lines(r.out).size(), std::string(to) == "csv" ? 3u : 2u) << r.out;
+        if (std::string(to) == "jsonl") {
+            auto last = nlohmann::json::parse(Lines(r.out).back());
+            EXPECT_TRUE(last["cpu0_mhz"].is_null() && last["cpu1_mhz"].is_null()) << r.out;
+        }
+    }
 }
 
 TEST_F(CommandLineE2e, AConvertedLogIsReadByPythonsCsvModuleAsItIs) {

@@ -265,6 +265,42 @@ TEST_F(KelvoSim, MistakesGiveAReasonAndAFailingStatus) {
     }
 }
 
+// A pinned reading is one its field can show: beyond its range it is refused with the range in
+// words, never cut down or wrapped (99999999999 MHz once showed as 1215752191).
+TEST_F(KelvoSim, ForcedReadingsOutOfTheirRangeAreRefusedWithTheRange) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    struct Case {
+        const char* reading;
+        const char* value;
+        const char* refusal;  // empty: pinned
+    } cases[] = {
+        {"freq", "99999999999", "freq: 99999999999 is not a whole number of MHz from 0 to 10000"},
+        {"freq", "4294967296", "freq: 4294967296 is not a whole number of MHz from 0 to 10000"},
+        {"freq", "10001", "freq: 10001 is not a whole number of MHz from 0 to 10000"},
+        {"freq", "-5", "freq: -5 is not a whole number of MHz from 0 to 10000"},
+        {"freq", "1e3", "freq: 1e3 is not a whole number of MHz from 0 to 10000"},
+        {"freq", "", "freq:  is not a whole number of MHz from 0 to 10000"},
+        {"dts", "128", "dts: 128 is not a whole number of degrees below TjMax from 0 to 127"},
+        {"tm", "2", "tm: 2 is not 0 (idle) or 1 (active)"},
+        {"duty", "0x20", "duty: 0x20 is not a clock modulation register value from 0 to 0x1F"},
+        {"duty", "0x1000000018",
+         "duty: 0x1000000018 is not a clock modulation register value from 0 to 0x1F"},
+        {"freq", "10000", ""},
+        {"dts", "127", ""},
+        {"tm", "1", ""},
+        {"duty", "0x1F", ""},
+    };
+    for (const auto& c : cases) {
+        auto r = sim({"force", "cpu", "0", c.reading, c.value});
+        EXPECT_EQ(r.exit_code, *c.refusal ? 1 : 0) << c.reading << " " << c.value;
+        EXPECT_EQ(r.err, *c.refusal ? std::string("kelvo-sim: ") + c.refusal + "\n" : "");
+    }
+    auto status = sim({"status"}).out;
+    EXPECT_NE(status.find("10000 MHz"), std::string::npos) << "the last in range is pinned\n"
+                                                           << status;
+    EXPECT_EQ(status.find("1215752191"), std::string::npos) << status;
+}
+
 TEST_F(KelvoSim, ABadProfileFileIsRefusedWithItsLine) {
     auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-bad.toml");
     { std::ofstream(file) << "[processor]\ncount = 99\n"; }
@@ -272,6 +308,35 @@ TEST_F(KelvoSim, ABadProfileFileIsRefusedWithItsLine) {
     std::filesystem::remove(file);
     EXPECT_NE(r.exit_code, 0);
     EXPECT_NE(r.err.find("processor.count must be 1 to 32"), std::string::npos) << r.err;
+}
+
+// A key of a hundred thousand parts once ended boot and play in the TOML library's recursion.
+TEST_F(KelvoSim, DeeplyNestedProfilesAndEventFilesAreRefusedWithTheirLine) {
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    std::string key = "a";
+    for (int i = 1; i < 100000; ++i) key += ".a";
+    auto file = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-deep.toml");
+    struct Case {
+        std::vector<std::string> args;
+        std::string text, said;
+    } cases[] = {
+        {{"boot", "--profile", file.string()},
+         "[" + key + "]\n",
+         "kelvo-sim: bad profile: " + file.stem().string() +
+             ":1: keys and tables nest deeper than 64 levels\n"},
+        {{"play", file.string()},
+         "[[event]]\nat_s = 1\nambient_c = 30\n" + key + " = 1\n",
+         "kelvo-sim: " + file.string() + ":4: keys and tables nest deeper than 64 levels\n"},
+    };
+    for (const auto& c : cases) {
+        { std::ofstream(file) << c.text; }
+        auto r = sim(c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.args.front();
+        EXPECT_EQ(r.err, c.said);
+    }
+    std::filesystem::remove(file);
+    EXPECT_NE(sim({"status"}).out.find("profile: default"), std::string::npos)
+        << "the machine is as it was";
 }
 
 TEST_F(KelvoSim, FaultsAreInjectedListedAndCleared) {

@@ -184,8 +184,10 @@ TEST(Profile, BadProfilesAreRefusedWithTheirFault) {
         {"[os]\nsuite_mask = 0x10000\n", "os.suite_mask must be 0 to 0xFFFF, not 0x10000"},
         {"[os]\nservice_pack_minor = 65536\n",
          "os.service_pack_minor must be 0 to 0xFFFF, not 0x10000"},
-        {"[os]\nproduct_options = \"WIN\\tNT\"\n",
+        {"[os]\nproduct_options = \"WIN\\u00E9NT\"\n",
          "os.product_options must be at most 63 printable characters"},
+        {"[os]\nproduct_options = \"WIN\\tNT\"\n",
+         "os.product_options must not hold control characters"},
         {"[os]\nextended = \"yes\"\n", "os.extended must be true or false"},
         {"[os]\nversion_fails = 1\n", "os.version_fails must be true or false"},
         {"[os]\nedition = \"Home\"\n", "os.unknown key \"edition\""},
@@ -207,12 +209,66 @@ TEST(Profile, BadProfilesAreRefusedWithTheirFault) {
         {"[[port]]\nopens = false\nopen_error = 0\n", "port[0].open_error must not be 0"},
         {"[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n[[port]]\n",
          "at most 8 ports"},
+        {"[power]\nsleep_states = [1, 2, 3, 4, 5, 5]\n",
+         "power.sleep_states holds at most 5 S-states"},
+        // Texts reach one-line reports and fixed fields: no line breaks, tabs, NULs or the like.
+        {"[processor]\nbrand = \"Savrin\\nM\"\n",
+         "processor.brand must not hold control characters"},
+        {"description = \"a notebook\\u0000 and more\"\n",
+         "description must not hold control characters"},
+        {"[os]\nname = \"Windows\\tXP\"\n", "os.name must not hold control characters"},
+        {"[os]\nservice_pack = \"Service Pack\\r2\"\n",
+         "os.service_pack must not hold control characters"},
+        {"[[thermal_zone]]\nname = \"\\\\_TZ.\\u007F\"\n",
+         "thermal_zone[0].name must not hold control characters"},
+        {"[[port]]\nfriendly_name = \"ECP\\u0085Port\"\n",
+         "port[0].friendly_name must not hold control characters"},
+        {"[acpi]\nfadt_file = \"fadt\\n.bin\"\n",
+         "acpi.fadt_file must not hold control characters"},
+        {"[[event]]\nat_s = 1\nfan = \"failed\\n\"\n",
+         "event[0].fan must not hold control characters"},
+        {"\"line\\nbreak\" = 1\n", "unknown key \"line?break\""},
     };
     for (const auto& c : cases) {
         auto loaded = sim::parse_profile(c.toml, "bad");
         EXPECT_FALSE(loaded.profile) << c.toml;
         EXPECT_NE(loaded.error.find(c.fault), std::string::npos) << loaded.error;
     }
+}
+
+// However long a list, it is refused by its bound, named with it, before its entries are read.
+TEST(Profile, ListsLongerThanTheirBoundAreRefusedByName) {
+    auto many = [](const std::string& entry) {
+        std::string list = entry;
+        for (int i = 1; i < 100000; ++i) list += ", " + entry;
+        return list;
+    };
+    auto repeated = [](const std::string& table) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i) text += table;
+        return text;
+    };
+    struct Case {
+        std::string toml;
+        const char* fault;
+    } cases[] = {
+        {"[power]\nsleep_states = [" + many("3") + "]\n",
+         "power.sleep_states holds at most 5 S-states"},
+        {"[fan]\nlevels_c_per_w = [" + many("1.5") + "]\n",
+         "fan.levels_c_per_w holds at most 10 levels"},
+        {"[[thermal_zone]]\nname = \"Z\"\nactive_c = [" + many("50") + "]\n",
+         "thermal_zone[0].active_c holds at most 10 trip points"},
+        {"[[port]]\nio = [" + many("[1, 2]") + "]\n", "port[0].io holds at most 4 descriptors"},
+        {repeated("[[event]]\nat_s = 1\nambient_c = 30\n"), "at most 32 events"},
+        {repeated("[[thermal_zone]]\nname = \"Z\"\n"), "at most 11 thermal zones"},
+        {repeated("[[port]]\n"), "at most 8 ports"},
+    };
+    for (const auto& c : cases) {
+        auto loaded = sim::parse_profile(c.toml, "long");
+        EXPECT_FALSE(loaded.profile) << c.fault;
+        EXPECT_EQ(loaded.error, std::string("long: ") + c.fault);
+    }
+    EXPECT_TRUE(sim::parse_profile("[power]\nsleep_states = [1, 2, 3, 4, 5]\n", "five").profile);
 }
 
 TEST(Profile, MissingKeysTakeTheirDefaults) {

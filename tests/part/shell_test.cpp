@@ -659,19 +659,35 @@ TEST_F(Shell, HelpThatCannotStartShowsTheFrameworkBox) {
         << said;
 }
 
+// A viewer that is not there, a folder, or a file that cannot be run: none can start.
 TEST_F(Shell, WithoutAViewerStandardErrorSaysWhereTheHelpFileIs) {
     auto help = machine_.dir() / "kelvo.HLP";
     std::ofstream(help) << "help\n";
-    setenv("KELVO_HELP_VIEWER", (machine_.dir() / "no-such-viewer").c_str(), 1);
-    SetHelpFilePath(help);
-    boxes_.expect("Failed to launch help.", ui::Answer::Ok);
-    testing::internal::CaptureStderr();
-    Run({[](CMainDlg& d) { d.send({ui::MessageKind::Command, ID_HELP_CONTENTS}); }, Exit});
-    std::string said = testing::internal::GetCapturedStderr();
+    auto folder = machine_.dir() / "viewers";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(folder / "folder-on-path");
+    auto plain = machine_.dir() / "plain-file";
+    std::ofstream(plain) << "#!/bin/sh\n";
+    std::filesystem::permissions(
+        plain, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder.string() + ":" + path).c_str(), 1);
+    std::size_t boxes = 0;
+    for (const auto& viewer : {(machine_.dir() / "no-such-viewer").string(), folder.string(),
+                               plain.string(), std::string("folder-on-path")}) {
+        SCOPED_TRACE(viewer);
+        setenv("KELVO_HELP_VIEWER", viewer.c_str(), 1);
+        SetHelpFilePath(help);
+        boxes_.expect("Failed to launch help.", ui::Answer::Ok);
+        testing::internal::CaptureStderr();
+        Run({[](CMainDlg& d) { d.send({ui::MessageKind::Command, ID_HELP_CONTENTS}); }, Exit});
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(boxes_.shown().size(), ++boxes) << "one box each time";
+        EXPECT_NE(said.find("no help viewer could be started"), std::string::npos) << said;
+        EXPECT_NE(said.find("the help file is " + help.string()), std::string::npos) << said;
+    }
+    setenv("PATH", path.c_str(), 1);
     unsetenv("KELVO_HELP_VIEWER");
-    EXPECT_EQ(boxes_.shown().size(), 1u);
-    EXPECT_NE(said.find("no help viewer could be started"), std::string::npos) << said;
-    EXPECT_NE(said.find("the help file is " + help.string()), std::string::npos) << said;
 }
 
 TEST_F(Shell, HelpOpensTheHelpFileInTheViewer) {

@@ -129,6 +129,40 @@ TEST_F(LogExportTest, JsonLinesHoldNumbersAndNullsInColumnOrder) {
     EXPECT_EQ(row["clock_modulation"], 0);
 }
 
+// Rows that are no rows are counted by why, so that a conversion never drops them unsaid.
+TEST_F(LogExportTest, SkippedRowsAreCountedWithTheirReasons) {
+    std::string log = std::string(kHeader) + Row("10:00:00") + "a line that is no row\r\n" +
+                      "noon, 1, 2, 3, 4,\r\n" + "10:00:01, 2000, 1000,\r\n" +
+                      Row("10:00:02", " 2000, 1000, 61, 0,  0, 45, 2,") + Row("10:00:03");
+    auto out = ExportLog(log, Written(2026, 12, 18, 10, 0, 4), LogExportFormat::Csv);
+    EXPECT_EQ(out.rows, 2u);
+    EXPECT_EQ(out.skipped, 4u);
+    EXPECT_EQ(out.no_clock, 1u);
+    EXPECT_EQ(out.too_few_fields, 2u);
+    EXPECT_EQ(out.broken_zones, 1u);
+    EXPECT_EQ(SkippedRowsText(out),
+              "4 of 6 rows skipped: 1 without a time of day, 2 with fewer than the time and the "
+              "four processor fields, 1 whose zone fields are no whole groups of six");
+    auto clean = ExportLog(std::string(kHeader) + Row("10:00:00"), Written(2026, 12, 18, 10, 0, 4),
+                           LogExportFormat::Csv);
+    EXPECT_EQ(SkippedRowsText(clean), "") << "nothing said when nothing was skipped";
+}
+
+// JSON has no nan or infinity: a number column holds a number or null, never a string.
+TEST_F(LogExportTest, NumbersJsonCannotHoldAreNull) {
+    auto out = ExportLog(
+        std::string(kHeader) + Row("9:05:07", " nan, 1e400, -inf, 0,  0, INF, 2, 5, 1e-400, x,"),
+        Written(2026, 12, 18, 9, 5, 8), LogExportFormat::JsonLines);
+    auto lines = Lines(out.text);
+    ASSERT_EQ(lines.size(), 1u);
+    auto row = nlohmann::ordered_json::parse(lines[0]);
+    for (const char* column : {"cpu0_mhz", "cpu1_mhz", "cpu0_dts_c", "zone0_temp_c"})
+        EXPECT_TRUE(row[column].is_null()) << column << " in " << lines[0];
+    EXPECT_TRUE(row["zone0_passive_c"].is_number()) << "too small is 0, a number: " << lines[0];
+    EXPECT_EQ(row["zone0_critical_c"], "x") << "text that is no number stays as it is";
+    EXPECT_EQ(row["zone0_tc1"], 2);
+}
+
 TEST_F(LogExportTest, ALogWithoutRowsExportsNone) {
     auto out = ExportLog(std::string(kHeader) + "just words\r\n", Written(2026, 12, 18, 9, 0, 0),
                          LogExportFormat::Csv);

@@ -121,6 +121,14 @@ const EdgeCase kEdgeCases[] = {
     // "%d": leading white space and a sign, the rest of the argument ignored.
     {"SignSpaceAndTrailingText", {" +75abc", "\t1.9"}, Runs(61300, 464, 1)},
     {"HexadecimalIndexReadsAsDecimal0", {"80", "0x1"}, Runs(68400, 379, 0)},
+    // A number too large for an int is out of range, never wrapped into one that is in it.
+    {"IndexBeyondAnInt", {"100", "4294967296"}, Exits(0)},
+    {"IndexBelowAnInt", {"100", "-4294967295"}, Exits(0)},
+    {"IndexFarBeyondAnInt", {"100", "18446744073709551616"}, Exits(0)},
+    {"LevelBeyondAnInt", {"4294967346", "0"}, Exits(0)},
+    {"ManyLeadingZerosStillFit",
+     {"0000000000000000000050", "00000000000000000001"},
+     Runs(26100, 886, 1)},
 };
 
 class WorkloadEdgeCases : public ::testing::TestWithParam<std::tuple<Program, EdgeCase>> {};

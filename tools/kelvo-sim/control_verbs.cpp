@@ -1,6 +1,9 @@
 // force, set and play: pin readings, choose the power source, script the surroundings.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/sim/controls.h"
@@ -10,6 +13,43 @@
 
 namespace kelvo_sim {
 namespace {
+
+// The values a pinned reading takes, in the words of the other numbers' ranges; a value beyond
+// them is refused rather than cut down or wrapped into the field that holds it.
+struct ForcedRange {
+    std::uint32_t high;
+    const char* rule;
+};
+
+ForcedRange forced_range(platform::sim::Reading reading) {
+    using platform::sim::Reading;
+    switch (reading) {
+        case Reading::Dts:  // the sensor's readout is 7 bits
+            return {127, "a whole number of degrees below TjMax from 0 to 127"};
+        case Reading::Frequency:  // as high as a profile's processor.max_mhz goes
+            return {10000, "a whole number of MHz from 0 to 10000"};
+        case Reading::ThermalMonitor:
+            return {1, "0 (idle) or 1 (active)"};
+        case Reading::Duty:  // the clock modulation register's duty field and enable bit
+            return {0x1F, "a clock modulation register value from 0 to 0x1F"};
+    }
+    return {0, "0"};
+}
+
+// A whole number, decimal or 0x hex, within `high`.
+std::optional<std::uint32_t> forced_value(const std::string& text, std::uint32_t high) {
+    std::string_view digits = text;
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || value > high)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
 
 int need_powered(const std::filesystem::path& machine) {
     if (!platform::sim::is_booted(machine))
@@ -29,11 +69,10 @@ int force(const std::filesystem::path& machine, const ForceArgs& a) {
     auto reading = platform::sim::parse_reading(a.reading);
     if (a.what != "cpu" || !reading)
         return fail("use: force cpu N dts|freq|tm|duty VALUE, or force clear");
-    char* end = nullptr;
-    long value = std::strtol(a.value.c_str(), &end, 0);
-    if (a.value.empty() || *end || value < 0)
-        return fail("VALUE must be a number >= 0: \"" + a.value + "\"");
-    if (!platform::sim::force_reading(a.processor, *reading, static_cast<std::int32_t>(value)))
+    ForcedRange range = forced_range(*reading);
+    auto value = forced_value(a.value, range.high);
+    if (!value) return fail(a.reading + ": " + a.value + " is not " + range.rule);
+    if (!platform::sim::force_reading(a.processor, *reading, static_cast<std::int32_t>(*value)))
         return fail("no processor " + std::to_string(a.processor));
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "common/machine_option.h"
 #include "common/number_ranges.h"
 #include "platform/console.h"
 #include "platform/sim/machine.h"
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("kelvo-sim ") + KELVO_VERSION);
     std::string machine_option;
     app.add_option("--machine", machine_option,
-                   "machine directory (default: $KELVO_MACHINE, else the per-user machine)");
+                   "machine directory (default: $KELVO_MACHINE, else the per-user machine)")
+        ->check(machine_option::NotEmpty());
 
     std::string profile = platform::sim::kDefaultProfile;
     auto* boot = app.add_subcommand("boot", "create or reset the machine from a profile");
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
     auto* ui = kelvo_sim::add_ui_command(app, ui_args, machine_option);
 
     for (auto* sub : {boot, off, status, trace, reg, fault, resume, force, set, play, lpt})
-        sub->add_option("--machine", machine_option, "machine directory");
+        sub->add_option("--machine", machine_option, "machine directory")
+            ->check(machine_option::NotEmpty());
 
     CLI11_PARSE(app, argc, argv);
     if (*profiles) return kelvo_sim::profiles();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/machine_option.h"
 #include "common/number_ranges.h"
 #include "platform/codepage.h"
 #include "platform/sim/machine.h"
@@ -370,10 +371,12 @@ CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_optio
         if (std::string(form.verb) == "wait")
             sub->add_option("--timeout", args.timeout, "give up after this many seconds (10)")
                 ->check(number_ranges::Seconds(true));
-        sub->add_option("--machine", machine_option, "machine directory");
+        sub->add_option("--machine", machine_option, "machine directory")
+            ->check(machine_option::NotEmpty());
         sub->callback([&args, verb = std::string(form.verb)] { args.verb = verb; });
     }
-    verbs->add_option("--machine", machine_option, "machine directory");
+    verbs->add_option("--machine", machine_option, "machine directory")
+        ->check(machine_option::NotEmpty());
     return verbs;
 }
 
