@@ -14,6 +14,7 @@
 
 #include "platform/sim/machine.h"
 #include "posix/shared_word.h"
+#include "sim/holding.h"
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
 #include "sim/registers.h"
@@ -26,7 +27,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 11;
+constexpr std::uint32_t kVersion = 12;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -262,7 +263,10 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     static std::shared_ptr<HardwareMapping> mapping;
     static std::chrono::steady_clock::time_point checked;
     std::lock_guard lock(mutex);
-    if (g_hardware_changed.exchange(false)) mapping.reset();
+    if (g_hardware_changed.exchange(false)) {
+        release_machine(mapping.get());
+        mapping.reset();
+    }
     auto now = std::chrono::steady_clock::now();
     std::uint64_t generation = base::machine_generation();
     if (mapping && !mapping->retired() && generation == mapped_generation &&
@@ -272,12 +276,15 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     checked = now;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {
+        release_machine(mapping.get());
         mapping.reset();
         return nullptr;
     }
     if (!mapping || mapping->retired() || generation != mapped_generation ||
         st.st_ino != mapped_inode) {
+        release_machine(mapping.get());
         mapping = HardwareMapping::open(dir);
+        hold_machine(mapping.get());  // the one place a program starts using its machine
         mapped_generation = generation;
         mapped_inode = st.st_ino;
     }
