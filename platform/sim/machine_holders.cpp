@@ -103,7 +103,7 @@ void hold_machine(HardwareMapping* mapping) {
     if (!me.start_time) return;
     HardwareMapping::Lock lock(*mapping);
     HolderTable& table = mapping->state().holders;
-    if (table.claimed) return;  // it is being replaced or removed: the next state is held
+    if (table.claimed) return;    // it is being replaced or removed: the next state is held
     live_holders(table, me.pid);  // frees the slots of ended processes first
     put_holder(table, me.pid, *me.start_time, me.program.c_str());
 }
