@@ -70,8 +70,8 @@ TEST_F(MachineHoldersE2e, APowerOffUnderATestIsRefusedAndForceEndsTheTestAndItsW
     std::uint32_t workload = 0;
     ASSERT_TRUE(WaitUntil([&] { return (workload = Holder("ObrinBurnixVer1p0.exe")) != 0; }));
     auto cli = static_cast<std::uint32_t>(test.pid());
-    for (const auto& args :
-         {std::vector<std::string>{"off"}, std::vector<std::string>{"boot", "--profile", "hot-room"}}) {
+    for (const auto& args : {std::vector<std::string>{"off"},
+                             std::vector<std::string>{"boot", "--profile", "hot-room"}}) {
         RunResult refused = Sim(args);
         EXPECT_EQ(refused.exit_code, 1) << args[0];
         EXPECT_TRUE(Has(refused.err, Named("kelvo-cli", cli))) << refused.err;
