@@ -20,8 +20,6 @@ struct HolderRecord {
 inline constexpr std::size_t kMaxHolderRecords = 64;
 
 struct HolderTable {
-    std::uint32_t claimed;  // a boot or power-off is replacing or removing the state
-    std::uint32_t unused;
     HolderRecord records[kMaxHolderRecords];
 };
 

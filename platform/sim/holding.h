@@ -11,13 +11,17 @@ namespace platform::sim {
 
 class HardwareMapping;
 
-// This process holds the machine of `mapping` (null: none); a process that uses machines
-// unheld, or a state being claimed, records nothing.
-void hold_machine(HardwareMapping* mapping);
-void release_machine(HardwareMapping* mapping);
+// The lock a boot or power-off holds from its look at the holders until the state is replaced
+// or removed; holders join and leave under it.
+std::filesystem::path machine_lock_file(const std::filesystem::path& machine);
 
-// The holders other than this process; with none, the state is claimed: no process takes hold
-// of it any more, and the caller may replace or remove it. Called with the machine locked.
+// This process holds the machine `machine` whose state `mapping` is (null: none); a process
+// that uses machines unheld, or a state retired meanwhile, records nothing.
+void hold_machine(HardwareMapping* mapping, const std::filesystem::path& machine);
+void release_machine(HardwareMapping* mapping, const std::filesystem::path& machine);
+
+// The holders other than this process. Called with the machine's lock held: with none, the
+// caller may replace or remove the state, and no process takes hold of it meanwhile.
 std::vector<MachineHolder> claim_machine(const std::filesystem::path& machine);
 
 }  // namespace platform::sim

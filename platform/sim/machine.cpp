@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path lock_file(const fs::path& machine) {
-    return machine / "machine.lock";
+    return machine_lock_file(machine);
 }
 
 // Once this process has chosen its machine or powered one, the machine decides what the

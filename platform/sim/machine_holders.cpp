@@ -53,10 +53,13 @@ std::vector<HolderRecord> live_holders(HolderTable& table, std::uint32_t self_pi
     return live;
 }
 
+// The holders' table is kept under the machine's lock, never the state's: a holder stopped
+// (SIGSTOP) while it holds the state's lock must not keep its holders from being told.
 std::vector<HolderRecord> holder_records(const std::filesystem::path& machine) {
     auto hw = HardwareMapping::open(machine);
     if (!hw) return {};
-    HardwareMapping::Lock lock(*hw);
+    posix::FileLock lock(machine_lock_file(machine));
+    if (!lock.held()) return {};
     return live_holders(hw->state().holders, static_cast<std::uint32_t>(::getpid()));
 }
 
@@ -97,34 +100,36 @@ std::vector<HolderRecord> wait_for_end(std::vector<HolderRecord> records,
 
 }  // namespace
 
-void hold_machine(HardwareMapping* mapping) {
+std::filesystem::path machine_lock_file(const std::filesystem::path& machine) {
+    return machine / "machine.lock";
+}
+
+void hold_machine(HardwareMapping* mapping, const std::filesystem::path& machine) {
     if (!mapping || g_unheld) return;
     auto me = self();
     if (!me.start_time) return;
-    HardwareMapping::Lock lock(*mapping);
+    posix::FileLock lock(machine_lock_file(machine));
+    // A state retired meanwhile was replaced or removed by a boot or power-off: the next state
+    // is the one to hold.
+    if (!lock.held() || mapping->retired()) return;
     HolderTable& table = mapping->state().holders;
-    if (table.claimed) return;    // it is being replaced or removed: the next state is held
     live_holders(table, me.pid);  // frees the slots of ended processes first
     put_holder(table, me.pid, *me.start_time, me.program.c_str());
 }
 
-void release_machine(HardwareMapping* mapping) {
-    if (!mapping) return;
+void release_machine(HardwareMapping* mapping, const std::filesystem::path& machine) {
+    if (!mapping || g_unheld) return;
     auto pid = static_cast<std::uint32_t>(::getpid());
     auto start = process_start_time(pid);
     if (!start) return;
-    HardwareMapping::Lock lock(*mapping);
-    drop_holder(mapping->state().holders, pid, *start);
+    posix::FileLock lock(machine_lock_file(machine));
+    if (lock.held()) drop_holder(mapping->state().holders, pid, *start);
 }
 
 std::vector<MachineHolder> claim_machine(const std::filesystem::path& machine) {
     auto hw = HardwareMapping::open(machine);
     if (!hw) return {};
-    HardwareMapping::Lock lock(*hw);
-    HolderTable& table = hw->state().holders;
-    auto others = live_holders(table, static_cast<std::uint32_t>(::getpid()));
-    if (others.empty()) table.claimed = 1;
-    return named(others);
+    return named(live_holders(hw->state().holders, static_cast<std::uint32_t>(::getpid())));
 }
 
 std::vector<MachineHolder> machine_holders(const std::filesystem::path& machine) {

@@ -313,9 +313,10 @@ TEST_F(KelvoSimHeld, AHolderThatDoesNotEndIsNamedAndTheBootRefused) {
                    " 10 s after they were asked to end: " + Named(*monitor)),
         std::string::npos)
         << r.err;
-    EXPECT_NE(sim({"status"}).out.find("profile: default"), std::string::npos);
+    // Stopped, it may hold the state's lock that status waits for: looked at once it is gone.
     monitor->signal(SIGCONT);  // the request waiting for it ends it now
     EXPECT_TRUE(monitor->wait(10000));
+    EXPECT_NE(sim({"status"}).out.find("profile: default"), std::string::npos) << "not booted";
 }
 
 // Followers end with status 0 and nothing said once the machine is powered off; a boot anew
