@@ -18,13 +18,29 @@ void Note(const std::string& line) {
     if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// Bringing an instance forward that nobody can see would look like nothing happened.
+// Bringing an instance forward that nobody can see would look like nothing happened: the line
+// names the instance that runs, and says what became of its window.
 int SecondInstance() {
-    unsigned pid = BringFirstInstanceForward();
-    Note("kelvo: kelvo already runs on this machine" +
-         (pid ? " (process " + std::to_string(pid) + ")" : std::string()) +
-         "; its window was brought forward. If it runs off screen, drive it with kelvo-sim ui "
-         "or end it with kelvo-sim ui command 102 40001 (File > Exit)");
+    unsigned window_pid = BringFirstInstanceForward();
+    RunningInstance first = FirstInstance();
+    if (!first.pid) first.pid = window_pid;
+    std::string program = first.program == "kelvo-cli" ? first.program : "kelvo";
+    std::string line = "kelvo: " + program + " already runs on this machine" +
+                       (first.pid ? " (process " + std::to_string(first.pid) + ")" : "");
+    if (program == "kelvo-cli")
+        line +=
+            "; it has no window to bring forward. End it with Ctrl-C where it runs, or "
+            "with kill " +
+            (first.pid ? std::to_string(first.pid) : std::string("PID")) + ", to start kelvo";
+    else if (window_pid)
+        line +=
+            "; its window was brought forward. If it runs off screen, drive it with kelvo-sim "
+            "ui or end it with kelvo-sim ui command 102 40001 (File > Exit)";
+    else
+        line +=
+            "; its window is not up yet, so nothing was brought forward. Drive it with "
+            "kelvo-sim ui or end it with kelvo-sim ui command 102 40001 (File > Exit)";
+    Note(line);
     return 0;
 }
 

@@ -25,6 +25,12 @@ unsigned BringFirstInstanceForward() {
     return 0;
 }
 
+RunningInstance FirstInstance() {
+    auto holders = platform::other_event_holders(InstanceEvent);
+    if (holders.empty()) return {};
+    return {holders.front().pid, holders.front().program};
+}
+
 void RequestMainWindowClose() {
     platform::ui::post_to_front_end([] {
         if (g_MainDlg)

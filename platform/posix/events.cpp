@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <new>
 
 #include "posix/named_object.h"
@@ -105,6 +106,16 @@ WaitResult Event::wait(std::uint32_t timeout_ms) {
         unlock(state);
         if (timeout_ms == 0 || !sleep_while(state, seen, until)) return WaitResult::Timeout;
     }
+}
+
+std::vector<EventHolder> other_event_holders(std::string_view name) {
+    std::vector<EventHolder> holders;
+    for (auto pid : posix::other_holders(posix::ObjectKind::Event, name)) {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        holders.push_back({pid, ec ? std::string() : exe.filename().string()});
+    }
+    return holders;
 }
 
 CreatedEvent create_event(std::string_view name, bool manual_reset, bool initially_set) {

@@ -470,6 +470,25 @@ OpenedObject open_named_object(ObjectKind kind, std::string_view name, std::size
     return open_locked(dir / file_name(kind, name), kind, name, size, init, *self);
 }
 
+std::vector<std::uint32_t> other_holders(ObjectKind kind, std::string_view name) {
+    if (name.empty() || name.size() > kMaxName) return {};
+    fs::path dir = base::objects_dir(base::machine_dir());
+    FileLock lock(dir / kLockName);  // holders join and leave under it: a header read whole
+    if (!lock.held()) return {};
+    int fd = ::open((dir / file_name(kind, name)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto header = read_header(fd);
+    bool usable = header && well_formed(*header, kind, fd) && has_name(*header, name);
+    ::close(fd);
+    if (!usable) return {};
+    std::vector<std::uint32_t> pids;
+    auto self = static_cast<std::int32_t>(::getpid());
+    for (std::uint32_t i = 0; i < header->holder_count; ++i)  // in the order they joined
+        if (header->holders[i].pid != self && holder_alive(header->holders[i]))
+            pids.push_back(static_cast<std::uint32_t>(header->holders[i].pid));
+    return pids;
+}
+
 bool init_robust_mutex(pthread_mutex_t* mutex, bool recursive) {
     pthread_mutexattr_t attr;
     if (pthread_mutexattr_init(&attr) != 0) return false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <pthread.h>
 
@@ -56,6 +57,10 @@ using InitPayload = std::function<bool(std::span<std::byte>)>;
 // private object nobody else can open. Fails when another kind of object holds the name.
 OpenedObject open_named_object(ObjectKind kind, std::string_view name, std::size_t size,
                                const InitPayload& init);
+
+// The processes other than this one that hold the object `name` of `kind` open, the earliest
+// first; none when no live object holds the name.
+std::vector<std::uint32_t> other_holders(ObjectKind kind, std::string_view name);
 
 // Helpers shared by the payloads that synchronise.
 

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
 #include "posix/file_room.h"
 #include "posix/shared_word.h"
+#include "sim/holding.h"
 #include "sim/port_hardware.h"
 #include "sim/processor_policy.h"
 #include "sim/registers.h"
@@ -28,7 +30,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 11;
+constexpr std::uint32_t kVersion = 12;
 
 void copy_text(char* out, std::size_t capacity, const std::string& text) {
     std::memset(out, 0, capacity);
@@ -262,7 +264,14 @@ void hardware_changed() {
     g_hardware_changed = true;
 }
 
-std::shared_ptr<HardwareMapping> current_hardware() {
+namespace {
+
+// The state of the machine this process runs on, mapped again when needed; `left` and `taken`
+// receive the mappings let go of and taken up.
+std::shared_ptr<HardwareMapping> map_current(std::shared_ptr<HardwareMapping>& left,
+                                             std::shared_ptr<HardwareMapping>& taken,
+                                             std::filesystem::path& left_dir,
+                                             std::filesystem::path& dir) {
     // Mapped again when this process moved to another machine (a test selects one) or the
     // state was retired (the machine powered off or anew). A state file removed by hand is
     // noticed at the next look at the file, at most a second later.
@@ -270,27 +279,44 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     static std::uint64_t mapped_generation = 0;
     static ino_t mapped_inode = 0;
     static std::shared_ptr<HardwareMapping> mapping;
+    static std::filesystem::path mapped_dir;
     static std::chrono::steady_clock::time_point checked;
     std::lock_guard lock(mutex);
-    if (g_hardware_changed.exchange(false)) mapping.reset();
+    left_dir = mapped_dir;
+    if (g_hardware_changed.exchange(false)) left = std::exchange(mapping, nullptr);
     auto now = std::chrono::steady_clock::now();
     std::uint64_t generation = base::machine_generation();
     if (mapping && !mapping->retired() && generation == mapped_generation &&
         now - checked < std::chrono::seconds(1))
         return mapping;
-    std::filesystem::path dir = machine_dir();
+    dir = machine_dir();
     checked = now;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {
-        mapping.reset();
+        if (mapping) left = std::exchange(mapping, nullptr);
         return nullptr;
     }
     if (!mapping || mapping->retired() || generation != mapped_generation ||
         st.st_ino != mapped_inode) {
+        if (mapping) left = mapping;
         mapping = HardwareMapping::open(dir);
+        taken = mapping;
+        mapped_dir = dir;
         mapped_generation = generation;
         mapped_inode = st.st_ino;
     }
+    return mapping;
+}
+
+}  // namespace
+
+std::shared_ptr<HardwareMapping> current_hardware() {
+    std::shared_ptr<HardwareMapping> left, taken;
+    std::filesystem::path left_dir, dir;
+    auto mapping = map_current(left, taken, left_dir, dir);
+    // The one place a program starts using its machine, out of the lock above.
+    release_machine(left.get(), left_dir);
+    hold_machine(taken.get(), dir);
     return mapping;
 }
 

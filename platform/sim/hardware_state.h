@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/sim/profile.h"
+#include "sim/holder_table.h"
 #include "sim/process_table.h"
 #include "sim/request_ring.h"
 
@@ -230,6 +231,7 @@ struct HardwareState {
                                      // kEveryPowerCall
     ProcessTable processes;          // the affinity each process of the machine set
     RequestRings requests;           // what the drivers were asked, the latest of it
+    HolderTable holders;             // the programs that use the machine
 };
 
 // A machine powering on from its profile, in zeroed memory; its mutex is the caller's.

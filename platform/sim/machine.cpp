@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/lpt_capture.h"
+#include "platform/sim/machine_holders.h"
 #include "platform/sim/status.h"
 #include "posix/atomic_file.h"
 #include "posix/hooks.h"
@@ -18,6 +19,7 @@
 #include "sim/hardware_state.h"
 #include "sim/hive.h"
 #include "sim/hive_saves.h"
+#include "sim/holding.h"
 #include "sim/port_hardware.h"
 #include "sim/product_options.h"
 
@@ -32,7 +34,7 @@ std::string host_reason(int error) {
 }
 
 fs::path lock_file(const fs::path& machine) {
-    return machine / "machine.lock";
+    return machine_lock_file(machine);
 }
 
 // Once this process has chosen its machine or powered one, the machine decides what the
@@ -118,6 +120,15 @@ void power_off_locked(const fs::path& machine) {
     // Listeners of the debugger output are programs of the host: they keep listening.
 }
 
+// A machine's programs never see it swapped under them: a boot or a power-off waits until
+// they are gone. The process asking is never kept out by its own hold.
+std::optional<Result> refuse_while_held(const fs::path& machine) {
+    auto holders = claim_machine(machine);
+    if (holders.empty()) return std::nullopt;
+    return Result{false,
+                  "programs use the machine in " + machine.string() + ": " + holders_text(holders)};
+}
+
 AcpiStatus read_acpi_status(const fs::path& machine) {
     AcpiStatus acpi;
     auto text = files::read_host_file(hive_file(machine, true), kMostHiveBytes);
@@ -151,6 +162,7 @@ Result boot(const fs::path& machine, const Profile& profile) {
     if (was_machine) posix::tighten_private_dirs(machine);
     posix::FileLock lock(lock_file(machine));
     if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
+    if (auto refused = refuse_while_held(machine)) return *refused;
     power_off_locked(machine);
     fs::remove_all(machine / "registry", ec);
     fs::remove_all(drive_dir(machine, 'C'), ec);
@@ -186,6 +198,7 @@ Result power_off(const fs::path& machine) {
     if (!is_booted(machine)) return {false, "no machine in " + machine.string()};
     posix::FileLock lock(lock_file(machine));
     if (!lock.held()) return {false, "cannot lock " + lock_file(machine).string()};
+    if (auto refused = refuse_while_held(machine)) return *refused;
     power_off_locked(machine);
     return {true, {}};
 }
@@ -197,6 +210,12 @@ bool is_booted(const fs::path& machine) {
 
 bool is_powered(const fs::path& machine) {
     return HardwareMapping::open(machine) != nullptr;
+}
+
+bool is_powered_when_settled(const fs::path& machine) {
+    if (is_powered(machine)) return true;
+    posix::FileLock lock(lock_file(machine));  // a boot under way holds it until it is done
+    return is_powered(machine);
 }
 
 MachineStatus read_status(const fs::path& machine) {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e_fixture.h"
+#include "platform/events.h"
 #include "support/json_lines.h"
 
 namespace {
@@ -102,6 +103,37 @@ TEST_F(CommandLineE2e, WithoutADisplayKelvoSaysItRunsOffScreenAndHowToDriveIt) {
     EXPECT_TRUE(Has(second.err, "kelvo-sim ui")) << second.err;
     EXPECT_EQ(ExitKelvo(kelvo), 0);
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo.pid())});
+}
+
+// The second kelvo names the instance that runs from the moment it runs, and says what became
+// of its window: kelvo-cli has none, and a kelvo still starting has none up yet.
+TEST_F(CommandLineE2e, ASecondKelvoNamesTheFirstInstanceAndWhatBecameOfItsWindow) {
+    {
+        Program cli(KELVO_CLI_PATH, {}, {"monitor", "--machine", Dir()},
+                    (machine_.dir() / "cli.out").string(), "/dev/null");
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Has(kelvo_test::slurp(machine_.dir() / "cli.out"), "Polling Period"); }));
+        RunResult second = Run(KELVO_PATH, {});
+        EXPECT_EQ(second.exit_code, 0);
+        EXPECT_TRUE(Has(second.err, "kelvo: kelvo-cli already runs on this machine (process " +
+                                        std::to_string(cli.pid()) +
+                                        "); it has no window to bring forward"))
+            << second.err;
+        EXPECT_FALSE(Has(second.err, "brought forward")) << second.err;
+        cli.signal(SIGTERM);
+        EXPECT_TRUE(cli.wait(20000));
+    }
+    // An instance that holds the instance event before its window is up, as a starting kelvo
+    // does.
+    platform::sim::select_machine(machine_.dir());
+    auto starting = platform::create_event("KELVO_Instance", false, false);
+    ASSERT_TRUE(starting.event);
+    RunResult second = Run(KELVO_PATH, {});
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_TRUE(Has(second.err, "kelvo: kelvo already runs on this machine (process " +
+                                    std::to_string(::getpid()) +
+                                    "); its window is not up yet, so nothing was brought forward"))
+        << second.err;
 }
 
 TEST_F(CommandLineE2e, EveryProgramTakesMachineAndNamesThePerUserOne) {

@@ -20,6 +20,7 @@
 #include "platform/cpu.h"
 #include "platform/services.h"
 #include "support/host_drive.h"
+#include "support/process_start.h"
 #include "support/program.h"
 #include "support/run_program.h"
 #include "support/until.h"
@@ -77,21 +78,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Field 22 of /proc/<pid>/stat of a process that runs (a zombie has ended), else 0.
-inline std::uint64_t RunningStartTime(std::uint32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    auto name_end = stat.rfind(')');
-    if (name_end == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(name_end + 1));
-    std::string state, skip;
-    fields >> state;
-    if (state == "Z" || state == "X") return 0;
-    for (int field = 4; field < 22; ++field) fields >> skip;
-    std::uint64_t start = 0;
-    fields >> start;
-    return start;
-}
+using kelvo_test::RunningStartTime;
 
 class KelvoE2e : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 // The platform's command line as users and lab scripts run it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +18,14 @@
 #include "platform/devices.h"
 #include "platform/power.h"
 #include "platform/power_policy.h"
+#include "platform/sim/machine_holders.h"
 #include "platform/time.h"
 #include "platform/wmi.h"
+#include "sim/hardware_state.h"
 #include "sim/le_words.h"
 #include "support/fifo_reader.h"
 #include "support/kelvo_device.h"
+#include "support/process_start.h"
 #include "support/program.h"
 #include "support/run_program.h"
 #include "support/until.h"
@@ -173,15 +178,172 @@ TEST_F(KelvoSim, OffThenStatusShowsAMachineThatIsOff) {
     EXPECT_EQ(status.out.find("processors:"), std::string::npos) << status.out;
 }
 
-TEST_F(KelvoSim, ARunningProgramSeesAMachinePoweredOffOrAnewFromOutsideAtOnce) {
-    ASSERT_EQ(sim({"boot"}).exit_code, 0);
-    ASSERT_EQ(platform::cpu::processor_count(), 2u);
+// A program of the machine: kelvo-cli's monitor, which runs until it is ended.
+class KelvoSimHeld : public KelvoSim {
+protected:
+    void SetUp() override { ASSERT_EQ(sim({"boot"}).exit_code, 0); }
+    std::unique_ptr<kelvo_test::Program> StartMonitor() {
+        auto monitor = std::make_unique<kelvo_test::Program>(
+            KELVO_CLI_PATH, std::vector<std::string>{},
+            std::vector<std::string>{"monitor", "--machine", machine_.dir().string()},
+            (machine_.dir().parent_path() / (machine_.dir().filename().string() + "-mon.out"))
+                .string(),
+            "/dev/null");
+        EXPECT_TRUE(kelvo_test::Until([&] { return Holds(monitor->pid()); }))
+            << "the monitor never took hold of its machine";
+        return monitor;
+    }
+    bool Holds(pid_t pid) {
+        for (const auto& h : platform::sim::machine_holders(machine_.dir()))
+            if (h.pid == static_cast<std::uint32_t>(pid)) return true;
+        return false;
+    }
+    // Writes a holder's record into the machine's state as a program taking hold would.
+    bool Record(std::uint32_t pid, std::uint64_t start_time) {
+        int fd = ::open(platform::sim::state_file(machine_.dir()).c_str(), O_RDWR);
+        if (fd < 0) return false;
+        void* map = mmap(nullptr, sizeof(platform::sim::HardwareState), PROT_READ | PROT_WRITE,
+                         MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (map == MAP_FAILED) return false;
+        auto& state = *static_cast<platform::sim::HardwareState*>(map);
+        pthread_mutex_lock(&state.mutex);
+        bool put = platform::sim::put_holder(state.holders, pid, start_time, "recorded");
+        pthread_mutex_unlock(&state.mutex);
+        munmap(map, sizeof state);
+        return put;
+    }
+    static std::string Named(const kelvo_test::Program& p) {
+        return "kelvo-cli (process " + std::to_string(p.pid()) + ")";
+    }
+};
+
+// A running program never sees its machine powered off or anew from outside: boot and off
+// refuse, naming it, and leave it running on the machine it has; --force ends it first.
+TEST_F(KelvoSimHeld, ARunningProgramKeepsItsMachineFromBeingPoweredOffOrAnewFromOutside) {
     auto file = machine_.dir() / "four.toml";
     { std::ofstream(file) << "[processor]\ncount = 4\n"; }
-    ASSERT_EQ(sim({"boot", "--profile", file.string()}).exit_code, 0);
-    EXPECT_EQ(platform::cpu::processor_count(), 4u) << "the state it had mapped was replaced";
+    auto monitor = StartMonitor();
+    ASSERT_EQ(platform::cpu::processor_count(), 2u);
+    for (const auto& args : {std::vector<std::string>{"boot"},
+                             std::vector<std::string>{"boot", "--profile", file.string()},
+                             std::vector<std::string>{"off"}}) {
+        SCOPED_TRACE(args.size() > 1 ? args[2] : args[0]);
+        auto r = sim(args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("programs use the machine in " + machine_.dir().string() + ": " +
+                             Named(*monitor) + "; end them, or " + args[0] + " --force"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(platform::cpu::processor_count(), 2u) << "the machine it holds is as it was";
+    EXPECT_FALSE(monitor->wait(0)) << "and it still runs";
+
+    auto forced = sim({"boot", "--force", "--profile", file.string()});
+    ASSERT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_TRUE(monitor->wait(10000)) << "the monitor was ended first";
+    EXPECT_TRUE(platform::sim::machine_holders(machine_.dir()).empty());
+    EXPECT_EQ(platform::cpu::processor_count(), 4u) << "then the machine booted anew";
+
+    auto again = StartMonitor();
+    auto off = sim({"off", "--force"});
+    ASSERT_EQ(off.exit_code, 0) << off.err;
+    EXPECT_TRUE(again->wait(10000));
+    EXPECT_FALSE(platform::power::get_system_power_status()) << "then it was powered off";
+}
+
+// Only the processes recorded that still run hold the machine: not one that ended, not a
+// later process given the same id, and never the process asking.
+TEST_F(KelvoSimHeld, TheHoldersAreTheRecordedProcessesThatStillRun) {
+    kelvo_test::Program ended("/bin/true", {});
+    ASSERT_TRUE(ended.wait(10000));
+    kelvo_test::Program running("/bin/sleep", {}, {"60"});
+    auto running_pid = static_cast<std::uint32_t>(running.pid());
+    std::uint64_t started = 0;
+    ASSERT_TRUE(kelvo_test::Until(
+        [&] { return (started = kelvo_test::RunningStartTime(running_pid)) != 0; }));
+    auto self = static_cast<std::uint32_t>(::getpid());
+    struct Case {
+        const char* what;
+        std::uint32_t pid;
+        std::uint64_t start_time;
+        bool held_for_others, held_for_this_process;
+    } cases[] = {
+        {"a process that ended", static_cast<std::uint32_t>(ended.pid()), started, false, false},
+        {"another process with a recorded id", running_pid, started + 1, false, false},
+        {"this process", self, kelvo_test::RunningStartTime(self), true, false},
+        {"a process that runs as recorded", running_pid, started, true, true},
+    };
+    auto profile = platform::sim::load_profile("default");
+    ASSERT_TRUE(profile.profile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sim({"boot"}).exit_code, 0);
+        ASSERT_TRUE(Record(c.pid, c.start_time));
+        auto holders = platform::sim::machine_holders(machine_.dir());
+        auto from_outside = sim({"boot"});
+        if (c.held_for_others) {
+            EXPECT_EQ(from_outside.exit_code, 1);
+            EXPECT_NE(from_outside.err.find(": recorded (process " + std::to_string(c.pid) + ")"),
+                      std::string::npos)
+                << from_outside.err;
+        } else {
+            EXPECT_EQ(from_outside.exit_code, 0) << from_outside.err;
+        }
+        auto here = platform::sim::boot(machine_.dir(), *profile.profile);
+        EXPECT_EQ(here.ok, !c.held_for_this_process) << here.error;
+        EXPECT_EQ(holders.size(), c.held_for_this_process ? 1u : 0u);
+        if (c.held_for_this_process) {
+            EXPECT_EQ(holders[0].pid, c.pid);
+            EXPECT_EQ(holders[0].program, "recorded");
+            EXPECT_NE(here.error.find("programs use the machine in "), std::string::npos);
+        }
+    }
+}
+
+// SIGTERM held up (the program is stopped): the holder is named after the wait and the
+// machine is left as it is.
+TEST_F(KelvoSimHeld, AHolderThatDoesNotEndIsNamedAndTheBootRefused) {
+    auto monitor = StartMonitor();
+    monitor->signal(SIGSTOP);
+    auto r = sim({"boot", "--force", "--profile", "hot-room"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(
+        r.err.find("cannot boot: programs still use the machine in " + machine_.dir().string() +
+                   " 10 s after they were asked to end: " + Named(*monitor)),
+        std::string::npos)
+        << r.err;
+    // Stopped, it may hold the state's lock that status waits for: looked at once it is gone.
+    monitor->signal(SIGCONT);  // the request waiting for it ends it now
+    EXPECT_TRUE(monitor->wait(10000));
+    EXPECT_NE(sim({"status"}).out.find("profile: default"), std::string::npos) << "not booted";
+}
+
+// Followers end with status 0 and nothing said once the machine is powered off; a boot anew
+// powers it off and on again, and they follow it on.
+TEST_F(KelvoSimHeld, FollowersEndQuietlyWhenTheMachineIsPoweredOff) {
+    auto out = [&](const char* name) { return (machine_.dir() / name).string(); };
+    kelvo_test::Program trace(KELVO_SIM_PATH, {}, {"trace", "--machine", machine_.dir().string()},
+                              out("trace.out"), out("trace.err"));
+    kelvo_test::Program lpt(KELVO_SIM_PATH, {},
+                            {"lpt", "--follow", "--machine", machine_.dir().string()},
+                            out("lpt.out"), out("lpt.err"));
+    ASSERT_TRUE(trace.started() && lpt.started());
+    auto dir = platform::sim::debug_dir(machine_.dir());
+    ASSERT_TRUE(kelvo_test::Until(
+        [&] { return std::filesystem::exists(dir) && !std::filesystem::is_empty(dir); }));
+    ASSERT_EQ(sim({"boot"}).exit_code, 0) << "followers are no holders";
+    EXPECT_FALSE(trace.wait(1000)) << "a boot anew is followed on";
+    EXPECT_FALSE(lpt.wait(0));
+    platform::debug::output("said before the end\r\n");
     ASSERT_EQ(sim({"off"}).exit_code, 0);
-    EXPECT_FALSE(platform::power::get_system_power_status()) << "and then removed";
+    EXPECT_EQ(trace.wait(10000), 0);
+    EXPECT_EQ(lpt.wait(10000), 0);
+    EXPECT_EQ(kelvo_test::slurp(out("trace.out")), "said before the end\n");
+    EXPECT_EQ(kelvo_test::slurp(out("trace.err")), "");
+    EXPECT_EQ(kelvo_test::slurp(out("lpt.err")), "");
 }
 
 TEST_F(KelvoSim, RegAddQueryDeleteLikeRegExe) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/machine_holders.h"
 #include "platform/sim/profile.h"
 
 namespace kelvo_test {
@@ -22,6 +23,10 @@ inline std::filesystem::path make_temp_dir(const char* stem = "kelvo-test") {
 class TempMachine {
 public:
     explicit TempMachine(bool booted = true) : dir_(make_temp_dir()) {
+        // A test drives its machine from outside as kelvo-sim does, and boots it anew with
+        // kelvo-sim between its cases: what it looks at in-process never holds the machine.
+        // The programs it starts hold it as they do anywhere.
+        platform::sim::use_machines_unheld();
         platform::sim::select_machine(dir_);
         if (booted) {
             auto profile = platform::sim::load_profile(platform::sim::kDefaultProfile);

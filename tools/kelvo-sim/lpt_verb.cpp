@@ -1,5 +1,7 @@
 // lpt: what the data logger on the parallel ports shows, one received byte a line: when it
 // arrived, the port, the value in decimal and hex, and the character when it is printable.
+// --follow goes on until the time is up, a signal asks to stop, the machine is powered off or
+// the reader goes away.
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "platform/sim/lpt_capture.h"
 #include "platform/sim/machine.h"
 #include "platform/time.h"
+#include "power_watch.h"
 #include "verbs.h"
 
 namespace kelvo_sim {
@@ -58,10 +61,13 @@ int lpt(const std::filesystem::path& machine, bool follow, std::optional<double>
     std::signal(SIGTERM, on_signal);
     auto start = platform::time::tick_count_ms();
     auto limit = seconds ? static_cast<std::uint64_t>(*seconds * 1000) : 0;
-    while (!g_stop && !(seconds && platform::time::tick_count_ms() - start >= limit)) {
+    PowerWatch power(machine);
+    while (!g_stop && !(seconds && platform::time::tick_count_ms() - start >= limit) &&
+           !power.powered_off()) {
         platform::time::sleep_ms(50);
-        if (!print_new(file, offset)) break;  // its reader went away
+        if (!print_new(file, offset)) return 0;  // its reader went away
     }
+    print_new(file, offset);  // what arrived before the end
     return 0;
 }
 

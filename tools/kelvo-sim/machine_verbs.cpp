@@ -1,5 +1,7 @@
 // boot, off and status.
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/codepage.h"
@@ -7,6 +9,7 @@
 #include "platform/services.h"
 #include "platform/sim/controls.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/machine_holders.h"
 #include "platform/sim/status.h"
 #include "verbs.h"
 
@@ -295,6 +298,25 @@ void print_json(const sim::MachineStatus& s) {
     std::printf("}\n");
 }
 
+// How long the programs asked to end by --force have to end, as a window's Exit takes.
+constexpr std::chrono::seconds kHoldersEndWithin{10};
+
+// The programs that use the machine keep it from being booted or powered off under them;
+// --force asks them to end first. A non-zero status after a one-line reason, or nullopt.
+std::optional<int> refuse_while_held(const std::filesystem::path& machine, const char* what,
+                                     const char* verb, bool force) {
+    auto holders = force ? sim::end_machine_holders(machine, kHoldersEndWithin)
+                         : sim::machine_holders(machine);
+    if (holders.empty()) return std::nullopt;
+    std::string why = std::string("cannot ") + what + ": programs ";
+    if (force)
+        return fail(why + "still use the machine in " + machine.string() + " " +
+                    std::to_string(kHoldersEndWithin.count()) +
+                    " s after they were asked to end: " + sim::holders_text(holders));
+    return fail(why + "use the machine in " + machine.string() + ": " + sim::holders_text(holders) +
+                "; end them, or " + verb + " --force to end them first");
+}
+
 }  // namespace
 
 int fail(const std::string& reason) {
@@ -303,7 +325,7 @@ int fail(const std::string& reason) {
 }
 
 int boot(const std::filesystem::path& machine, const std::string& profile,
-         std::optional<double> acceleration) {
+         std::optional<double> acceleration, bool force) {
     auto loaded = sim::load_profile(profile);
     if (!loaded.profile) {
         int status = fail("bad profile: " + loaded.error);
@@ -314,13 +336,16 @@ int boot(const std::filesystem::path& machine, const std::string& profile,
         return status;
     }
     if (acceleration) loaded.profile->thermal.acceleration = *acceleration;
+    if (auto refused = refuse_while_held(machine, "boot", "boot", force)) return *refused;
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
     std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());
     return 0;
 }
 
-int off(const std::filesystem::path& machine) {
+int off(const std::filesystem::path& machine, bool force) {
+    if (!sim::is_booted(machine)) return fail("no machine in " + machine.string());
+    if (auto refused = refuse_while_held(machine, "power off", "off", force)) return *refused;
     auto result = sim::power_off(machine);
     if (!result.ok) return fail(result.error);
     std::printf("%s is off\n", machine.c_str());

@@ -6,11 +6,14 @@
 #include "common/number_ranges.h"
 #include "platform/console.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/machine_holders.h"
 #include "verbs.h"
 
 int main(int argc, char** argv) {
     // A reader that goes away (`kelvo-sim trace | head -1`) ends a verb as its own end does.
     platform::console::ignore_broken_pipe();
+    // Its verbs and followers look at and drive the machine; they never hold it.
+    platform::sim::use_machines_unheld();
     CLI::App app{"kelvo-sim: the simulated validation platform that kelvo runs on"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("kelvo-sim ") + KELVO_VERSION);
@@ -27,7 +30,12 @@ int main(int argc, char** argv) {
                      "model seconds per second of the clock, over the profile's own")
         ->check(number_ranges::Within(0.001, 1000, "a factor from 0.001 to 1000"));
 
+    bool end_holders = false;
+    constexpr const char* kForceHelp =
+        "end the programs that use the machine first (as their Exit does; up to 10 s)";
+    boot->add_flag("--force", end_holders, kForceHelp);
     auto* off = app.add_subcommand("off", "power the machine off");
+    off->add_flag("--force", end_holders, kForceHelp);
 
     auto* profiles = app.add_subcommand("profiles", "list the shipped profiles for boot --profile");
 
@@ -123,13 +131,13 @@ int main(int argc, char** argv) {
     if (auto note = platform::sim::default_machine_note("kelvo-sim"); !note.empty())
         std::fprintf(stderr, "%s\n", note.c_str());
 
-    if (*boot) return kelvo_sim::boot(machine, profile, acceleration);
-    if (*off) return kelvo_sim::off(machine);
+    if (*boot) return kelvo_sim::boot(machine, profile, acceleration, end_holders);
+    if (*off) return kelvo_sim::off(machine, end_holders);
     if (*status) return kelvo_sim::status(machine, json);
     if (*trace) {
         if (!platform::sim::is_booted(machine))
             return kelvo_sim::fail("no machine in " + machine.string() + " (boot it first)");
-        return requests ? kelvo_sim::trace_requests() : kelvo_sim::trace(seconds);
+        return requests ? kelvo_sim::trace_requests() : kelvo_sim::trace(machine, seconds);
     }
     if (*ui) return kelvo_sim::ui(machine, ui_args);
     if (*resume) return kelvo_sim::resume(machine);

@@ -1,6 +1,7 @@
 // trace: the machine's debugger output as it arrives, one line per message, until the time is
-// up, a signal asks to stop or the reader of its output goes away; or, with --requests, the
-// latest requests each driver of the machine served, one line each after its service's name.
+// up, a signal asks to stop, the machine is powered off or the reader of its output goes away; or,
+// with --requests, the latest requests each driver of the machine served, one line each after its
+// service's name.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "platform/debug_output.h"
 #include "platform/sim/request_log.h"
 #include "platform/time.h"
+#include "power_watch.h"
 #include "verbs.h"
 
 namespace kelvo_sim {
@@ -29,16 +31,23 @@ bool print(std::string text) {
 
 }  // namespace
 
-int trace(std::optional<double> seconds) {
+int trace(const std::filesystem::path& machine, std::optional<double> seconds) {
     auto listener = platform::debug::Listener::start();
     if (!listener) return fail("cannot listen to the debugger output of the machine");
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     auto start = platform::time::tick_count_ms();
     auto limit = seconds ? static_cast<std::uint64_t>(*seconds * 1000) : 0;
+    PowerWatch power(machine);
     while (!g_stop) {
         auto elapsed = platform::time::tick_count_ms() - start;
         if (seconds && elapsed >= limit) break;
+        if (power.powered_off()) {
+            // What the machine's programs said before it went off is still theirs to print.
+            while (auto line = listener->next(0))
+                if (!print(line->text)) break;
+            break;
+        }
         auto wait = static_cast<std::uint32_t>(
             seconds ? std::min<std::uint64_t>(limit - elapsed, 200) : 200);
         auto line = listener->next(wait);

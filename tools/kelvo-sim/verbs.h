@@ -14,15 +14,17 @@ class App;
 
 namespace kelvo_sim {
 
+// Both refuse while programs use the machine, naming them; `force` asks them to end first.
 int boot(const std::filesystem::path& machine, const std::string& profile,
-         std::optional<double> acceleration = std::nullopt);
-int off(const std::filesystem::path& machine);
+         std::optional<double> acceleration = std::nullopt, bool force = false);
+int off(const std::filesystem::path& machine, bool force = false);
 // The shipped profiles, "NAME  DESCRIPTION" a line, by name.
 std::vector<std::string> profile_lines();
 int profiles();
 int status(const std::filesystem::path& machine, bool json);
-int trace(std::optional<double> seconds);  // on the machine selected for the process
-int trace_requests();                      // what the drivers of that machine were asked
+// Followers: they end when the machine is powered off (a boot anew goes on being followed).
+int trace(const std::filesystem::path& machine, std::optional<double> seconds);
+int trace_requests();  // what the drivers of that machine were asked
 
 struct RegArgs {
     std::string action;  // query, add, delete

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/wait.h"
@@ -36,5 +38,16 @@ struct CreatedEvent {
 
 PLATFORM_API CreatedEvent create_event(std::string_view name, bool manual_reset,
                                        bool initially_set);
+
+// A process holding a named event open, and the file name of its program.
+struct EventHolder {
+    std::uint32_t pid = 0;
+    std::string program;
+};
+
+// The processes other than this one that hold the named event open, the earliest first: one
+// instance of a program tells another which program runs, and as which process. The platform's
+// own call; the OS has none.
+PLATFORM_API std::vector<EventHolder> other_event_holders(std::string_view name);
 
 }  // namespace platform
