@@ -43,20 +43,9 @@ ulimit -c 0  # the crashes it counts leave no core files
 export QT_QPA_PLATFORM=offscreen
 
 work="$(mktemp -d)"
-# Every process this script starts in the background, ended at exit if it still runs; kelvo and
-# kelvo-cli end their workloads themselves. A signal ends a wait for one of them at once.
-started=()
-end_started() {
-  local p
-  for p in ${started[@]+"${started[@]}"}; do
-    # Still ours: its parent is this shell, so the id was not taken by somebody else's process.
-    [ "$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | cut -d' ' -f2)" = "$$" ] && kill -KILL "$p" 2>/dev/null
-  done
-}
+# shellcheck source=bench/started_processes.sh
+. "$root/bench/started_processes.sh"
 trap 'end_started; release_full_disk; rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 
 # Runs a command in the background as one of ours and waits for it: its exit status.
 run() {
@@ -93,20 +82,27 @@ wait_pane() {
   return 1
 }
 
-# Waits up to 20 s for kelvo to end: kelvo_status is its exit status, or "hung".
-wait_kelvo() {
+# Waits up to TENTHS tenths of a second for the process PID to end: waited_status is its exit
+# status, or "hung" (it is killed then).
+wait_for() {
   local i
-  for i in $(seq 200); do
-    if ! kill -0 "$kelvo_pid" 2>/dev/null; then
-      { wait "$kelvo_pid"; } 2>/dev/null
-      kelvo_status=$?
+  for i in $(seq "$2"); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      { wait "$1"; } 2>/dev/null
+      waited_status=$?
       return
     fi
     sleep 0.1
   done
-  kill -KILL "$kelvo_pid" 2>/dev/null
-  { wait "$kelvo_pid"; } 2>/dev/null
-  kelvo_status=hung
+  kill -KILL "$1" 2>/dev/null
+  { wait "$1"; } 2>/dev/null
+  waited_status=hung
+}
+
+# Waits up to 20 s for kelvo to end: kelvo_status is its exit status, or "hung".
+wait_kelvo() {
+  wait_for "$kelvo_pid" 200
+  kelvo_status=$waited_status
 }
 
 # Processes of this machine that still run a workload program.
@@ -372,18 +368,8 @@ start_cli_test() {
 
 # Waits up to 60 s for it to end: cli_status is its exit status, or "hung" (it is killed then).
 wait_cli() {
-  local i
-  for i in $(seq 600); do
-    if ! kill -0 "$cli_pid" 2>/dev/null; then
-      { wait "$cli_pid"; } 2>/dev/null
-      cli_status=$?
-      return
-    fi
-    sleep 0.1
-  done
-  kill -KILL "$cli_pid" 2>/dev/null
-  { wait "$cli_pid"; } 2>/dev/null
-  cli_status=hung
+  wait_for "$cli_pid" 600
+  cli_status=$waited_status
 }
 
 # `kelvo-sim boot` and `off` under a running window, then boot, off and a hot-room boot in turn

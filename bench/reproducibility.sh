@@ -17,20 +17,9 @@ stop_spinners() {
   wait "${spinners[@]}" 2>/dev/null
   spinners=()
 }
-# The kelvo-cli runs, each ended at exit if it still runs (it ends its workloads itself); a
-# signal ends the wait for one at once.
-started=()
-end_started() {
-  local p
-  for p in ${started[@]+"${started[@]}"}; do
-    # Still ours: its parent is this shell, so the id was not taken by somebody else's process.
-    [ "$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null | cut -d' ' -f2)" = "$$" ] && kill -KILL "$p" 2>/dev/null
-  done
-}
+# shellcheck source=bench/started_processes.sh
+. "$root/bench/started_processes.sh"
 trap 'stop_spinners; end_started; rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 
 # One run on a fresh machine: run_line is "LEVEL STATUS BUSY_S THROTTLE_S", empty when the
 # machine could not be booted.

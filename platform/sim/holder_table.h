@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sim/process_table.h"
+
 namespace platform::sim {
 
 struct HolderRecord {
@@ -23,28 +25,18 @@ struct HolderTable {
     HolderRecord records[kMaxHolderRecords];
 };
 
-// Records the process in its own slot, else one an earlier process of that id left, else a
-// free one; false when every slot holds another process.
+// Records the process; false when every slot holds another process.
 inline bool put_holder(HolderTable& table, std::uint32_t pid, std::uint64_t start_time,
                        const char* program) {
-    HolderRecord* slot = nullptr;
-    for (auto& r : table.records) {
-        if (r.pid == pid) {
-            slot = &r;
-            break;
-        }
-        if (!slot && r.pid == 0) slot = &r;
-    }
+    HolderRecord* slot = slot_for(table.records, pid);
     if (!slot) return false;
     *slot = {pid, 0, start_time, {}};
     std::strncpy(slot->program, program, sizeof slot->program - 1);
     return true;
 }
 
-// Frees the record of the process `pid` that started at `start_time`, if it is still there.
 inline void drop_holder(HolderTable& table, std::uint32_t pid, std::uint64_t start_time) {
-    for (auto& r : table.records)
-        if (r.pid == pid && r.start_time == start_time) r = {};
+    free_slot(table.records, pid, start_time);
 }
 
 }  // namespace platform::sim

@@ -34,28 +34,37 @@ inline const ProcessRecord* find_record(const ProcessTable& table, std::uint32_t
     return nullptr;
 }
 
-// Records the mask of the process `pid`, in its own slot, else one an earlier process of that
-// id left, else a free one; false when every slot holds another process's record.
-inline bool put_record(ProcessTable& table, std::uint32_t pid, std::uint64_t start_time,
-                       std::uint64_t mask) {
-    ProcessRecord* slot = nullptr;
-    for (auto& r : table.records) {
-        if (r.pid == pid) {
-            slot = &r;
-            break;
-        }
+// The slot of the process `pid` among `records`: its own, else one an earlier process of that
+// id left, else a free one; null when every slot holds another process.
+template <class Record, std::size_t N>
+Record* slot_for(Record (&records)[N], std::uint32_t pid) {
+    Record* slot = nullptr;
+    for (auto& r : records) {
+        if (r.pid == pid) return &r;
         if (!slot && r.pid == 0) slot = &r;
     }
+    return slot;
+}
+
+// Frees the record of the process `pid` that started at `start_time`, if it is still there.
+template <class Record, std::size_t N>
+void free_slot(Record (&records)[N], std::uint32_t pid, std::uint64_t start_time) {
+    for (auto& r : records)
+        if (r.pid == pid && r.start_time == start_time) r = {};
+}
+
+// Records the mask of the process `pid`; false when every slot holds another process's record.
+inline bool put_record(ProcessTable& table, std::uint32_t pid, std::uint64_t start_time,
+                       std::uint64_t mask) {
+    ProcessRecord* slot = slot_for(table.records, pid);
     if (!slot) return false;
     bool same = slot->pid == pid && slot->start_time == start_time;
     *slot = {pid, same ? slot->level : kLevelUnknown, start_time, mask};
     return true;
 }
 
-// Frees the record of the process `pid` that started at `start_time`, if it is still there.
 inline void drop_record(ProcessTable& table, std::uint32_t pid, std::uint64_t start_time) {
-    for (auto& r : table.records)
-        if (r.pid == pid && r.start_time == start_time) r = {};
+    free_slot(table.records, pid, start_time);
 }
 
 // When the host started the process `pid`, in ticks since its boot; nullopt for a process that

@@ -1,5 +1,4 @@
 // force, set and play: pin readings, choose the power source, script the surroundings.
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "platform/sim/controls.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/profile.h"
+#include "reg_text.h"
 #include "verbs.h"
 
 namespace kelvo_sim {
@@ -38,17 +38,9 @@ ForcedRange forced_range(platform::sim::Reading reading) {
 
 // A whole number, decimal or 0x hex, within `high`.
 std::optional<std::uint32_t> forced_value(const std::string& text, std::uint32_t high) {
-    std::string_view digits = text;
-    int base = 10;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t value = 0;
-    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || value > high)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+    auto value = parse_number(text);
+    if (!value || *value > high) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
 }
 
 int need_powered(const std::filesystem::path& machine) {

@@ -21,6 +21,14 @@ constexpr TypeName kTypes[] = {
     {"REG_QWORD", reg::kQword},
 };
 
+std::string text_of(const reg::Bytes& data) {
+    std::string text(data.begin(), data.end());
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return platform::cp1252_to_utf8(text);
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> parse_number(const std::string& text) {
     std::string_view digits = text;
     int base = 10;
@@ -34,14 +42,6 @@ std::optional<std::uint64_t> parse_number(const std::string& text) {
         return std::nullopt;
     return value;
 }
-
-std::string text_of(const reg::Bytes& data) {
-    std::string text(data.begin(), data.end());
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return platform::cp1252_to_utf8(text);
-}
-
-}  // namespace
 
 std::optional<std::uint32_t> parse_type(const std::string& name) {
     std::string upper;

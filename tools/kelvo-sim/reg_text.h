@@ -9,6 +9,9 @@
 
 namespace kelvo_sim {
 
+// A whole number as reg.exe takes one, decimal or 0x hex; nullopt for anything else.
+std::optional<std::uint64_t> parse_number(const std::string& text);
+
 std::optional<std::uint32_t> parse_type(const std::string& name);  // "REG_DWORD", ...
 std::string type_name(std::uint32_t type);                         // unknown: "0x%x"
 
