@@ -19,10 +19,10 @@
 #include "platform/sim/machine.h"
 #include "platform/thread.h"
 #include "res/resources.h"
+#include "runs/monitor.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"
-#include "testing/monitor.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 # CTest; extra arguments go to ctest.
 #   scripts/sanitize.sh [ARGS]           address and undefined behaviour, into build-asan/
 #                                        (KELVO_ASAN_BUILD_DIR moves it)
-#   scripts/sanitize.sh --thread [ARGS]  data races, over the part and platform tests, into
+#   scripts/sanitize.sh --thread [ARGS]  data races, over the component and platform tests, into
 #                                        build-tsan/ (KELVO_TSAN_BUILD_DIR moves it)
 # Everything the tests start or load (the platform library, Zelka.dll, the workload programs,
 # zelka_client, kelvo-sim, kelvo) comes from the same build, so it carries the same runtime;
@@ -27,7 +27,7 @@ if [ "$mode" = address ]; then
   targets=(
     platform_tests
     platform_load_tests
-    kelvo_part_tests
+    kelvo_component_tests
     zelka_tests
     workload_tests
     kelvo_sim_cli_tests
@@ -39,7 +39,7 @@ if [ "$mode" = address ]; then
 else
   build="${KELVO_TSAN_BUILD_DIR:-$root/build-tsan}"
   # The programs whose tests run worker threads against the shared state and the machine.
-  targets=(platform_tests kelvo_part_tests)
+  targets=(platform_tests kelvo_component_tests)
   sanitize="-fsanitize=thread"
 fi
 

@@ -1,4 +1,4 @@
-// The About box (template 100).
+// The About box (IDD_ABOUTBOX).
 #pragma once
 
 #include <optional>

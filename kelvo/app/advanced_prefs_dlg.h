@@ -1,4 +1,4 @@
-// The Advanced Preferences dialog (template 122): monitor or workload-test mode, the test
+// The Advanced Preferences dialog (IDD_ADVANCED_PREFS): monitor or workload-test mode, the test
 // duration, the poll period, the thermal zone shown and the clock modulation mechanism.
 #pragma once
 

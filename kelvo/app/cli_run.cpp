@@ -17,8 +17,8 @@
 #include "app/cli_progress.h"
 #include "app/cli_test_selection.h"
 #include "app/monitor_app.h"
-#include "app/part_entries.h"
 #include "app/shared_state.h"
+#include "app/tool_entries.h"
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -315,8 +315,8 @@ int RunCli(const CliOptions& o) {
     start_ui_server();
     auto follower = std::make_shared<RunFollower>(out);
     AddReadingsListener(follower);
-    Parts().StartGraphRecording = [] {};  // no window here draws the readings
-    Parts().LoadSettings = [load = Parts().LoadSettings, &o, path = *log_path] {
+    Tool().StartGraphRecording = [] {};  // no window here draws the readings
+    Tool().LoadSettings = [load = Tool().LoadSettings, &o, path = *log_path] {
         load();
         ApplyCliSettings(o, path, g_Settings);
     };

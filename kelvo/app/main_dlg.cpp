@@ -6,8 +6,8 @@
 
 #include "app/about_dlg.h"
 #include "app/help_file.h"
-#include "app/part_entries.h"
 #include "app/results_file.h"
+#include "app/tool_entries.h"
 #include "platform/help.h"
 #include "platform/os.h"
 #include "platform/ui/front_end.h"
@@ -15,11 +15,11 @@
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "runs/runs_state.h"
 #include "sensing/sensing_state.h"
 #include "shared/results_pane.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
-#include "testing/testing_state.h"
 
 namespace {
 
@@ -39,12 +39,12 @@ CMainDlg::CMainDlg() : CMainWindow(MainDialogTemplate()) {
     route(MessageKind::SysCommand, -1, [this](const Message& m) { OnSysCommand(m); });
     route(MessageKind::Paint, -1, [this](const Message&) { OnPaint(); });
     route(MessageKind::QueryDragIcon, -1, [](const Message&) {});  // the template's icon
-    command(ID_OSPM_SETTINGS, [] { Parts().OnOspmSettings(); });
-    command(ID_OUTPUT_PREFERENCES, [] { Parts().OnOutputPreferences(); });
+    command(ID_OSPM_SETTINGS, [] { Tool().OnOspmSettings(); });
+    command(ID_OUTPUT_PREFERENCES, [] { Tool().OnOutputPreferences(); });
     command(ID_ADVANCED_PREFERENCES, [this] { OnAdvancedPreferences(); });
     command(ID_THERMAL_ZONE_INFO, [this] { OnThermalZoneInfo(); });
-    command(IDC_CPU0_WORKLOAD, [] { Parts().WorkloadStartStop(0); });
-    command(IDC_CPU0_THROTTLE, [] { Parts().ThrottleStartStop(0); });
+    command(IDC_CPU0_WORKLOAD, [] { Tool().WorkloadStartStop(0); });
+    command(IDC_CPU0_THROTTLE, [] { Tool().ThrottleStartStop(0); });
     command(ID_HELP_ABOUT, [this] { OnAbout(); });
     command(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     command(ID_FILE_EXIT, [this] { OnExit(kIdOk); });
@@ -52,14 +52,14 @@ CMainDlg::CMainDlg() : CMainWindow(MainDialogTemplate()) {
     command(ID_OUTPUT_RESULTS, [] { OutputResults(&g_Settings); });
     command(ID_CLEAR_RESULTS, [] { ClearResults(); });
     route(MessageKind::Destroy, -1, [this](const Message&) { OnDestroy(); });
-    command(ID_SHOW_OSPM_SETTINGS, [] { Parts().ShowAllOspmSettings(); });
-    command(IDC_CPU1_WORKLOAD, [] { Parts().WorkloadStartStop(1); });
-    command(IDC_CPU1_THROTTLE, [] { Parts().ThrottleStartStop(1); });
+    command(ID_SHOW_OSPM_SETTINGS, [] { Tool().ShowAllOspmSettings(); });
+    command(IDC_CPU1_WORKLOAD, [] { Tool().WorkloadStartStop(1); });
+    command(IDC_CPU1_THROTTLE, [] { Tool().ThrottleStartStop(1); });
     route(MessageKind::CtlColor, -1, [this](const Message& m) { OnCtlColor(m); });
-    command(ID_DTS_INFO, [] { Parts().OnDtsInfo(); });
-    command(ID_TEMPERATURE_GRAPH, [this] { Parts().OnTemperatureGraph(*this); });
-    command(IDC_START_STOP, [] { Parts().StartStopRun(); });
-    command(IDC_START_LOGGING, [] { Parts().StartStopLogging(); });
+    command(ID_DTS_INFO, [] { Tool().OnDtsInfo(); });
+    command(ID_TEMPERATURE_GRAPH, [this] { Tool().OnTemperatureGraph(*this); });
+    command(IDC_START_STOP, [] { Tool().StartStopRun(); });
+    command(IDC_START_LOGGING, [] { Tool().StartStopLogging(); });
     route(MessageKind::Help, -1, [this](const Message& m) { OnHelpInfo(m); });
     // Escape, the close box and the system menu's Close end the dialog like Exit.
     command(kIdCancel, [this] { OnExit(kIdCancel); });
@@ -85,7 +85,7 @@ void CMainDlg::OnPaint() {
 
 void CMainDlg::OnExit(int result) {
     end_dialog(result);
-    if (g_Running) Parts().StartStopRun();  // a running operation stops before the window goes
+    if (g_Running) Tool().StartStopRun();  // a running operation stops before the window goes
 }
 
 void CMainDlg::OnAbout() {
@@ -121,12 +121,12 @@ void CMainDlg::OnAdvancedPreferences() {
              "halt the operation and view the dialog box\r\nor Cancel to continue",
              Buttons::OkCancel, Icon::None});
         if (answer != Answer::Ok) return;
-        Parts().StartStopRun();
+        Tool().StartStopRun();
     }
-    Parts().RunAdvancedPreferences();
-    Parts().UpdateStartButtonLabel();
-    Parts().ThrottleDialogProc();
-    Parts().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
+    Tool().RunAdvancedPreferences();
+    Tool().UpdateStartButtonLabel();
+    Tool().ThrottleDialogProc();
+    Tool().SetupTestProgress(ReadFlags(g_Settings.TestFlags));
 }
 
 void CMainDlg::OnThermalZoneInfo() {
@@ -143,13 +143,13 @@ void CMainDlg::OnThermalZoneInfo() {
         }
         return;
     }
-    Parts().CreateThermalZoneDlg(*this);
+    Tool().CreateThermalZoneDlg(*this);
 }
 
 void CMainDlg::OnCtlColor(const Message& message) {
     ControlColour& colour = *message.colour;
     auto opaque = [&](Rgb rgb) { colour = {rgb, false}; };
-    bool dual = Parts().DualCore();
+    bool dual = Tool().DualCore();
     switch (message.id) {
         case IDC_CPU0_TM:
             opaque(m_ThermalMonitorActive[0] ? Red : Green);

@@ -1,4 +1,4 @@
-// The main dialog of the tool (template 102): its controls, menu and message routing.
+// The main dialog of the tool (IDD_MAIN): its controls, menu and message routing.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/main_dlg.h"
-#include "app/part_entries.h"
+#include "app/tool_entries.h"
 #include "ospm/ospm_state.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
@@ -47,10 +47,10 @@ void CMainDlg::Abandon() {
 }
 
 bool CMainDlg::OnInitDialog() {
-    PartEntries& parts = Parts();
-    m_BigFont.reset();             // 1: allocated, still empty
-    g_MainDlg = this;              // 3
-    if (!parts.IsUserAnAdmin()) {  // 4
+    ToolEntries& tool = Tool();
+    m_BigFont.reset();            // 1: allocated, still empty
+    g_MainDlg = this;             // 3
+    if (!tool.IsUserAnAdmin()) {  // 4
         framework_message_box(
             "The administrator login is required to run the tool. Please look at the Known "
             "Issues section in the readme and restart the tool from the administrator login.",
@@ -70,15 +70,15 @@ bool CMainDlg::OnInitDialog() {
     for (auto& active : m_ThermalMonitorActive) active = 0;  // 10
     m_WorkloadHasRun = false;
     ResetSettingsState();  // 11 (the other tables with their parts)
-    parts.StartGraphRecording();
+    tool.StartGraphRecording();
 
-    if (parts.SetupSupportDriver() != 1) {  // 12
+    if (tool.SetupSupportDriver() != 1) {  // 12
         StopBox("Failed to setup the driver\n");
         Abandon();
         return false;
     }
     std::uint32_t driver_version = 0;  // 13
-    if (parts.QueryDriverVersion(&driver_version) != 1) {
+    if (tool.QueryDriverVersion(&driver_version) != 1) {
         StopBox(
             FormatText("Error accessing the %s driver\r\n\r\nMake sure that %s is in the same "
                        "directory as %s\r\nand login an account that has Administrator "
@@ -87,41 +87,41 @@ bool CMainDlg::OnInitDialog() {
         Abandon();
         return false;
     }
-    SetDefaultSettings(&g_Settings);           // 14
-    parts.LoadSettings();                      // 15
-    if (parts.PerformProcessorCheck() != 0) {  // 16
+    SetDefaultSettings(&g_Settings);          // 14
+    tool.LoadSettings();                      // 15
+    if (tool.PerformProcessorCheck() != 0) {  // 16
         TraceMessage("PerformProcessorCheck returns Incorrect Processor.");
         StopBox("Invalid Processor\r\n\r\nTerminating Tool.");
         Abandon();
         return false;
     }
-    parts.SelectWorkloadProgram();                                         // 17
-    if (!parts.ProcessorApiLoaded() && parts.InitPollexPointers() != 1) {  // 18
+    tool.SelectWorkloadProgram();                                        // 17
+    if (!tool.ProcessorApiLoaded() && tool.InitPollexPointers() != 1) {  // 18
         framework_message_box("Error loading Zelka.dll", Buttons::Ok, Icon::Stop);
         Abandon();
         return false;
     }
     g_ProcessorCount = 0;  // 19
-    if (parts.GetProcessorCount(&g_ProcessorCount) != 0)
+    if (tool.GetProcessorCount(&g_ProcessorCount) != 0)
         TraceMessage("Could not get processor count");
     if (g_ProcessorCount > MaxProcessors) g_ProcessorCount = MaxProcessors;  // the tables hold 32
-    std::uint32_t context = parts.ProcessorIsMobile() ? 1 : 0;               // 20
-    if (std::uint32_t r = parts.BurnixInit(&context); r != 0) {
+    std::uint32_t context = tool.ProcessorIsMobile() ? 1 : 0;                // 20
+    if (std::uint32_t r = tool.BurnixInit(&context); r != 0) {
         StopBox(FormatText("Error 0x%x initializing support library\r\n\r\nTerminating Tool.", r));
         framework_message_box("Error initializing Burnix Library", Buttons::Ok, Icon::Stop);
         Abandon();
         return false;
     }
-    parts.BuildWorkloadLevelTable();         // 21
-    if (auto model = parts.SavrinModel()) {  // 22
+    tool.BuildWorkloadLevelTable();         // 21
+    if (auto model = tool.SavrinModel()) {  // 22
         set_text(IDC_PROCESSOR_NAME, "Savrin M");
         set_text(IDC_CPUID_MODEL, ModelCodeText(*model));
     }
-    if (ReadFlags(g_Settings.OutputFlags) & ParallelPortOutput) parts.OpenLogPort();  // 23
-    parts.ReportToolVersion();                                                        // 24
-    parts.ReportProcessorName();
-    g_OsCode = parts.ReportOsVersion();
-    if (parts.EnumerateClockModulation() != 1) {  // 25: it shows its own message
+    if (ReadFlags(g_Settings.OutputFlags) & ParallelPortOutput) tool.OpenLogPort();  // 23
+    tool.ReportToolVersion();                                                        // 24
+    tool.ReportProcessorName();
+    g_OsCode = tool.ReportOsVersion();
+    if (tool.EnumerateClockModulation() != 1) {  // 25: it shows its own message
         Abandon();
         return false;
     }
@@ -129,8 +129,8 @@ bool CMainDlg::OnInitDialog() {
         set_text(IDC_CPU0_CSTATE, "--");
         set_text(IDC_CPU1_CSTATE, "--");
     }
-    parts.ReportDriverVersion(driver_version);  // 27
-    parts.ReportPowerSource();
+    tool.ReportDriverVersion(driver_version);  // 27
+    tool.ReportPowerSource();
     AppendResult(2, FormatText("Workload library returns Context: 0x%x", context));  // 28
     if (g_OsCode < 8) {                                                              // 29
         StopBox("Invalid Operating System\r\n\r\nTerminating Tool.");
@@ -139,37 +139,36 @@ bool CMainDlg::OnInitDialog() {
     }
     AppendResult(
         2, FormatText("Polling Period: %d mSec.", static_cast<int>(g_Settings.PollPeriod)));  // 30
-    parts.CaptureOspmConfigurations();                                                        // 31
+    tool.CaptureOspmConfigurations();                                                         // 31
     m_OspmCaptured = true;
-    set_text(IDC_MAX_FREQUENCY,
-             FormatText("%d Mhz", static_cast<int>(parts.DefaultMaxFrequency())));
-    if (parts.DetermineTjMax() != 1) {  // 32: traced by its part only
+    set_text(IDC_MAX_FREQUENCY, FormatText("%d Mhz", static_cast<int>(tool.DefaultMaxFrequency())));
+    if (tool.DetermineTjMax() != 1) {  // 32: traced by its part only
         Abandon();
         return false;
     }
-    parts.ShowInitialReadings();     // 33
-    parts.UpdateStartButtonLabel();  // 34
-    parts.ThrottleDialogProc();
-    delete_menu_position(2);  // 35: the "Debug" menu
-    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) parts.StartStopRun();  // 36
-    return true;                                                              // 37
+    tool.ShowInitialReadings();     // 33
+    tool.UpdateStartButtonLabel();  // 34
+    tool.ThrottleDialogProc();
+    delete_menu_position(2);                                                 // 35: the "Debug" menu
+    if (ReadFlags(g_Settings.TestFlags) & MonitorMode) tool.StartStopRun();  // 36
+    return true;                                                             // 37
 }
 
 void CMainDlg::OnDestroy() {
-    PartEntries& parts = Parts();
-    parts.StopWorkerThreads();  // a close path stopped them already; this makes sure of it
+    ToolEntries& tool = Tool();
+    tool.StopWorkerThreads();  // a close path stopped them already; this makes sure of it
     TraceMessage("Calling BurnixStop()");  // 1
-    if (parts.BurnixStopBound())
-        for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) parts.BurnixStop(p);
+    if (tool.BurnixStopBound())
+        for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) tool.BurnixStop(p);
     TraceMessage("Calling BurnixExit()");  // 2
-    if (parts.BurnixExitBound()) parts.BurnixExit();
-    TraceMessage("Unloading Libraries");                   // 3
-    parts.CloseLogPort();                                  // 4
-    if (m_OspmCaptured) parts.ApplyDefaultOspmSettings();  // 5
-    if (g_ModulationEngaged)                               // 6
-        for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) parts.DisengageThrottle(p);
-    parts.ReleaseProcessorApi();       // 7
-    parts.ReleaseSupportDriver();      // 8
-    m_BigFont.reset();                 // 9
-    parts.ReleaseMonitorZoneBuffer();  // 10
+    if (tool.BurnixExitBound()) tool.BurnixExit();
+    TraceMessage("Unloading Libraries");                  // 3
+    tool.CloseLogPort();                                  // 4
+    if (m_OspmCaptured) tool.ApplyDefaultOspmSettings();  // 5
+    if (g_ModulationEngaged)                              // 6
+        for (std::uint32_t p = 0; p < g_ProcessorCount; ++p) tool.DisengageThrottle(p);
+    tool.ReleaseProcessorApi();       // 7
+    tool.ReleaseSupportDriver();      // 8
+    m_BigFont.reset();                // 9
+    tool.ReleaseMonitorZoneBuffer();  // 10
 }

@@ -1,4 +1,4 @@
-// The Output Preferences dialog (template 110): the results and log files, whether they are
+// The Output Preferences dialog (IDD_OUTPUT_PREFS): the results and log files, whether they are
 // appended to, and whether the temperature goes to the parallel port.
 #pragma once
 

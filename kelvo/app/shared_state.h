@@ -1,4 +1,4 @@
-// Every global of the tool returns to its start-up state here, part by part, so that each
+// Every global of the tool returns to its start-up state here, subsystem by subsystem, so that each
 // start-up (and each test) begins clean.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Every part of hardware access back at its start-up state, so that each start-up (and each test)
+// All of hardware access back at its start-up state, so that each start-up (and each test)
 // begins clean.
 #pragma once
 

@@ -1,4 +1,4 @@
-// State of the hardware access shared with the other parts of the tool.
+// State of the hardware access shared with the rest of the tool.
 #pragma once
 
 class DynamicDriver;

@@ -1,4 +1,4 @@
-// Every part of OS power management back at its start-up state, so that each start-up (and each
+// All of OS power management back at its start-up state, so that each start-up (and each
 // test) begins clean.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The OSPM Settings dialog (template 128): the OS's fan throttle tolerance, forced throttle and
-// dynamic throttle policy, changeable, with the power facts around them, and the default and
+// The OSPM Settings dialog (IDD_OSPM_SETTINGS): the OS's fan throttle tolerance, forced throttle
+// and dynamic throttle policy, changeable, with the power facts around them, and the default and
 // maximum thermal configurations to start from.
 #pragma once
 

@@ -1,4 +1,4 @@
-// State of OS power management shared with the other parts of the tool.
+// State of OS power management shared with the rest of the tool.
 #pragma once
 
 #include <cstdint>

@@ -24,7 +24,7 @@ DialogTemplate Build() {
         {-1, ControlKind::GroupBox, "Core 1", style::kNone, 87, 48, 76, 170},
         {-1, ControlKind::GroupBox, "Dual Core", style::kNone, 167, 48, 76, 170},
     };
-    // The level boxes: row r, column c is 1042 + 3r + c; the template's captions.
+    // The level boxes: row r, column c is IDC_LEVEL_FIRST + 3r + c; the template's captions.
     const char* captions[12] = {"TDP%", "50%", "55%", "60%", "65%", "70%",
                                 "75%",  "80%", "85%", "50%", "55%", "TDP%"};
     for (int r = 0; r < 12; ++r)

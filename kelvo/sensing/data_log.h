@@ -3,7 +3,7 @@
 
 #include <string>
 
-void ToggleLogging();  // button 1013
+void ToggleLogging();  // IDC_START_LOGGING
 int OpenLogFile();     // 1: open, positioned for writing
 // A row that cannot be stored stops the logging as Stop Logging does, and is said once in the
 // results pane and on standard error with the OS's reason.

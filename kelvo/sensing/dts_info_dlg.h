@@ -1,4 +1,4 @@
-// The DTS Information dialog (template 135): each processor's thermal interrupt settings.
+// The DTS Information dialog (IDD_DTS_INFO): each processor's thermal interrupt settings.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The Temperature Graph window (template 140): the session's readings as they come, or a CSV
+// The Temperature Graph window (IDD_GRAPH): the session's readings as they come, or a CSV
 // log read back, over the last 1, 5, 15 or 60 minutes; paused and scrolled back at will, and
 // exported as a picture. Modeless, at most one.
 #pragma once

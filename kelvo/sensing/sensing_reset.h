@@ -1,4 +1,4 @@
-// Every part of thermal sensing, clock modulation and logging back at its start-up state, so that
+// All of thermal sensing, clock modulation and logging back at its start-up state, so that
 // each start-up (and each test) begins clean.
 #pragma once
 

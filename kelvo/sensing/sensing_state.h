@@ -1,4 +1,4 @@
-// State of thermal sensing and clock modulation shared with the other parts of the tool.
+// State of thermal sensing and clock modulation shared with the rest of the tool.
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,4 @@
-// The Thermal Zone Info dialog (template 127): every zone's constants, trip points and
+// The Thermal Zone Info dialog (IDD_THERMAL_ZONE_INFO): every zone's constants, trip points and
 // temperature as the latest read left them, refreshed each poll period. Modeless, at most one.
 #pragma once
 

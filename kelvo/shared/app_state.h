@@ -1,4 +1,4 @@
-// State every part of the tool shares: the processor count and the main window, which owns the
+// State the whole tool shares: the processor count and the main window, which owns the
 // results pane.
 #pragma once
 

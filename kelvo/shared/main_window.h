@@ -1,4 +1,4 @@
-// The main window as every part reaches it: the dialog of template 102 with its results pane,
+// The main window as the whole tool reaches it: the dialog IDD_MAIN with its results pane,
 // and the marks the monitor and test threads keep in it for its colouring. The shell's main
 // dialog is this window; it registers itself as g_MainDlg when it initialises.
 #pragma once
@@ -13,7 +13,7 @@ public:
     explicit CMainWindow(const platform::ui::DialogTemplate& dialog_template);
     ~CMainWindow() override;  // the tool's pointer to its main window goes with it
 
-    platform::ui::ListBoxModel* ResultsList();  // the list box 1001: the results pane
+    platform::ui::ListBoxModel* ResultsList();  // the list box IDC_RESULTS: the results pane
 
     // Per-processor Thermal Monitor activity, written by the monitor and test threads.
     std::atomic<int> m_ThermalMonitorActive[MaxProcessors];

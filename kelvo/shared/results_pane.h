@@ -1,5 +1,5 @@
-// The results pane: the list box 1001 of the main window, one line per event the user is meant
-// to read, in the order it happened. Each line is traced as well.
+// The results pane: the list box IDC_RESULTS of the main window, one line per event the user is
+// meant to read, in the order it happened. Each line is traced as well.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-// The tool's settings: the record every part reads, its flag bits and its defaults. The
+// The tool's settings: the record the whole tool reads, its flag bits and its defaults. The
 // registry keeps them (settings_store.h).
 #pragma once
 

@@ -54,13 +54,13 @@ std::vector<std::string> EventNames(const std::vector<json>& lines) {
     return names;
 }
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+bool Has(const std::string& text, const std::string& wanted) {
+    return text.find(wanted) != std::string::npos;
 }
 
-// Where `part` first is in `text`; npos sorts after everything.
-std::size_t At(const std::string& text, const std::string& part) {
-    return text.find(part);
+// Where `wanted` first is in `text`; npos sorts after everything.
+std::size_t At(const std::string& text, const std::string& wanted) {
+    return text.find(wanted);
 }
 
 TEST_F(KelvoCliE2e, InfoPrintsTheStartUpReportAndEveryOspmSetting) {

@@ -23,8 +23,8 @@ using namespace kelvo_e2e;
 using kelvo_test::shell_quote;
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+bool Has(const std::string& text, const std::string& wanted) {
+    return text.find(wanted) != std::string::npos;
 }
 
 // Neither a display nor a chosen Qt platform, whatever the host has.

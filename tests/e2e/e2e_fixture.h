@@ -33,7 +33,7 @@ using kelvo_test::RunResult;
 inline const std::string kSettingsKey = "HKCU\\Software\\Orvan\\Kelvo";
 
 // Polls `done` until it holds or `timeout_ms` pass: the real programs get more patience than
-// the parts in this process.
+// the component tests in this process.
 inline bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 20000) {
     return kelvo_test::Until(done, timeout_ms);
 }

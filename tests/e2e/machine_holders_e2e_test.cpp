@@ -14,8 +14,8 @@ namespace {
 
 using namespace kelvo_e2e;
 
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+bool Has(const std::string& text, const std::string& wanted) {
+    return text.find(wanted) != std::string::npos;
 }
 
 class MachineHoldersE2e : public KelvoE2e {

@@ -22,15 +22,15 @@ std::optional<int> Reading(const std::string& text) {
     return std::stoi(text);
 }
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
     return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+                       [&](const std::string& l) { return l.find(wanted) != std::string::npos; });
 }
 
-std::size_t CountLines(const std::vector<std::string>& lines, const std::string& part) {
+std::size_t CountLines(const std::vector<std::string>& lines, const std::string& wanted) {
     return static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(),
-                      [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+                      [&](const std::string& l) { return l.find(wanted) != std::string::npos; }));
 }
 
 // The pane's "DIGITAL TMP[ N°C ]" values of `cpu`, in their order.

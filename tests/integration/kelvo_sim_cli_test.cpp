@@ -65,12 +65,12 @@ TEST_F(KelvoSim, BootThenStatusShowsTheDefaultNotebook) {
               std::string::npos)
         << json.out;
     for (
-        const char* part :
+        const char* wanted :
         {"\"chipset\":{\"vendor_id\":6699,\"device_id\":10169,\"bus\":0,\"device\":31,\"function\":0,"
          "\"pm_base\":4096,\"modulation\":true,\"duty_offset\":1,\"duty_width\":3}",
          "\"acpi\":{\"fadt\":{\"revision\":3,\"length\":244,\"duty_offset\":1,\"duty_width\":3},"
          "\"dsdt\":{\"length\":69,\"block_from\":\"processor\",\"processor_block\":4112}}"})
-        EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+        EXPECT_NE(json.out.find(wanted), std::string::npos) << wanted << "\n" << json.out;
 }
 
 // Status tells the model's time, the fan and why each frequency is what it is; play schedules a

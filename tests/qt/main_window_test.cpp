@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "app/main_dlg.h"
-#include "app/part_entries.h"
 #include "app/shared_state.h"
+#include "app/tool_entries.h"
 #include "platform/codepage.h"
 #include "platform/time.h"
 #include "platform/ui/qt_front_end.h"

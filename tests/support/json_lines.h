@@ -37,7 +37,7 @@ public:
         valijson::ValidationResults::Error error;
         while (results.popError(error)) {
             why << "\n  ";
-            for (const auto& part : error.context) why << part;
+            for (const auto& piece : error.context) why << piece;
             why << ": " << error.description;
         }
         return why.str();

@@ -1,5 +1,5 @@
-// A test of the tool's shell: the part test's machine, settings and message boxes, with the
-// resources installed, the headless front-end in place and every call into the other parts
+// A test of the tool's shell: the component test's machine, settings and message boxes, with the
+// resources installed, the headless front-end in place and every call into the rest of the tool
 // recorded by name.
 #pragma once
 
@@ -7,18 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "app/part_entries.h"
+#include "app/tool_entries.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/headless.h"
 #include "res/resources.h"
+#include "runs/runs_state.h"
 #include "shared/settings.h"
-#include "support/part_fixture.h"
-#include "testing/testing_state.h"
+#include "support/component_fixture.h"
 
 namespace kelvo_test {
 
 // Wraps every entry so that each call is logged before the entry runs.
-inline void RecordCalls(PartEntries& p, std::vector<std::string>& log) {
+inline void RecordCalls(ToolEntries& p, std::vector<std::string>& log) {
 #define KELVO_RECORD(name)                               \
     p.name = [&log, f = p.name](auto&&... args) {        \
         log.push_back(#name);                            \
@@ -74,23 +74,23 @@ inline void RecordCalls(PartEntries& p, std::vector<std::string>& log) {
 #undef KELVO_RECORD
 }
 
-class ShellTest : public PartTest {
+class ShellTest : public ComponentTest {
 protected:
     ShellTest() {
         InstallResources();
         platform::ui::set_front_end(&front_end_);
-        // Start-up reads the settings anew; the part fixture's main dialog is not used here.
+        // Start-up reads the settings anew; the component fixture's main dialog is not used here.
         g_MainDlg = nullptr;
         // The monitor and the test have tests of their own: here the monitor only runs or not,
         // and no test starts.
-        Parts().StartStopRun = [] {
+        Tool().StartStopRun = [] {
             if (ReadFlags(g_Settings.TestFlags) & MonitorMode) g_Running = !g_Running;
         };
     }
     ~ShellTest() override { platform::ui::set_front_end(nullptr); }
 
     // Records every call made from now on.
-    void Record() { RecordCalls(Parts(), calls_); }
+    void Record() { RecordCalls(Tool(), calls_); }
 
     platform::ui::HeadlessFrontEnd front_end_;
     std::vector<std::string> calls_;

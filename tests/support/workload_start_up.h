@@ -13,10 +13,10 @@
 #include "hw/workload_select.h"
 #include "ospm/ospm_settings.h"
 #include "ospm/ospm_state.h"
+#include "runs/workload_levels.h"
+#include "runs/workload_processes.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "shared/app_state.h"
-#include "testing/workload_levels.h"
-#include "testing/workload_processes.h"
 
 namespace kelvo_test {
 

@@ -1,4 +1,4 @@
-// Where the machine this process runs on lives, and where each of its parts lives inside its
+// Where the machine this process runs on lives, and where each of its files lives inside its
 // directory: all that the platform's host services need to know of the machine.
 #pragma once
 
@@ -26,7 +26,7 @@ PLATFORM_API std::uint64_t machine_generation();
 // the machine, so that a forgotten setting shows; empty otherwise.
 PLATFORM_API std::string default_machine_note(const std::string& program);
 
-// Where the parts of the machine live inside its directory.
+// Where the files and folders of the machine live inside its directory.
 PLATFORM_API std::filesystem::path hive_file(const std::filesystem::path& machine,
                                              bool local_machine);
 PLATFORM_API std::filesystem::path objects_dir(const std::filesystem::path& machine);

@@ -21,7 +21,7 @@ using base::machine_dir;
 // on it (a thread start it makes fail, say).
 PLATFORM_API void select_machine(const std::filesystem::path& dir);
 
-// Where the parts of the machine live inside its directory.
+// Where the files and folders of the machine live inside its directory.
 using base::debug_dir;
 using base::drive_dir;
 using base::hive_file;

@@ -1,7 +1,7 @@
 // The dialog model: a window built from a template whose controls are addressed by their
-// identifiers. The parts read and write it from any thread without waiting for the window;
-// the front-end (Qt windows, or the scripted headless one of the tests) renders it and turns
-// the user's actions into messages, which are handled on the GUI thread in the order of the
+// identifiers. The program's threads read and write it from any thread without waiting for the
+// window; the front-end (Qt windows, or the scripted headless one of the tests) renders it and
+// turns the user's actions into messages, which are handled on the GUI thread in the order of the
 // dialog's routing table.
 #pragma once
 

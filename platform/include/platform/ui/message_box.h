@@ -1,4 +1,4 @@
-// Message boxes. The parts ask; the installed front-end (windows, or a test's script) answers.
+// Message boxes. The program asks; the installed front-end (windows, or a test's script) answers.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,5 @@
+// All of monitoring and workload testing back at its start-up state, so that each start-up
+// (and each test) begins clean.
+#pragma once
+
+void ResetRunsState();

@@ -1,0 +1,3 @@
+#include "runs/runs_state.h"
+
+std::atomic<bool> g_Running{false};

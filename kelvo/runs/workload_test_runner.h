@@ -1,0 +1,23 @@
+// Workload test mode: a timed test that loads the processors level by level and stops at the
+// first level where a processor protects itself; a polling thread keeps the panels current.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<int> g_FreqDropDetected;
+extern std::atomic<int> g_ThermalMonitorDetected;
+extern std::atomic<int> g_DutyCycleDetected;
+extern int g_ProgressStep;
+
+int StartStopTest();  // the workload-test action of IDC_START_STOP
+void SetupTestProgress(std::uint32_t test_flags);
+void StopTestThreads();  // ends the test and polling threads and waits for them (teardown)
+
+// The levels a test runs, in order: (row, column) of each selected cell.
+struct TestCell {
+    std::uint32_t row, column;
+};
+bool NextCell(std::uint32_t order, std::uint32_t& row, std::uint32_t& column);
+
+void ResetWorkloadTestState();

@@ -1,5 +1,0 @@
-// Every part of monitoring and workload testing back at its start-up state, so that each start-up
-// (and each test) begins clean.
-#pragma once
-
-void ResetTestingState();

@@ -1,3 +1,0 @@
-#include "testing/testing_state.h"
-
-std::atomic<bool> g_Running{false};

@@ -1,6 +1,0 @@
-// State of monitoring and workload testing shared with the other parts of the tool.
-#pragma once
-
-#include <atomic>
-
-extern std::atomic<bool> g_Running;  // a monitor run or a workload test is in progress

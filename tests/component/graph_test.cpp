@@ -1,0 +1,217 @@
+// The Temperature Graph: the session's recorder fed by the real monitor, and the window driven
+// through its controls on the scripted front-end.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/tool_entries.h"
+#include "hw/processor_api.h"
+#include "hw/support_driver.h"
+#include "platform/sim/controls.h"
+#include "platform/time.h"
+#include "platform/ui/headless.h"
+#include "res/resource_ids.h"
+#include "runs/monitor.h"
+#include "runs/runs_state.h"
+#include "sensing/graph_dlg.h"
+#include "sensing/graph_recorder.h"
+#include "support/component_fixture.h"
+#include "support/host_drive.h"
+#include "support/scripted_boxes.h"
+#include "support/until.h"
+#include "support/workload_start_up.h"
+
+namespace {
+
+namespace sim = platform::sim;
+using platform::ui::Message;
+using platform::ui::MessageKind;
+
+class Graph : public kelvo_test::ComponentTest {
+protected:
+    Graph() {
+        setenv("KELVO_MACHINE", machine_.dir().c_str(), 1);
+        platform::ui::set_front_end(&front_end_);
+        g_Settings.PollPeriod = 20;
+        kelvo_test::StartUpToMonitor();
+        Tool().StartGraphRecording();
+    }
+    ~Graph() override {
+        if (g_Running) StartStopMonitor();
+        CloseGraphDlg();
+        ReleaseProcessorApi();
+        ReleaseSupportDriver();
+        ResetSharedState();
+        platform::ui::set_front_end(nullptr);
+        unsetenv("KELVO_MACHINE");
+    }
+    template <class F>
+    bool WaitForData(F done) {
+        return kelvo_test::Until([&] { return SessionGraph()->Read(done); });
+    }
+    CGraphDlg& Open() {
+        dialog_.send({MessageKind::Command, ID_TEMPERATURE_GRAPH});
+        EXPECT_NE(GraphDlg(), nullptr);
+        return *GraphDlg();
+    }
+    void Click(platform::ui::Dialog& d, int id) { d.send({MessageKind::Command, id}); }
+    void Tick(platform::ui::Dialog& d) { d.send({MessageKind::Timer, IDT_GRAPH_REDRAW}); }
+    // A log is read off the GUI thread and taken at a timer tick.
+    bool ReadingEnds(CGraphDlg& graph) {
+        return kelvo_test::Until([&] {
+            Tick(graph);
+            return !graph.reading_log();
+        });
+    }
+    std::filesystem::path WriteLog(const std::string& text) {
+        auto path = machine_.dir() / "graph.csv";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    platform::ui::HeadlessFrontEnd front_end_;
+    kelvo_test::ScriptedBoxes boxes_;
+};
+
+TEST_F(Graph, TheMonitorsPollsAreRecordedFromStartUpAndEachRunIsAPiece) {
+    ASSERT_TRUE(sim::force_reading(0, sim::Reading::Dts, 47));  // the readout: 47 below TjMax
+    ASSERT_TRUE(sim::force_reading(1, sim::Reading::ThermalMonitor, 1));
+    StartStopMonitor();
+    ASSERT_TRUE(WaitForData([](const GraphData& d) { return d.samples >= 3; }));
+    StartStopMonitor();
+    StartStopMonitor();
+    std::size_t before = SessionGraph()->Read([](const GraphData& d) { return d.samples; });
+    ASSERT_TRUE(WaitForData([&](const GraphData& d) { return d.samples >= before + 2; }));
+    StartStopMonitor();
+    GraphData d = SessionGraph()->Read([](const GraphData& data) { return data; });
+    ASSERT_EQ(d.dts.size(), 2u);
+    EXPECT_EQ(d.dts[0].y.front(), 53);
+    EXPECT_EQ(d.dts[0].starts.size(), 2u) << "two monitor runs";
+    EXPECT_EQ(d.mhz[1].y.front(), 1000);
+    EXPECT_EQ(d.tjmax_c, 100);
+    ASSERT_FALSE(d.spans.empty());
+    EXPECT_EQ(d.spans[0].kind, SpanKind::ThermalMonitor);
+    EXPECT_EQ(d.spans[0].processor, 1);
+    EXPECT_FALSE(d.spans.back().open) << "the monitor stopped";
+}
+
+TEST_F(Graph, TheMenuCommandOpensOneWindowAndBringsItBack) {
+    CGraphDlg& graph = Open();
+    EXPECT_EQ(graph.title(), "KELVO - Temperature Graph");
+    EXPECT_TRUE(graph.shown());
+    EXPECT_EQ(graph.text(IDC_GRAPH_STATUS), "Live: 0 readings");
+    EXPECT_EQ(graph.count(IDC_GRAPH_WINDOW), 4);
+    EXPECT_EQ(graph.item_text(IDC_GRAPH_WINDOW, graph.selection(IDC_GRAPH_WINDOW)), "5 minutes");
+    graph.show_window(platform::ui::ShowCommand::Minimize);
+    auto raised = graph.foreground_requests();
+    dialog_.send({MessageKind::Command, ID_TEMPERATURE_GRAPH});
+    EXPECT_EQ(GraphDlg(), &graph) << "the same window";
+    EXPECT_FALSE(graph.minimized());
+    EXPECT_GT(graph.foreground_requests(), raised);
+    Click(graph, platform::ui::kIdCancel);
+    EXPECT_FALSE(graph.shown());
+    EXPECT_TRUE(graph.timers().empty());
+}
+
+TEST_F(Graph, TheWindowPausesScrollsBackAndFollowsAgain) {
+    CGraphDlg& graph = Open();
+    StartStopMonitor();
+    ASSERT_TRUE(WaitForData([](const GraphData& d) { return d.samples >= 5; }));
+    graph.set_selection(IDC_GRAPH_WINDOW, 0);
+    Tick(graph);
+    EXPECT_EQ(graph.view().window_ms, 60000.0);
+    EXPECT_FALSE(graph.view().end_x) << "following the readings";
+    std::uint64_t drawn = graph.chart(IDC_GRAPH_CHART)->revision();
+    ASSERT_TRUE(WaitForData([&](const GraphData& d) { return d.samples >= 8; }));
+    Tick(graph);
+    EXPECT_GT(graph.chart(IDC_GRAPH_CHART)->revision(), drawn) << "new readings are drawn";
+
+    graph.set_check(IDC_GRAPH_PAUSE, 1);
+    Click(graph, IDC_GRAPH_PAUSE);
+    ASSERT_TRUE(graph.view().end_x);
+    double paused_last = SessionGraph()->Read([](const GraphData& d) { return d.last_x; });
+    drawn = graph.chart(IDC_GRAPH_CHART)->revision();
+    ASSERT_TRUE(WaitForData([&](const GraphData& d) { return d.last_x > paused_last + 100; }));
+    Tick(graph);
+    EXPECT_EQ(graph.chart(IDC_GRAPH_CHART)->revision(), drawn) << "a paused view stays";
+    EXPECT_THAT(graph.text(IDC_GRAPH_STATUS), ::testing::EndsWith("(paused)"));
+
+    // Back by half a window goes no further than the first reading's window allows.
+    Click(graph, IDC_GRAPH_BACK);
+    double first = SessionGraph()->Read([](const GraphData& d) { return d.first_x; });
+    EXPECT_EQ(*graph.view().end_x, first + 60000.0) << "less than a minute of readings";
+    Click(graph, IDC_GRAPH_FORWARD);
+    double newest = SessionGraph()->Read([&](const GraphData& d) {
+        return ViewEnd(d, {60000.0, std::nullopt});
+    });
+    EXPECT_LE(*graph.view().end_x, newest);
+    Click(graph, IDC_GRAPH_LIVE);
+    EXPECT_FALSE(graph.view().end_x);
+    EXPECT_EQ(graph.checked(IDC_GRAPH_PAUSE), 0);
+    auto frame = graph.Frame(400);
+    EXPECT_FALSE(frame.curves.empty());
+}
+
+TEST_F(Graph, ALogIsOpenedFromItsFieldOrTheChooserAndTheLiveButtonReturns) {
+    CGraphDlg& graph = Open();
+    EXPECT_EQ(graph.text(IDC_GRAPH_FILE), std::string(g_Settings.LogFile))
+        << "the log the tool writes";
+    auto path = WriteLog(
+        "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),\r\n"
+        "9:00:00, 2000, 2000, 50, 51,\r\n9:00:01, 2000, 2000, 52, 53,\r\nnot a row\r\n");
+    graph.set_text(IDC_GRAPH_FILE, path.string());
+    Click(graph, IDC_GRAPH_OPEN);
+    ASSERT_TRUE(ReadingEnds(graph));
+    ASSERT_TRUE(graph.showing_log());
+    EXPECT_EQ(graph.text(IDC_GRAPH_STATUS), "graph.csv: 1 run(s), 2 rows, 1 lines skipped");
+    auto frame = graph.Frame(300);
+    ASSERT_FALSE(frame.curves.empty());
+    EXPECT_EQ(frame.curves[0].pieces.at(0).back().y, 52);
+    EXPECT_TRUE(frame.levels.empty()) << "a log gives no TjMax";
+    Click(graph, IDC_GRAPH_LIVE);
+    EXPECT_FALSE(graph.showing_log());
+
+    // Browse: the chooser's file is put in the field and opened; a cancelled chooser does nothing.
+    front_end_.expect_file(std::nullopt);
+    Click(graph, IDC_GRAPH_BROWSE);
+    ASSERT_TRUE(ReadingEnds(graph));
+    EXPECT_FALSE(graph.showing_log());
+    front_end_.expect_file(path.string());
+    Click(graph, IDC_GRAPH_BROWSE);
+    ASSERT_TRUE(ReadingEnds(graph));
+    EXPECT_TRUE(graph.showing_log());
+    ASSERT_EQ(front_end_.file_requests().size(), 2u);
+    EXPECT_FALSE(front_end_.file_requests()[0].save);
+    EXPECT_EQ(front_end_.file_requests()[0].filter, "CSV logs (*.csv);;All files (*)");
+}
+
+TEST_F(Graph, AnUnreadableOrEmptyLogAndAPictureThatCannotBeWrittenSaySo) {
+    CGraphDlg& graph = Open();
+    auto missing = (machine_.dir() / "missing.csv").string();
+    boxes_.expect("Unable to read the log file.\r\n" + kelvo_test::OnHostDrive(missing),
+                  platform::ui::Answer::Ok);
+    graph.set_text(IDC_GRAPH_FILE, missing);
+    Click(graph, IDC_GRAPH_OPEN);
+    ASSERT_TRUE(ReadingEnds(graph));
+    EXPECT_FALSE(graph.showing_log());
+    auto empty = WriteLog("just words\r\n").string();
+    boxes_.expect("The file holds no log rows.\r\n" + kelvo_test::OnHostDrive(empty),
+                  platform::ui::Answer::Ok);
+    graph.set_text(IDC_GRAPH_FILE, empty);
+    Click(graph, IDC_GRAPH_OPEN);
+    ASSERT_TRUE(ReadingEnds(graph));
+    EXPECT_FALSE(graph.showing_log());
+    EXPECT_EQ(graph.text(IDC_GRAPH_FILE), kelvo_test::OnHostDrive(empty)) << "a typed host path";
+    // This front-end draws nothing, so the export fails, with the name made a PNG's.
+    auto picture = (machine_.dir() / "graph-export").string();
+    front_end_.expect_file(picture);
+    boxes_.expect("Unable to write the picture.\r\n" + picture + ".png", platform::ui::Answer::Ok);
+    Click(graph, IDC_GRAPH_EXPORT);
+    ASSERT_EQ(front_end_.file_requests().size(), 1u);
+    EXPECT_TRUE(front_end_.file_requests()[0].save);
+    for (const auto& box : boxes_.shown()) EXPECT_EQ(box.caption, "KELVO - Temperature Graph");
+}
+
+}  // namespace
