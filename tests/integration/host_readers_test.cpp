@@ -26,7 +26,9 @@ struct Host {
         msrs = std::make_unique<MsrDevice>(*files);
         survey = survey_host(*files, *msrs);
     }
-    HostReadings read(std::int64_t now_ms) { return read_host(*files, *msrs, survey, watches, now_ms); }
+    HostReadings read(std::int64_t now_ms) {
+        return read_host(*files, *msrs, survey, watches, now_ms);
+    }
 
     HostTree tree;
     std::unique_ptr<HostFiles> files;
@@ -57,26 +59,61 @@ std::vector<Expected> expectations() {
     const std::string no_sensor =
         "temperature: no sensor: no hwmon chip names this core and no package thermal zone";
     return {
-        {"notebook", kelvo_test::notebook, 2, SensorKind::CoreLabel, 105.0, 100,
-         FrequencySource::ScalingCurFreq, 2, false,
+        {"notebook",
+         kelvo_test::notebook,
+         2,
+         SensorKind::CoreLabel,
+         105.0,
+         100,
+         FrequencySource::ScalingCurFreq,
+         2,
+         false,
          {"cpus 0-1 clock modulation: cannot be engaged: the MSR device does not open: No such "
           "file or directory"},
          true},
-        {"desktop", kelvo_test::desktop, 4, SensorKind::PackageChip, 95.0, 100,
-         FrequencySource::ScalingCurFreq, 0, false,
+        {"desktop",
+         kelvo_test::desktop,
+         4,
+         SensorKind::PackageChip,
+         95.0,
+         100,
+         FrequencySource::ScalingCurFreq,
+         0,
+         false,
          {"cpus 0-3 idle state: no cpuidle states; shown as C0/C1", "battery: none",
           "thermal zones: none in /sys/class/thermal", "fans: none: no hwmon chip shows a fan"}},
-        {"cpufreq without zones", kelvo_test::cpufreq_without_zones, 2, SensorKind::None,
-         std::nullopt, 100, FrequencySource::ScalingCurFreq, 0, false,
+        {"cpufreq without zones",
+         kelvo_test::cpufreq_without_zones,
+         2,
+         SensorKind::None,
+         std::nullopt,
+         100,
+         FrequencySource::ScalingCurFreq,
+         0,
+         false,
          {"cpus 0-1 " + no_sensor, "thermal zones: none in /sys/class/thermal",
           "power source: no mains or battery in /sys/class/power_supply"}},
-        {"msr machine", kelvo_test::msr_machine, 2, SensorKind::CoreLabel, 85.0, 85,
-         FrequencySource::PerformanceCounters, 1, true,
+        {"msr machine",
+         kelvo_test::msr_machine,
+         2,
+         SensorKind::CoreLabel,
+         85.0,
+         85,
+         FrequencySource::PerformanceCounters,
+         1,
+         true,
          {"fans: none: no hwmon chip shows a fan",
           "ACPI tables: /sys/firmware/acpi/tables/DSDT cannot be read: No such file or "
           "directory; the profile's serve"}},
-        {"virtual machine", kelvo_test::virtual_machine, 2, SensorKind::None, std::nullopt, 100,
-         FrequencySource::CpuinfoMhz, 0, false,
+        {"virtual machine",
+         kelvo_test::virtual_machine,
+         2,
+         SensorKind::None,
+         std::nullopt,
+         100,
+         FrequencySource::CpuinfoMhz,
+         0,
+         false,
          {"cpus 0-1 " + no_sensor, "cpus 0-1 idle state: no cpuidle states; shown as C0/C1",
           "cpus 0-1 Thermal Monitor: no throttle counts and no readable model-specific "
           "registers; shown as not active",

@@ -166,9 +166,9 @@ public:
         bump(idle_dir(cpu, k) + "usage", times);
     }
     void throttle(std::uint32_t cpu, bool package = false) {
-        bump(cpu_dir(cpu) + "thermal_throttle/" + (package ? "package" : "core") +
-                 "_throttle_count",
-             1);
+        bump(
+            cpu_dir(cpu) + "thermal_throttle/" + (package ? "package" : "core") + "_throttle_count",
+            1);
     }
     // The performance counters ran `mperf` ticks at `mhz` against a nominal `nominal_mhz`.
     void run_counters(std::uint32_t cpu, std::uint64_t mperf, std::uint32_t mhz,
@@ -258,7 +258,7 @@ inline void msr_machine(HostTree& t) {
     t.hwmon(0, "coretemp",
             {{"Package id 0", 60.0, 85.0}, {"Core 0", 60.0, 85.0}, {"Core 1", 57.0, 85.0}});
     for (std::uint32_t c = 0; c < 2; ++c) {
-        t.msr(c, 0xCE, 0x1400);  // nominal ratio 20: 2000 MHz
+        t.msr(c, 0xCE, 0x1400);     // nominal ratio 20: 2000 MHz
         t.msr(c, 0xE7, 2'000'000);  // since power-on at 1600 MHz on the average
         t.msr(c, 0xE8, 1'600'000);
         t.msr(c, 0x19A, 0);

@@ -47,14 +47,14 @@ TEST(HostTemperature, TheToolsTjMaxAndTheReadoutShowTheHostsTemperature) {
         double temp_c;
         std::uint32_t tool_tjmax, readout;
     } cases[] = {
-        {105.0, 60.0, 100, 40},   // a 105-degree part: the tool shows 100 - 40 = 60
-        {95.0, 60.0, 100, 40},    // a 95-degree part the same
-        {100.0, 61.4, 100, 39},   // rounded to the register's whole degrees
-        {85.0, 60.0, 85, 25},     // an 85-degree part is flagged as one
-        {80.0, 60.0, 85, 25},     // as is one below it
+        {105.0, 60.0, 100, 40},         // a 105-degree part: the tool shows 100 - 40 = 60
+        {95.0, 60.0, 100, 40},          // a 95-degree part the same
+        {100.0, 61.4, 100, 39},         // rounded to the register's whole degrees
+        {85.0, 60.0, 85, 25},           // an 85-degree part is flagged as one
+        {80.0, 60.0, 85, 25},           // as is one below it
         {std::nullopt, 60.0, 100, 40},  // no TjMax shown: taken as 100
-        {105.0, 103.0, 100, 0},   // past the tool's TjMax: the readout cannot go below 0
-        {100.0, -40.0, 100, 127}, // far below: clamped to the 7-bit field
+        {105.0, 103.0, 100, 0},         // past the tool's TjMax: the readout cannot go below 0
+        {100.0, -40.0, 100, 127},       // far below: clamped to the 7-bit field
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tool_tjmax_c(c.host_tjmax), c.tool_tjmax);
@@ -79,9 +79,9 @@ TEST(HostTemperature, WhichSensorServesEachCore) {
     const std::vector<HostCpu> two_packages{{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}};
     const std::vector<HostZone> no_zones;
     // Per-core labels in a chip per package: each core its own, by package and core id.
-    const std::vector<HwmonChip> per_core{chip(0, "acpitz", {""}),
-                                          chip(1, "coretemp", {"Package id 1", "Core 0", "Core 1"}),
-                                          chip(2, "coretemp", {"Package id 0", "Core 0", "Core 1"})};
+    const std::vector<HwmonChip> per_core{
+        chip(0, "acpitz", {""}), chip(1, "coretemp", {"Package id 1", "Core 0", "Core 1"}),
+        chip(2, "coretemp", {"Package id 0", "Core 0", "Core 1"})};
     auto s = sensor_for(two_packages[3], two_packages, per_core, no_zones);
     EXPECT_EQ(s.kind, SensorKind::CoreLabel);
     EXPECT_EQ(s.input, "t1_3");
@@ -170,8 +170,10 @@ TEST(HostFrequency, SourceOrderAndPerformanceCounters) {
         {false, false, false, FrequencySource::None},
     };
     for (const auto& c : cases) EXPECT_EQ(frequency_source(c.cpufreq, c.msrs, c.cpuinfo), c.source);
-    EXPECT_STREQ(frequency_source_name(FrequencySource::ScalingCurFreq), "cpufreq scaling_cur_freq");
-    EXPECT_EQ(counters_mhz(std::nullopt, {1500, 2000}, 2000), 1500u) << "since the counters started";
+    EXPECT_STREQ(frequency_source_name(FrequencySource::ScalingCurFreq),
+                 "cpufreq scaling_cur_freq");
+    EXPECT_EQ(counters_mhz(std::nullopt, {1500, 2000}, 2000), 1500u)
+        << "since the counters started";
     EXPECT_EQ(counters_mhz(CounterSample{1500, 2000}, {3500, 3000}, 2000), 4000u) << "turbo";
     EXPECT_EQ(counters_mhz(CounterSample{~0ull - 99, ~0ull - 199}, {400, 300}, 2000), 2000u)
         << "across a wrap";
@@ -190,8 +192,12 @@ TEST(HostZones, AcpiFirstThenByNumberAtMostEleven) {
     EXPECT_EQ(numbers, (std::vector<std::uint32_t>{3, 12, 0, 1, 2, 4, 5, 6, 7, 8, 9}));
 
     HostZone zone;
-    take_trips(zone, {{"critical", 105}, {"hot", 100}, {"passive", 90}, {"passive", 95},
-                      {"active", 70}, {"active", 60}});
+    take_trips(zone, {{"critical", 105},
+                      {"hot", 100},
+                      {"passive", 90},
+                      {"passive", 95},
+                      {"active", 70},
+                      {"active", 60}});
     EXPECT_EQ(zone.critical_c, 105.0);
     EXPECT_EQ(zone.passive_c, 90.0);
     EXPECT_EQ(zone.active_c, (std::vector<double>{70, 60}));
