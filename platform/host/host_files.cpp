@@ -35,6 +35,10 @@ ssize_t read_whole(int fd, std::string& out) {
     return static_cast<ssize_t>(used);
 }
 
+std::string_view first_line(std::string_view text) {
+    return trimmed(text.substr(0, text.find('\n')));
+}
+
 }  // namespace
 
 HostFiles::HostFiles(std::filesystem::path root) : root_(std::move(root)) {}
@@ -73,13 +77,33 @@ std::optional<std::string> HostFiles::text(std::string_view relative) {
 std::optional<std::string> HostFiles::line(std::string_view relative) {
     auto whole = text(relative);
     if (!whole) return std::nullopt;
-    std::string_view first(*whole);
-    first = first.substr(0, first.find('\n'));
-    return std::string(trimmed(first));
+    return std::string(first_line(*whole));
 }
 
 std::optional<std::int64_t> HostFiles::integer(std::string_view relative) {
     auto whole = text(relative);
+    if (!whole) return std::nullopt;
+    return parse_integer(*whole);
+}
+
+std::optional<std::string> HostFiles::text_once(std::string_view relative) const {
+    const int fd = ::open(path(relative).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    const bool read = read_whole(fd, out) >= 0;
+    ::close(fd);
+    if (!read) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> HostFiles::line_once(std::string_view relative) const {
+    auto whole = text_once(relative);
+    if (!whole) return std::nullopt;
+    return std::string(first_line(*whole));
+}
+
+std::optional<std::int64_t> HostFiles::integer_once(std::string_view relative) const {
+    auto whole = text_once(relative);
     if (!whole) return std::nullopt;
     return parse_integer(*whole);
 }

@@ -36,6 +36,11 @@ public:
     std::optional<std::string> line(std::string_view relative);
     // The file's decimal number.
     std::optional<std::int64_t> integer(std::string_view relative);
+    // The same, read once and closed: what is found at start and never polled (names, labels,
+    // limits, topology), so that only the polled files stay open.
+    std::optional<std::string> text_once(std::string_view relative) const;
+    std::optional<std::string> line_once(std::string_view relative) const;
+    std::optional<std::int64_t> integer_once(std::string_view relative) const;
     // Exactly bytes.size() bytes at offset (a register of the MSR device); false otherwise.
     bool read_at(std::string_view relative, std::uint64_t offset, std::span<std::byte> bytes);
     // Whether the file is a character device (the kernel's MSR device) rather than a file

@@ -27,7 +27,7 @@ HostSurvey survey_host(HostFiles& files, MsrDevice& msrs) {
     out.chips = read_hwmon_chips(files);
     auto zones = read_thermal_zones(files);
     out.zone_count = zones.size();
-    const auto cpuinfo = parse_cpuinfo(files.text(kCpuinfo).value_or(""));
+    const auto cpuinfo = parse_cpuinfo(files.text_once(kCpuinfo).value_or(""));
     if (!cpuinfo.empty()) out.model_name = cpuinfo.front().model_name;
     for (const HostCpu& cpu : out.processors.cpus) {
         CpuPlan plan;
@@ -36,7 +36,8 @@ HostSurvey survey_host(HostFiles& files, MsrDevice& msrs) {
         const std::string cpufreq = cpu_folder(cpu.cpu) + "/cpufreq/";
         if (files.integer(cpufreq + "scaling_cur_freq"))
             plan.scaling_cur_freq = cpufreq + "scaling_cur_freq";
-        if (auto khz = files.integer(cpufreq + "cpuinfo_max_freq")) plan.max_mhz = mhz_of_khz(*khz);
+        if (auto khz = files.integer_once(cpufreq + "cpuinfo_max_freq"))
+            plan.max_mhz = mhz_of_khz(*khz);
         plan.msr_read_refusal = msrs.read_refusal(cpu.cpu);
         plan.msr_write_refusal =
             plan.msr_read_refusal.empty() ? msrs.write_refusal(cpu.cpu) : plan.msr_read_refusal;

@@ -23,7 +23,7 @@ std::vector<IdleState> read_idle_states(HostFiles& files, std::uint32_t cpu) {
     for (std::uint32_t k : numbers_of(files.names(dir), "state")) {
         if (out.size() == kMostIdleStates) break;
         const std::string stem = dir + "state" + std::to_string(k) + "/";
-        out.push_back({files.line(stem + "name").value_or(""), stem + "usage"});
+        out.push_back({files.line_once(stem + "name").value_or(""), stem + "usage"});
     }
     return out;
 }

@@ -8,7 +8,7 @@ PowerSupplies find_power_supplies(HostFiles& files) {
     PowerSupplies out;
     for (const auto& name : files.names("sys/class/power_supply")) {
         const std::string dir = "sys/class/power_supply/" + name + "/";
-        const std::string type = files.line(dir + "type").value_or("");
+        const std::string type = files.line_once(dir + "type").value_or("");
         if (type == "Mains" && files.exists(dir + "online"))
             out.mains_online.push_back(dir + "online");
         if (type == "Battery" && files.exists(dir + "capacity")) {

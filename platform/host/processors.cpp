@@ -19,7 +19,7 @@ std::vector<std::uint32_t> first_processors(std::vector<std::uint32_t> online) {
 
 HostProcessors read_processors(HostFiles& files) {
     std::vector<std::uint32_t> online;
-    if (auto text = files.text("sys/devices/system/cpu/online"); text)
+    if (auto text = files.text_once("sys/devices/system/cpu/online"); text)
         if (auto list = parse_cpu_list(*text)) online = *list;
     // A kernel without hotplug shows no "online" list: every processor folder is online.
     if (online.empty()) online = numbers_of(files.names("sys/devices/system/cpu"), "cpu");
@@ -28,10 +28,10 @@ HostProcessors read_processors(HostFiles& files) {
     for (std::uint32_t cpu : first_processors(std::move(online))) {
         HostCpu c{cpu, cpu, 0};
         const std::string topology = cpu_folder(cpu) + "/topology/";
-        if (auto core = files.integer(topology + "core_id"); core && *core >= 0)
+        if (auto core = files.integer_once(topology + "core_id"); core && *core >= 0)
             c.core_id = static_cast<std::uint32_t>(*core);
         // A virtual machine may show -1: one package.
-        if (auto package = files.integer(topology + "physical_package_id");
+        if (auto package = files.integer_once(topology + "physical_package_id");
             package && *package >= 0)
             c.package_id = static_cast<std::uint32_t>(*package);
         out.cpus.push_back(c);

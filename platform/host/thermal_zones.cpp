@@ -37,13 +37,13 @@ std::vector<HostZone> read_thermal_zones(HostFiles& files) {
         const std::string dir = "sys/class/thermal/thermal_zone" + std::to_string(number) + "/";
         HostZone zone;
         zone.number = number;
-        zone.type = files.line(dir + "type").value_or("");
+        zone.type = files.line_once(dir + "type").value_or("");
         zone.temp = dir + "temp";
         std::vector<TripPoint> trips;
         for (std::uint32_t k : numbers_of(files.names(dir), "trip_point_", "_type")) {
             const std::string stem = dir + "trip_point_" + std::to_string(k);
-            auto type = files.line(stem + "_type");
-            auto milli = files.integer(stem + "_temp");
+            auto type = files.line_once(stem + "_type");
+            auto milli = files.integer_once(stem + "_temp");
             if (type && milli) trips.push_back({*type, celsius_of_milli(*milli)});
         }
         take_trips(zone, trips);

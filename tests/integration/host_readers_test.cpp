@@ -316,3 +316,26 @@ TEST(HostSurvey, OfflineProcessorsAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kernel's MSR device is a character device read at the register's number; a stand-in
+// file holds the registers apart. /dev/zero stands in for the device here: it reads as zeros at
+// any offset, and nothing is written to it.
+TEST(HostMsr, TheKernelsDeviceIsToldFromAStandInFile) {
+    HostTree t;
+    std::filesystem::create_directories(t.root() / "dev/cpu/0");
+    std::filesystem::create_symlink("/dev/zero", t.root() / "dev/cpu/0/msr");
+    t.msr(1, kMsrClockModulation, 0x12);
+    HostFiles files(t.root());
+    EXPECT_TRUE(files.is_character_device(msr_path(0)));
+    EXPECT_FALSE(files.is_character_device(msr_path(1)));
+    EXPECT_FALSE(files.is_character_device(msr_path(2))) << "a processor without one";
+    MsrDevice msrs(files);
+    EXPECT_EQ(msrs.read(0, kMsrClockModulation), 0u);
+    EXPECT_EQ(msrs.read(1, kMsrClockModulation), 0x12u);
+    EXPECT_EQ(msrs.read_refusal(0), "");
+    EXPECT_EQ(msrs.read_refusal(2), "the MSR device does not open: No such file or directory");
+}
+
+}  // namespace
