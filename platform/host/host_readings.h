@@ -1,0 +1,61 @@
+// One read of every reading the host gives: per processor the temperature with the readout the
+// tool sees, the frequency, the idle state, the Thermal Monitor and the clock-modulation
+// register; the fans, the zones' temperatures and the power source. What must be remembered
+// between reads (counts, counter samples) lies in HostWatches, a plain record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/frequency.h"
+#include "host/host_survey.h"
+#include "host/idle_states.h"
+#include "host/power_supply.h"
+#include "host/throttle_counts.h"
+#include "platform/export.h"
+
+namespace platform::host {
+
+struct HostWatches {
+    IdleWatch idle[kMostProcessors];
+    ThrottleWatch throttle[kMostProcessors];
+    CounterSample counters[kMostProcessors];
+    std::uint32_t have_counters[kMostProcessors];
+};
+
+struct CpuReading {
+    std::uint32_t cpu = 0;
+    std::optional<double> temp_c;
+    std::uint32_t tool_tjmax_c = 100;
+    std::optional<std::uint32_t> dts_readout;  // with the temperature
+    std::optional<std::uint32_t> mhz;
+    std::uint32_t idle_state = 0;  // 0 C0/C1, 1 C2, 2 C3
+    bool tm_active = false;
+    std::optional<std::uint64_t> clock_modulation;  // the register, where it reads
+};
+
+struct FanReading {
+    std::string chip, label;
+    std::optional<std::uint32_t> rpm;
+};
+
+struct ZoneReading {
+    std::uint32_t number = 0;
+    std::optional<double> temp_c;
+};
+
+struct HostReadings {
+    std::vector<CpuReading> cpus;
+    std::vector<FanReading> fans;
+    std::vector<ZoneReading> zones;
+    PowerSource power;
+};
+
+PLATFORM_API CpuReading read_cpu(HostFiles& files, MsrDevice& msrs, const CpuPlan& plan,
+                                 std::size_t slot, HostWatches& watches, std::int64_t now_ms);
+PLATFORM_API HostReadings read_host(HostFiles& files, MsrDevice& msrs, const HostSurvey& survey,
+                                    HostWatches& watches, std::int64_t now_ms);
+
+}  // namespace platform::host
