@@ -321,6 +321,21 @@ TEST_F(DtsInfo, AFailedRequestStopsTheListAtThatProcessor) {
     EXPECT_THAT(traced(), Contains("kelvo.exe: Digital Info Display: DeviceIoControl failed.\r\n"));
 }
 
+// Each of a poll's reads is traced in the step that reports it: every processor's frequency, the
+// idle states, then every processor's sensor, modulation and Thermal Monitor.
+TEST_F(Monitor, APollTracesEachReadInTheStepThatReportsIt) {
+    g_Settings.OutputFlags |= DebugTrace;
+    MonitorPoller poller;
+    poller.SetUp();
+    traced();  // what the set-up read
+    poller.Poll();
+    const std::string freq = "GetProcessorFreq - Pollex", idle = " CurrentIdleState",
+                      dts = "UpdateDigitalReadOut(", duty = "GetThrottle()",
+                      tm = "GetAutoThrottle - Pollex";
+    EXPECT_EQ(traced_markers({freq, idle, dts, duty, tm}),
+              (std::vector<std::string>{freq, freq, idle, idle, dts, dts, duty, duty, tm, tm}));
+}
+
 TEST_F(Monitor, AWorkloadIsStoppedBeforeTheMonitorStoppedLine) {
     StartStopMonitor();
     g_WorkloadOn[0] = 1;  // as its button leaves it
