@@ -171,105 +171,168 @@ void StopColumn(std::uint32_t column) {
     if (column == 1 || column == 2) burnix->Stop(1);
 }
 
+// What one poll of the polling thread has read so far: the log's row and the views' readings,
+// filled by the steps and published once at its end.
+struct TestPoll {
+    explicit TestPoll(std::uint32_t processors)
+        : count(processors), level(g_LevelsSignalled), readings(NewReadings(processors)) {
+        sample.hour = readings.hour, sample.minute = readings.minute,
+        sample.second = readings.second;
+    }
+    std::uint32_t count;
+    // Taken before the reading: one that began before a level was signalled is not the level's.
+    std::uint32_t level;
+    Readings readings;
+    MonitorSample sample;
+    std::array<ProcessorReading, MaxProcessors> read;
+};
+
+}  // namespace
+
+struct TestPoller::State {
+    std::shared_ptr<RunGuard> run;
+    std::array<std::uint32_t, MaxProcessors> last{};
+    std::array<std::uint32_t, MaxProcessors> level_of_last{};
+    std::array<int, 2> dts{};
+
+    void ReportZoneTemperature(TestPoll& poll);
+    void ReportDigitalTemperatures(TestPoll& poll);
+    void ReportDutyChanges(TestPoll& poll);
+    void ReportThermalMonitors(TestPoll& poll);
+    void ReportFrequencies(TestPoll& poll);
+    void Publish(TestPoll& poll);
+};
+
+TestPoller::TestPoller(std::shared_ptr<RunGuard> run) : state_(std::make_unique<State>()) {
+    state_->run = std::move(run);
+}
+TestPoller::~TestPoller() = default;
+
+void TestPoller::SetUp() {
+    State& st = *state_;
+    RunGuard& g = *st.run;
+    st.level_of_last.fill(g_LevelsSignalled);
+    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) st.last[i] = GetProcessorFreq(i);
+    for (std::uint32_t i = 0; i < std::min(ProcessorsInTables(), 2u); ++i) {
+        std::optional<int> temp = DigitalTemperature(i);
+        g.Emit([&] { ShowDts(i, temp); });
+        if (temp) st.dts[i] = *temp;
+    }
+    MarkThermalMonitors(g);
+}
+
+void TestPoller::Poll() {
+    State& st = *state_;
+    TestPoll poll(ProcessorsInTables());
+    st.ReportZoneTemperature(poll);
+    st.ReportDigitalTemperatures(poll);
+    st.ReportDutyChanges(poll);
+    st.ReportThermalMonitors(poll);
+    st.ReportFrequencies(poll);
+    st.Publish(poll);
+}
+
+void TestPoller::State::ReportZoneTemperature(TestPoll& poll) {
+    if (!ReadThermalZones()) return;
+    int degrees = ZoneDegrees();
+    run->Emit([&] { ShowZoneTemperature(degrees); });
+    AddZoneReadings(poll.readings);
+}
+
+void TestPoller::State::ReportDigitalTemperatures(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::optional<int> temp = poll.read[i].dts_c = DigitalTemperature(i);
+        run->Emit([&] { ShowDts(i, temp); });
+        if (i < 2 && temp) dts[i] = *temp;
+    }
+}
+
+// A change of the duty value is a throttle.
+void TestPoller::State::ReportDutyChanges(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::uint32_t d = poll.read[i].duty = ReadDuty(i);
+        if (d != g_DutyValue[i]) {
+            run->Emit([&] {
+                AppendResult(
+                    1, Stamp(FormatText("  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
+                                        static_cast<int>(i), g_DutyValue[i].load(), d)));
+                g_DutyValue[i] = d;
+            });
+            if (d) g_DutyCycleDetected = 1;
+        }
+        std::lock_guard lock(g_Shared.lock);
+        g_Shared.last_duty[i] = d;
+        poll.sample.duty = d;
+    }
+}
+
+void TestPoller::State::ReportThermalMonitors(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        bool active = poll.read[i].thermal_monitor = ReadThermalMonitor(i);
+        if (active) {
+            run->Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
+            g_ThermalMonitorDetected = 1;
+        }
+        run->Emit([&] { ShowThermalMonitor(i, active); });
+    }
+}
+
+// A fall of more than 50 MHz from the level's own first reading is a throttle.
+void TestPoller::State::ReportFrequencies(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::uint32_t f = poll.read[i].mhz = GetProcessorFreq(i);
+        if (poll.level != level_of_last[i]) {
+            level_of_last[i] = poll.level;  // the level's first reading: its baseline
+            last[i] = f;
+        } else if (!FrequencyMatches(last[i], f)) {
+            run->Emit([&] {
+                AppendResult(1, Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
+                                                 static_cast<int>(last[i]), static_cast<int>(f))));
+            });
+            // A processor whose workload was lost falls to idle: the run ends on that, and the
+            // fall is no throttle.
+            if (f + 50 < last[i] && !WorkloadLost(i)) g_FreqDropDetected = 1;
+            last[i] = f;
+        }
+        {
+            std::lock_guard lock(g_Shared.lock);
+            g_Shared.last_mhz[i] = f;
+        }
+        if (i < 2) poll.sample.mhz[i] = f;
+        run->Emit([&] { ShowFrequency(i, f); });
+    }
+}
+
+void TestPoller::State::Publish(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i)
+        poll.readings.processors[i] = ForFeed(poll.read[i]);
+    poll.sample.dts[0] = dts[0];
+    poll.sample.dts[1] = dts[1];
+    if (LoggingOn()) run->Emit([&] { WriteLogLine(SampleLine(poll.sample)); });
+    run->Emit([&] { PublishReadings(poll.readings); });
+}
+
+namespace {
+
 // With the poll option the thread polls when the run signals MonitorEvent and reports through
 // ThrotEvent; without it there are no events and it polls each poll period.
-void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll) {
-    RunGuard& g = *guard;
-    RunScope scope(g);
+void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll,
+                  std::uint32_t poll_ms) {
+    RunScope scope(*guard);
     platform::CreatedEvent monitor, throttle;
     if (poll) {
         monitor = platform::create_event("MonitorEvent", true, false);
         throttle = platform::create_event("ThrotEvent", true, false);
     }
-    std::array<std::uint32_t, MaxProcessors> last{};
-    std::array<std::uint32_t, MaxProcessors> level_of_last{};
-    level_of_last.fill(g_LevelsSignalled);
-    std::array<int, 2> dts{};
-    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) last[i] = GetProcessorFreq(i);
-    for (std::uint32_t i = 0; i < std::min(ProcessorsInTables(), 2u); ++i) {
-        std::optional<int> temp = DigitalTemperature(i);
-        g.Emit([&] { ShowDts(i, temp); });
-        if (temp) dts[i] = *temp;
-    }
-    MarkThermalMonitors(g);
+    TestPoller poller(guard);
+    poller.SetUp();
     while (!stop.stop_requested()) {
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
-        // Taken before the reading: one that began before a level was signalled is not the
-        // level's.
-        const std::uint32_t level = g_LevelsSignalled;
-        MonitorSample sample;
-        Readings readings = NewReadings(ProcessorsInTables());
-        sample.hour = readings.hour, sample.minute = readings.minute,
-        sample.second = readings.second;
-        if (ReadThermalZones()) {
-            int degrees = ZoneDegrees();
-            g.Emit([&] { ShowZoneTemperature(degrees); });
-            AddZoneReadings(readings);
-        }
-        // Every processor's readings are taken here; the steps below report them in their order.
-        std::array<ProcessorReading, MaxProcessors> read;
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) read[i] = ReadProcessor(i);
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            std::optional<int> temp = read[i].dts_c;
-            g.Emit([&] { ShowDts(i, temp); });
-            if (i < 2 && temp) dts[i] = *temp;
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            std::uint32_t d = read[i].duty;
-            if (d != g_DutyValue[i]) {
-                g.Emit([&] {
-                    AppendResult(1, Stamp(FormatText(
-                                        "  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
-                                        static_cast<int>(i), g_DutyValue[i].load(), d)));
-                    g_DutyValue[i] = d;
-                });
-                if (d) g_DutyCycleDetected = 1;
-            }
-            std::lock_guard lock(g_Shared.lock);
-            g_Shared.last_duty[i] = d;
-            sample.duty = d;
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            bool active = read[i].thermal_monitor;
-            if (active) {
-                g.Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
-                g_ThermalMonitorDetected = 1;
-            }
-            g.Emit([&] { ShowThermalMonitor(i, active); });
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            std::uint32_t f = read[i].mhz;
-            if (level != level_of_last[i]) {
-                level_of_last[i] = level;  // the level's first reading: its baseline
-                last[i] = f;
-            } else if (!FrequencyMatches(last[i], f)) {
-                g.Emit([&] {
-                    AppendResult(1,
-                                 Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
-                                                  static_cast<int>(last[i]), static_cast<int>(f))));
-                });
-                // A processor whose workload was lost falls to idle: the run ends on that, and
-                // the fall is no throttle.
-                if (f + 50 < last[i] && !WorkloadLost(i)) g_FreqDropDetected = 1;
-                last[i] = f;
-            }
-            {
-                std::lock_guard lock(g_Shared.lock);
-                g_Shared.last_mhz[i] = f;
-            }
-            if (i < 2) sample.mhz[i] = f;
-            g.Emit([&] { ShowFrequency(i, f); });
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i)
-            readings.processors[i] = ForFeed(read[i]);
-        sample.dts[0] = dts[0];
-        sample.dts[1] = dts[1];
-        if (LoggingOn()) g.Emit([&] { WriteLogLine(SampleLine(sample)); });
-        g.Emit([&] { PublishReadings(readings); });
+        poller.Poll();
         if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) &&
             throttle.event)
             throttle.event->set();
-        platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
+        platform::sleep_unless_stopped(stop, poll_ms);
     }
 }
 
@@ -366,7 +429,9 @@ void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool 
         std::lock_guard lock(g_ThreadsLock);
         if (!g_PollThread) {
             g_PollThread = platform::start_thread(
-                [guard, poll](std::stop_token s) { PollFunction(s, guard, poll); });
+                [guard, poll, poll_ms = ReadFlags(g_Settings.PollPeriod)](std::stop_token s) {
+                    PollFunction(s, guard, poll, poll_ms);
+                });
             no_poll_thread = !g_PollThread;
         }
     }
