@@ -313,9 +313,8 @@ int StartStopMonitor() {
         StopMonitorThread();
         g_Run = std::make_shared<RunGuard>();
         g_MonitorThread = platform::start_thread(
-            [run = g_Run, poll_ms = ReadFlags(g_Settings.PollPeriod)](std::stop_token stop) {
-                MonitorFunction(stop, run, poll_ms);
-            });
+            "kelvo monitor", [run = g_Run, poll_ms = ReadFlags(g_Settings.PollPeriod)](
+                                 std::stop_token stop) { MonitorFunction(stop, run, poll_ms); });
         if (!g_MonitorThread) AppendResult(1, "Monitor failed to initialize");  // Stop still works
         return 1;
     }

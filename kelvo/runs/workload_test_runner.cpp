@@ -429,6 +429,7 @@ void StartPolling(TestRun& run) {
         std::lock_guard lock(g_ThreadsLock);
         if (!g_PollThread) {
             g_PollThread = platform::start_thread(
+                "kelvo test poll",
                 [guard = run.guard, poll = run.poll, poll_ms = ReadFlags(g_Settings.PollPeriod)](
                     std::stop_token s) { PollFunction(s, guard, poll, poll_ms); });
             no_poll_thread = !g_PollThread;
@@ -735,8 +736,8 @@ int StartStopTest() {
     g_Guard = std::make_shared<RunGuard>();
     PublishEvent(FeedEventKind::TestStarted);
     std::lock_guard lock(g_ThreadsLock);
-    g_TestThread =
-        platform::start_thread([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
+    g_TestThread = platform::start_thread(
+        "kelvo test run", [guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
     if (!g_TestThread) AppendResult(1, "Test routine failed to initialize");  // Stop still works
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "hw/processor_api.h"
@@ -24,6 +25,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "support/component_fixture.h"
+#include "support/thread_names.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
 
@@ -103,6 +105,15 @@ TEST_F(Monitor, StartsReportsEveryProcessorAndStopsCleanly) {
     EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Monitor");
     platform::time::sleep_ms(100);
     EXPECT_EQ(pane(), stopped) << "a stopped monitor writes nothing more";
+}
+
+TEST_F(Monitor, ThePollRunsOnAThreadNamedForIt) {
+    EXPECT_THAT(kelvo_test::ThreadNames(), Not(Contains("kelvo monitor")));
+    StartStopMonitor();
+    EXPECT_TRUE(kelvo_test::Until(
+        [] { return std::ranges::count(kelvo_test::ThreadNames(), "kelvo monitor") == 1; }));
+    StartStopMonitor();
+    EXPECT_THAT(kelvo_test::ThreadNames(), Not(Contains("kelvo monitor")));
 }
 
 TEST_F(Monitor, WithoutZonesTheRunSaysSoOnceAndShowsNoZoneLines) {

@@ -32,6 +32,7 @@
 #include "sensing/readings_feed.h"
 #include "shared/run_guard.h"
 #include "support/component_fixture.h"
+#include "support/thread_names.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
 
@@ -103,6 +104,19 @@ TEST_F(WorkloadTest, APollTracesEachReadInTheStepThatReportsIt) {
                       duty = "GetThrottle()", tm = "GetAutoThrottle - Pollex";
     EXPECT_EQ(traced_markers({freq, dts, duty, tm}),
               (std::vector<std::string>{dts, dts, duty, duty, tm, tm, freq, freq}));
+}
+
+TEST_F(WorkloadTest, TheRunAndItsPollRunOnThreadsNamedForThem) {
+    g_Settings.TestFlags |= PollForChanges;
+    Start();
+    auto named = [](const char* name) {
+        return std::ranges::count(kelvo_test::ThreadNames(), name) == 1;
+    };
+    EXPECT_TRUE(kelvo_test::Until([&] { return named("kelvo test run"); }));
+    EXPECT_TRUE(kelvo_test::Until([&] { return named("kelvo test poll"); }));
+    StartStopTest();
+    EXPECT_FALSE(named("kelvo test run"));
+    EXPECT_FALSE(named("kelvo test poll"));
 }
 
 TEST_F(WorkloadTest, TheProgressStepFollowsTheSelection) {
