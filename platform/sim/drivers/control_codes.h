@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kSupportDefaultThrottling =
 inline constexpr std::uint32_t kSupportThrottling =
     control_code(kSupportDevice, 0x809);  // 0x222024
 inline constexpr std::uint32_t kSupportSetThrottling =
-    control_code(kSupportDevice, 0x80A);  // 0x222028
+    control_code(kSupportDevice, 0x80A);                                                 // 0x222028
 inline constexpr std::uint32_t kSupportWritePort = control_code(kSupportDevice, 0x80C);  // 0x222030
 inline constexpr std::uint32_t kSupportReadMsr = control_code(kSupportDevice, 0x80D);    // 0x222034
 inline constexpr std::uint32_t kSupportReadDts = control_code(kSupportDevice, 0x80E);    // 0x222038
@@ -63,8 +63,8 @@ inline constexpr std::uint32_t kZelkaMonitorStatus =
 inline constexpr std::uint32_t kZelkaPmBase = control_code(kZelkaDevice, 0x806);  // 0x80312018
 
 // The processor record every per-processor request carries.
-inline constexpr std::size_t kProcessorRecordSize = 44, kRecordCpuIndex = 8,
-                             kRecordCounterMsr = 20, kRecordMsr1 = 24, kRecordMsr2 = 28;
+inline constexpr std::size_t kProcessorRecordSize = 44, kRecordCpuIndex = 8, kRecordCounterMsr = 20,
+                             kRecordMsr1 = 24, kRecordMsr2 = 28;
 // The Thermal Monitor's status: enabled, active now (a byte each), then the thermal status word.
 inline constexpr std::size_t kMonitorStatusSize = 16, kStatusEnabled = 0, kStatusActive = 1,
                              kStatusWord = 4;
