@@ -95,7 +95,7 @@ struct MonitorPoller::State {
     void ReportDigitalTemperatures(MonitorPoll& poll);
     void ReportModulation(MonitorPoll& poll);
     void ReportThermalMonitors(MonitorPoll& poll);
-    void Publish(const MonitorPoll& poll);
+    void Publish(MonitorPoll& poll);
 };
 
 MonitorPoller::MonitorPoller() : MonitorPoller(std::make_shared<RunGuard>()) {}
@@ -261,8 +261,8 @@ void MonitorPoller::State::ReportThermalMonitors(MonitorPoll& poll) {
 }
 
 // The log row and the views following the readings, then the minimised window's title.
-void MonitorPoller::State::Publish(const MonitorPoll& poll) {
-    Readings readings = poll.readings;
+void MonitorPoller::State::Publish(MonitorPoll& poll) {
+    Readings& readings = poll.readings;
     for (std::uint32_t i = 0; i < poll.count; ++i) readings.processors[i] = ForFeed(poll.read[i]);
     if (LoggingOn()) run->Emit([&] { WriteLogLine(SampleLine(poll.sample)); });
     run->Emit([&] { PublishReadings(readings); });
