@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/os.h"
 #include "platform/sim/machine.h"
+#include "platform/thread.h"
 #include "platform/ui/console_front_end.h"
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
@@ -213,6 +214,7 @@ void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOut
         case CliCommand::Monitor:
             if (o.monitor_seconds)
                 outcome.timer = std::thread([seconds = *o.monitor_seconds] {
+                    platform::name_this_thread("kelvo-cli timer");
                     if (g_Stop.WaitFor(seconds)) RequestMainWindowClose();
                 });
             break;

@@ -6,6 +6,8 @@
 
 #include "shared/main_window.h"
 
+struct ToolEntries;
+
 class CMainDlg : public CMainWindow {
 public:
     CMainDlg();
@@ -14,6 +16,32 @@ private:
     bool OnInitDialog();
     void OnDestroy();
     void Abandon();
+    bool Abandoned();  // Abandon(), then false: what a failed start-up step returns
+
+    // Start-up, in its order; a step that returns false has said why.
+    void TakeMainWindow();
+    bool CheckAdministrator(ToolEntries& tool);
+    void SetUpWindow();
+    void ClearSharedTables(ToolEntries& tool);
+    bool StartSupportDriver(ToolEntries& tool, std::uint32_t& version);
+    void LoadToolSettings(ToolEntries& tool);
+    bool CheckProcessor(ToolEntries& tool);
+    bool LoadProcessorApi(ToolEntries& tool);
+    bool InitWorkloadLibrary(ToolEntries& tool, std::uint32_t& context);
+    void ShowProcessorModel(ToolEntries& tool);
+    void OpenPortOutput(ToolEntries& tool);
+    void ReportSystem(ToolEntries& tool);
+    void ReportPlatform(ToolEntries& tool, std::uint32_t driver_version, std::uint32_t context);
+    bool CheckOperatingSystem();
+    void CaptureOspm(ToolEntries& tool);
+    void ShowFirstReadings(ToolEntries& tool);
+    void StartMonitorIfAsked(ToolEntries& tool);
+
+    // Teardown, in its order.
+    void StopWorkloadLibrary(ToolEntries& tool);
+    void RestorePlatform(ToolEntries& tool);
+    void ReleaseDrivers(ToolEntries& tool);
+    void ReleaseWindowResources(ToolEntries& tool);
     void OnSysCommand(const platform::ui::Message& message);
     void OnPaint();
     void OnExit(int result);

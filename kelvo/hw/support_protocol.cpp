@@ -106,11 +106,11 @@ std::uint32_t DutyOf(std::uint32_t value, const ThrottleControl& t) {
 }
 
 bool ModulationEnabled(std::uint32_t value) {
-    return (value & 0x10) != 0;
+    return ThrottleEnable.SetIn(value);
 }
 
 std::uint32_t DutyMask(std::uint32_t duty_offset, std::uint32_t duty_width) {
-    return ~(ShiftLeft(FieldMask(duty_width), duty_offset) + 0x10);
+    return ~(ShiftLeft(FieldMask(duty_width), duty_offset) + ThrottleEnable.Mask());
 }
 
 int QueryDriverVersion(std::uint32_t* version) {

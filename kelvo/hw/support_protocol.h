@@ -57,6 +57,33 @@ inline constexpr std::size_t ClockModulationRecordSize = 68;
 inline constexpr std::size_t MsrRecordSize = 12;
 inline constexpr std::size_t PortWriteRecordSize = 12;
 
+// A run of bits in a 32-bit word of the protocol: its shift and its width.
+struct WordField {
+    std::uint32_t Shift = 0, Width = 1;
+    constexpr std::uint32_t Mask() const {
+        return (Width >= 32 ? ~0u : (1u << Width) - 1) << Shift;
+    }
+    constexpr std::uint32_t Of(std::uint32_t word) const { return (word & Mask()) >> Shift; }
+    constexpr bool SetIn(std::uint32_t word) const { return (word & Mask()) != 0; }
+};
+
+// The thermal status word (IOCTL_TU_READDTS).
+inline constexpr WordField StatusReadout{16, 7};  // degrees below TjMax
+inline constexpr WordField StatusOutOfRange{4};   // the readout is not to be used
+// The thermal interrupt word (IOCTL_TU_GETDTSINFO): the enables, the two thresholds.
+inline constexpr WordField InterruptHighEnable{0}, InterruptLowEnable{1},
+    InterruptThermtripEnable{2}, InterruptForcprEnable{3}, InterruptOverheatEnable{4};
+inline constexpr WordField Threshold1Value{8, 7}, Threshold1Enabled{15}, Threshold2Value{16, 7},
+    Threshold2Enabled{23};
+// A ThrottleControl's Value: modulation enabled.
+inline constexpr WordField ThrottleEnable{4};
+// The driver's version word (IOCTL_TU_GETVERSION).
+inline constexpr WordField VersionMajor{16, 16}, VersionMinor{0, 16};
+// The platform-id register (IOCTL_TU_READMSR), and the bit of its upper half (DataB) that marks
+// a TjMax of 85.
+inline constexpr std::uint32_t MsrPlatformId = 0xEE;
+inline constexpr WordField PlatformIdTjMax85{30};
+
 using ThrottleBytes = std::array<std::uint8_t, ThrottleControlSize>;
 using ClockModulationBytes = std::array<std::uint8_t, ClockModulationRecordSize>;
 using MsrBytes = std::array<std::uint8_t, MsrRecordSize>;
@@ -77,7 +104,7 @@ std::uint32_t FieldMask(std::uint32_t width);  // 2^width - 1
 std::uint32_t ShiftLeft(std::uint32_t value, std::uint32_t count);
 std::uint32_t ShiftRight(std::uint32_t value, std::uint32_t count);
 std::uint32_t DutyOf(std::uint32_t value, const ThrottleControl& t);  // the duty field of a value
-bool ModulationEnabled(std::uint32_t value);                          // bit 4
+bool ModulationEnabled(std::uint32_t value);                          // ThrottleEnable
 
 // The AND-mask that clears a duty-cycle field and the enable bit.
 std::uint32_t DutyMask(std::uint32_t duty_offset, std::uint32_t duty_width);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hw/processor_check.h"
+#include "hw/support_protocol.h"
 #include "platform/os.h"
 #include "platform/power.h"
 #include "platform/registry.h"
@@ -115,7 +116,8 @@ std::uint32_t ReportOsVersion() {
 }
 
 void ReportDriverVersion(std::uint32_t version) {
-    AppendResult(2, FormatText("Driver Version: v%x.%x", version >> 16, version & 0xFFFF));
+    AppendResult(2, FormatText("Driver Version: v%x.%x", VersionMajor.Of(version),
+                               VersionMinor.Of(version)));
 }
 
 void ReportPowerSource() {

@@ -51,6 +51,31 @@ void SetText(int id, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// What one poll has read so far: the log's row and the views' readings, filled by the steps and
+// published once at its end.
+struct MonitorPoll {
+    explicit MonitorPoll(std::uint32_t processors)
+        : count(processors), readings(NewReadings(processors)) {}
+    std::uint32_t count;
+    MonitorSample sample;
+    Readings readings;
+    std::array<ProcessorReading, MaxProcessors> read;
+    std::optional<power::SystemPowerStatus> status;
+    std::array<std::uint8_t, 32 * power::ProcessorPowerInformationSize> info{};
+    std::uint32_t info_status = 0;
+    bool zones_read = false;
+};
+
+// The time of the log's row: taken when the poll starts and again at each change it reports.
+void StampSample(MonitorSample& sample) {
+    auto t = platform::time::local_time();
+    sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
+}
+
+}  // namespace
+
 struct MonitorPoller::State {
     std::shared_ptr<RunGuard> run;
     std::array<std::uint32_t, MaxProcessors> last_speed{};
@@ -58,6 +83,19 @@ struct MonitorPoller::State {
     std::array<std::optional<int>, MaxProcessors> last_dts{};
     std::optional<std::vector<std::optional<std::uint32_t>>> last_zone;  // only when read at set-up
     bool abort = false;
+
+    void Append(const std::string& line) {
+        run->Emit([&] { AppendResult(1, line); });
+    }
+    void StampAndReadPowerStatus(MonitorPoll& poll);
+    void ReadIdleStates(MonitorPoll& poll);
+    void ReportFrequencies(MonitorPoll& poll);
+    void ReportIdleStates(const MonitorPoll& poll);
+    void ReportZones(MonitorPoll& poll);
+    void ReportDigitalTemperatures(MonitorPoll& poll);
+    void ReportModulation(MonitorPoll& poll);
+    void ReportThermalMonitors(MonitorPoll& poll);
+    void Publish(MonitorPoll& poll);
 };
 
 MonitorPoller::MonitorPoller() : MonitorPoller(std::make_shared<RunGuard>()) {}
@@ -71,11 +109,10 @@ bool MonitorPoller::aborted() const {
 
 void MonitorPoller::SetUp() {
     const std::uint32_t count = ProcessorsInTables();
-    RunGuard& run = *state_->run;
-    auto append = [&](const std::string& line) { run.Emit([&] { AppendResult(1, line); }); };
     State& st = *state_;
+    RunGuard& run = *st.run;
     if (!power::get_system_power_status()) {
-        append("Error reading AC status - Aborting Test");
+        st.Append("Error reading AC status - Aborting Test");
         st.abort = true;
     }
     for (std::uint32_t i = 0; i < count; ++i)
@@ -85,7 +122,7 @@ void MonitorPoller::SetUp() {
         std::lock_guard lock(g_ThermalZonesLock);
         st.last_zone.emplace(ZonesPresent());
     } else {
-        append(Stamp("  No temperature reading"));
+        st.Append(Stamp("  No temperature reading"));
     }
     for (std::uint32_t i = 0; i < std::min(count, 2u); ++i)
         if (auto temp = DigitalTemperature(i)) st.last_dts[i] = temp;
@@ -93,144 +130,162 @@ void MonitorPoller::SetUp() {
 }
 
 void MonitorPoller::Poll() {
-    const std::uint32_t count = ProcessorsInTables();
-    RunGuard& run = *state_->run;
-    auto append = [&](const std::string& line) { run.Emit([&] { AppendResult(1, line); }); };
     State& st = *state_;
-    MonitorSample sample;
-    Readings readings = NewReadings(count);
-    auto stamp = [&] {
-        auto t = platform::time::local_time();
-        sample.hour = t.hour, sample.minute = t.minute, sample.second = t.second;
-    };
-    stamp();
-    auto status = power::get_system_power_status();
-    if (!status) {
-        append("Error reading AC status - Aborting Test");
-        st.abort = true;
+    MonitorPoll poll(ProcessorsInTables());
+    st.StampAndReadPowerStatus(poll);
+    st.ReadIdleStates(poll);
+    st.ReportFrequencies(poll);
+    st.ReportIdleStates(poll);
+    st.ReportZones(poll);
+    st.ReportDigitalTemperatures(poll);
+    st.ReportModulation(poll);
+    st.ReportThermalMonitors(poll);
+    st.Publish(poll);
+}
+
+void MonitorPoller::State::StampAndReadPowerStatus(MonitorPoll& poll) {
+    StampSample(poll.sample);
+    poll.status = power::get_system_power_status();
+    if (!poll.status) {
+        Append("Error reading AC status - Aborting Test");
+        abort = true;
     }
-    // 2: the idle states, the processor policy written again unless polling is disabled.
-    std::array<std::uint8_t, 32 * power::ProcessorPowerInformationSize> info{};
-    std::uint32_t info_status =
-        power::call_power_information(power::ProcessorInformation, {}, info);
+}
+
+// The idle states, the processor policy written again unless polling is disabled.
+void MonitorPoller::State::ReadIdleStates(MonitorPoll& poll) {
+    poll.info_status = power::call_power_information(power::ProcessorInformation, {}, poll.info);
     if (!ReadFlags(g_Settings.CStatePollingDisabled))
-        info_status = RefreshProcessorPolicy(!status || status->ACLineStatus != 0);
-    // Every processor's readings are taken here; the steps below report them in their order.
-    std::array<ProcessorReading, MaxProcessors> read;
-    for (std::uint32_t i = 0; i < count; ++i) read[i] = ReadProcessor(i);
-    // 3: frequency.
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t f = read[i].mhz;
-        if (i < 2) sample.mhz[i] = f;
-        if (!FrequencyMatches(st.last_speed[i], f)) {
-            stamp();
-            append(
+        poll.info_status = RefreshProcessorPolicy(!poll.status || poll.status->ACLineStatus != 0);
+}
+
+void MonitorPoller::State::ReportFrequencies(MonitorPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::uint32_t f = poll.read[i].mhz = GetProcessorFreq(i);
+        if (i < 2) poll.sample.mhz[i] = f;
+        if (!FrequencyMatches(last_speed[i], f)) {
+            StampSample(poll.sample);
+            Append(
                 Stamp(FormatText("  Frequency [Processor %d]: %dMHz -> %dMHz", static_cast<int>(i),
-                                 static_cast<int>(st.last_speed[i]), static_cast<int>(f))));
-            st.last_speed[i] = f;
+                                 static_cast<int>(last_speed[i]), static_cast<int>(f))));
+            last_speed[i] = f;
         }
-        run.Emit([&] { ShowFrequency(i, f); });
+        run->Emit([&] { ShowFrequency(i, f); });
     }
-    // 4: C-states.
-    for (std::uint32_t i = 0; info_status == 0 && i < count; ++i) {
-        int cur = static_cast<int>(
-            LeWord(info, i * power::ProcessorPowerInformationSize + power::PpiCurrentIdleState));
+}
+
+void MonitorPoller::State::ReportIdleStates(const MonitorPoll& poll) {
+    for (std::uint32_t i = 0; poll.info_status == 0 && i < poll.count; ++i) {
+        int cur = static_cast<int>(LeWord(
+            poll.info, i * power::ProcessorPowerInformationSize + power::PpiCurrentIdleState));
         if (platform::debug::listening()) {
             char line[96];
             std::snprintf(line, sizeof line, " CurrentIdleState = %d\n, LastCState = %d\n", cur,
-                          st.last_cstate[i]);
+                          last_cstate[i]);
             platform::debug::output(line);
         }
-        if (cur == st.last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
-        if (g_OsCode != 32) run.Emit([&] { ShowCState(cur, static_cast<int>(i)); });
-        std::string from = CStateChangeText(st.last_cstate[i]) + " -->", to = CStateChangeText(cur);
-        st.last_cstate[i] = cur;
-        append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i), from.c_str(),
+        if (cur == last_cstate[i] || g_ProcessorInfo.MultiThreading) continue;
+        if (g_OsCode != 32) run->Emit([&] { ShowCState(cur, static_cast<int>(i)); });
+        std::string from = CStateChangeText(last_cstate[i]) + " -->", to = CStateChangeText(cur);
+        last_cstate[i] = cur;
+        Append(Stamp(FormatText(" Processor %d : CState %s %s", static_cast<int>(i), from.c_str(),
                                 to.c_str())));
     }
-    // 5: thermal zones.
-    bool zones_read = ReadThermalZones();
-    if (zones_read) {
-        // Taken under the table's lock; shown after it, so no other lock is taken inside it.
-        std::vector<std::string> changes;
-        int degrees = 0;
-        {
-            std::lock_guard lock(g_ThermalZonesLock);
-            std::uint32_t present = ZonesPresent();
-            for (std::uint32_t k = 0; k < present; ++k) {
-                std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
-                if (!st.last_zone || k >= st.last_zone->size() || (*st.last_zone)[k] == t) continue;
-                (*st.last_zone)[k] = t;
-                changes.push_back(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName,
-                                                   static_cast<int>(t / 10))));
-            }
-            degrees = SelectedZoneDegrees();
+}
+
+void MonitorPoller::State::ReportZones(MonitorPoll& poll) {
+    poll.zones_read = ReadThermalZones();
+    if (!poll.zones_read) return;
+    // Taken under the table's lock; shown after it, so no other lock is taken inside it.
+    std::vector<std::string> changes;
+    int degrees = 0;
+    {
+        std::lock_guard lock(g_ThermalZonesLock);
+        std::uint32_t present = ZonesPresent();
+        for (std::uint32_t k = 0; k < present; ++k) {
+            std::uint32_t t = ZoneTenthsC(g_ThermalZones[k].CurrentTemperature);
+            if (!last_zone || k >= last_zone->size() || (*last_zone)[k] == t) continue;
+            (*last_zone)[k] = t;
+            changes.push_back(Stamp(FormatText("  %s  TMP[ %d°C ]", g_ThermalZones[k].ZoneName,
+                                               static_cast<int>(t / 10))));
         }
-        for (const auto& line : changes) append(line);
-        run.Emit([&] { ShowZoneTemperature(degrees); });
-        AddZoneReadings(readings);
+        degrees = SelectedZoneDegrees();
     }
-    // 6: the digital thermal sensors.
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::optional<int> temp = read[i].dts_c;
-        run.Emit([&] { ShowDts(i, temp); });
+    for (const auto& line : changes) Append(line);
+    run->Emit([&] { ShowZoneTemperature(degrees); });
+    AddZoneReadings(poll.readings);
+}
+
+void MonitorPoller::State::ReportDigitalTemperatures(MonitorPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::optional<int> temp = poll.read[i].dts_c = DigitalTemperature(i);
+        run->Emit([&] { ShowDts(i, temp); });
         if (!temp)
-            append(Stamp(
+            Append(Stamp(
                 FormatText(" Processor %d : DIGITAL TMP[ >%d°C ]", static_cast<int>(i), g_TjMax)));
-        else if (st.last_dts[i] != temp)
-            append(Stamp(
+        else if (last_dts[i] != temp)
+            Append(Stamp(
                 FormatText(" Processor %d : DIGITAL TMP[ %d°C ]", static_cast<int>(i), *temp)));
-        if (temp) st.last_dts[i] = temp;
-        if (i < 2) sample.dts[i] = st.last_dts[i].value_or(0);
+        if (temp) last_dts[i] = temp;
+        if (i < 2) poll.sample.dts[i] = last_dts[i].value_or(0);
     }
-    // 7: clock modulation; a change is read again for the pane.
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t& d = read[i].duty;
+}
+
+// A change of the duty value is read again for the pane.
+void MonitorPoller::State::ReportModulation(MonitorPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::uint32_t& d = poll.read[i].duty = ReadDuty(i);
         if (d != g_DutyValue[i]) {
             std::uint32_t again = d;
             if (!GetThrottle(&again, i, true)) again = 0xFF;
-            stamp();
-            append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x",
+            StampSample(poll.sample);
+            Append(Stamp(FormatText("  Duty cycle value change for processor %d: 0x%x -> 0x%x",
                                     static_cast<int>(i), g_DutyValue[i].load(), again)));
-            run.Emit([&] { g_DutyValue[i] = again; });
+            run->Emit([&] { g_DutyValue[i] = again; });
             d = again;
         }
-        sample.duty = d;
+        poll.sample.duty = d;
     }
-    // 8: the Thermal Monitor.
-    for (std::uint32_t i = 0; i < count; ++i) {
-        bool active = read[i].thermal_monitor;
-        run.Emit([&] { ShowThermalMonitor(i, active); });
+}
+
+void MonitorPoller::State::ReportThermalMonitors(MonitorPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        bool active = poll.read[i].thermal_monitor = ReadThermalMonitor(i);
+        run->Emit([&] { ShowThermalMonitor(i, active); });
         if (active) {
-            stamp();
-            append(Stamp(
+            StampSample(poll.sample);
+            Append(Stamp(
                 FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
         }
     }
-    // 9: the log and the views following the readings; 10: the minimised title.
-    for (std::uint32_t i = 0; i < count; ++i) readings.processors[i] = ForFeed(read[i]);
-    if (LoggingOn()) run.Emit([&] { WriteLogLine(SampleLine(sample)); });
-    run.Emit([&] { PublishReadings(readings); });
+}
+
+// The log row and the views following the readings, then the minimised window's title.
+void MonitorPoller::State::Publish(MonitorPoll& poll) {
+    Readings& readings = poll.readings;
+    for (std::uint32_t i = 0; i < poll.count; ++i) readings.processors[i] = ForFeed(poll.read[i]);
+    if (LoggingOn()) run->Emit([&] { WriteLogLine(SampleLine(poll.sample)); });
+    run->Emit([&] { PublishReadings(readings); });
     if (g_MainDlg && g_MainDlg->minimized()) {
-        std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(sample.mhz[0]));
-        if (zones_read) {
+        std::string title = FormatText("%s: %dMHz", "KELVO", static_cast<int>(poll.sample.mhz[0]));
+        if (poll.zones_read) {
             std::lock_guard lock(g_ThermalZonesLock);
             title += FormatText(" %d°C", SelectedZoneDegrees());
         }
-        run.Emit([&] { g_MainDlg->set_title(title); });
+        run->Emit([&] { g_MainDlg->set_title(title); });
     }
 }
 
 namespace {
 
-void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run) {
+// The poll period is read once, where the run starts: it changes only while no run is going.
+void MonitorFunction(std::stop_token stop, std::shared_ptr<RunGuard> run, std::uint32_t poll_ms) {
     RunScope scope(*run);
     MonitorPoller poller(std::move(run));
     poller.SetUp();
     while (!poller.aborted() && !stop.stop_requested()) {
         poller.Poll();
-        if (!poller.aborted())
-            platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
+        if (!poller.aborted()) platform::sleep_unless_stopped(stop, poll_ms);
     }
 }
 
@@ -258,7 +313,8 @@ int StartStopMonitor() {
         StopMonitorThread();
         g_Run = std::make_shared<RunGuard>();
         g_MonitorThread = platform::start_thread(
-            [run = g_Run](std::stop_token stop) { MonitorFunction(stop, run); });
+            "kelvo monitor", [run = g_Run, poll_ms = ReadFlags(g_Settings.PollPeriod)](
+                                 std::stop_token stop) { MonitorFunction(stop, run, poll_ms); });
         if (!g_MonitorThread) AppendResult(1, "Monitor failed to initialize");  // Stop still works
         return 1;
     }

@@ -3,7 +3,6 @@
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "sensing/clock_modulation.h"
-#include "sensing/digital_thermal_sensor.h"
 #include "shared/trace.h"
 
 std::uint32_t ReadDuty(std::uint32_t processor) {
@@ -16,15 +15,6 @@ std::uint32_t ReadDuty(std::uint32_t processor) {
 bool ReadThermalMonitor(std::uint32_t processor) {
     int active = 0;
     return g_ProcessorInfo.TM && GetAutoThrottle(&active, processor) && active;
-}
-
-ProcessorReading ReadProcessor(std::uint32_t processor) {
-    ProcessorReading r;
-    r.mhz = GetProcessorFreq(processor);
-    r.dts_c = DigitalTemperature(processor);
-    r.duty = ReadDuty(processor);
-    r.thermal_monitor = ReadThermalMonitor(processor);
-    return r;
 }
 
 FeedProcessor ForFeed(const ProcessorReading& reading) {

@@ -1,5 +1,5 @@
 // What a poll reads of one processor, read the same way by the monitor and by the workload
-// test's polling thread; each loop keeps its own texts and the order it reports in.
+// test's polling thread; each value is read by the step that reports it, in that loop's own order.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@ struct ProcessorReading {
 
 std::uint32_t ReadDuty(std::uint32_t processor);  // a failed read is traced and gives 0xFF
 bool ReadThermalMonitor(std::uint32_t processor);
-
-// The frequency, the DTS, the duty value and the Thermal Monitor, read in that order.
-ProcessorReading ReadProcessor(std::uint32_t processor);
 
 // The reading as the views show it: an unreadable duty value as no modulation.
 FeedProcessor ForFeed(const ProcessorReading& reading);

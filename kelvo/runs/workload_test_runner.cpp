@@ -171,325 +171,475 @@ void StopColumn(std::uint32_t column) {
     if (column == 1 || column == 2) burnix->Stop(1);
 }
 
+// What one poll of the polling thread has read so far: the log's row and the views' readings,
+// filled by the steps and published once at its end.
+struct TestPoll {
+    explicit TestPoll(std::uint32_t processors)
+        : count(processors), level(g_LevelsSignalled), readings(NewReadings(processors)) {
+        sample.hour = readings.hour, sample.minute = readings.minute,
+        sample.second = readings.second;
+    }
+    std::uint32_t count;
+    // Taken before the reading: one that began before a level was signalled is not the level's.
+    std::uint32_t level;
+    Readings readings;
+    MonitorSample sample;
+    std::array<ProcessorReading, MaxProcessors> read;
+};
+
+}  // namespace
+
+struct TestPoller::State {
+    std::shared_ptr<RunGuard> run;
+    std::array<std::uint32_t, MaxProcessors> last{};
+    std::array<std::uint32_t, MaxProcessors> level_of_last{};
+    std::array<int, 2> dts{};
+
+    void ReportZoneTemperature(TestPoll& poll);
+    void ReportDigitalTemperatures(TestPoll& poll);
+    void ReportDutyChanges(TestPoll& poll);
+    void ReportThermalMonitors(TestPoll& poll);
+    void ReportFrequencies(TestPoll& poll);
+    void Publish(TestPoll& poll);
+};
+
+TestPoller::TestPoller(std::shared_ptr<RunGuard> run) : state_(std::make_unique<State>()) {
+    state_->run = std::move(run);
+}
+TestPoller::~TestPoller() = default;
+
+void TestPoller::SetUp() {
+    State& st = *state_;
+    RunGuard& g = *st.run;
+    st.level_of_last.fill(g_LevelsSignalled);
+    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) st.last[i] = GetProcessorFreq(i);
+    for (std::uint32_t i = 0; i < std::min(ProcessorsInTables(), 2u); ++i) {
+        std::optional<int> temp = DigitalTemperature(i);
+        g.Emit([&] { ShowDts(i, temp); });
+        if (temp) st.dts[i] = *temp;
+    }
+    MarkThermalMonitors(g);
+}
+
+void TestPoller::Poll() {
+    State& st = *state_;
+    TestPoll poll(ProcessorsInTables());
+    st.ReportZoneTemperature(poll);
+    st.ReportDigitalTemperatures(poll);
+    st.ReportDutyChanges(poll);
+    st.ReportThermalMonitors(poll);
+    st.ReportFrequencies(poll);
+    st.Publish(poll);
+}
+
+void TestPoller::State::ReportZoneTemperature(TestPoll& poll) {
+    if (!ReadThermalZones()) return;
+    int degrees = ZoneDegrees();
+    run->Emit([&] { ShowZoneTemperature(degrees); });
+    AddZoneReadings(poll.readings);
+}
+
+void TestPoller::State::ReportDigitalTemperatures(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::optional<int> temp = poll.read[i].dts_c = DigitalTemperature(i);
+        run->Emit([&] { ShowDts(i, temp); });
+        if (i < 2 && temp) dts[i] = *temp;
+    }
+}
+
+// A change of the duty value is a throttle.
+void TestPoller::State::ReportDutyChanges(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::uint32_t d = poll.read[i].duty = ReadDuty(i);
+        if (d != g_DutyValue[i]) {
+            run->Emit([&] {
+                AppendResult(
+                    1, Stamp(FormatText("  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
+                                        static_cast<int>(i), g_DutyValue[i].load(), d)));
+                g_DutyValue[i] = d;
+            });
+            if (d) g_DutyCycleDetected = 1;
+        }
+        std::lock_guard lock(g_Shared.lock);
+        g_Shared.last_duty[i] = d;
+        poll.sample.duty = d;
+    }
+}
+
+void TestPoller::State::ReportThermalMonitors(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        bool active = poll.read[i].thermal_monitor = ReadThermalMonitor(i);
+        if (active) {
+            run->Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
+            g_ThermalMonitorDetected = 1;
+        }
+        run->Emit([&] { ShowThermalMonitor(i, active); });
+    }
+}
+
+// A fall of more than 50 MHz from the level's own first reading is a throttle.
+void TestPoller::State::ReportFrequencies(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        std::uint32_t f = poll.read[i].mhz = GetProcessorFreq(i);
+        if (poll.level != level_of_last[i]) {
+            level_of_last[i] = poll.level;  // the level's first reading: its baseline
+            last[i] = f;
+        } else if (!FrequencyMatches(last[i], f)) {
+            run->Emit([&] {
+                AppendResult(1, Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
+                                                 static_cast<int>(last[i]), static_cast<int>(f))));
+            });
+            // A processor whose workload was lost falls to idle: the run ends on that, and the
+            // fall is no throttle.
+            if (f + 50 < last[i] && !WorkloadLost(i)) g_FreqDropDetected = 1;
+            last[i] = f;
+        }
+        {
+            std::lock_guard lock(g_Shared.lock);
+            g_Shared.last_mhz[i] = f;
+        }
+        if (i < 2) poll.sample.mhz[i] = f;
+        run->Emit([&] { ShowFrequency(i, f); });
+    }
+}
+
+void TestPoller::State::Publish(TestPoll& poll) {
+    for (std::uint32_t i = 0; i < poll.count; ++i)
+        poll.readings.processors[i] = ForFeed(poll.read[i]);
+    poll.sample.dts[0] = dts[0];
+    poll.sample.dts[1] = dts[1];
+    if (LoggingOn()) run->Emit([&] { WriteLogLine(SampleLine(poll.sample)); });
+    run->Emit([&] { PublishReadings(poll.readings); });
+}
+
+namespace {
+
 // With the poll option the thread polls when the run signals MonitorEvent and reports through
 // ThrotEvent; without it there are no events and it polls each poll period.
-void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll) {
-    RunGuard& g = *guard;
-    RunScope scope(g);
+void PollFunction(std::stop_token stop, std::shared_ptr<RunGuard> guard, bool poll,
+                  std::uint32_t poll_ms) {
+    RunScope scope(*guard);
     platform::CreatedEvent monitor, throttle;
     if (poll) {
         monitor = platform::create_event("MonitorEvent", true, false);
         throttle = platform::create_event("ThrotEvent", true, false);
     }
-    std::array<std::uint32_t, MaxProcessors> last{};
-    std::array<std::uint32_t, MaxProcessors> level_of_last{};
-    level_of_last.fill(g_LevelsSignalled);
-    std::array<int, 2> dts{};
-    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) last[i] = GetProcessorFreq(i);
-    for (std::uint32_t i = 0; i < std::min(ProcessorsInTables(), 2u); ++i) {
-        std::optional<int> temp = DigitalTemperature(i);
-        g.Emit([&] { ShowDts(i, temp); });
-        if (temp) dts[i] = *temp;
-    }
-    MarkThermalMonitors(g);
+    TestPoller poller(guard);
+    poller.SetUp();
     while (!stop.stop_requested()) {
         if (monitor.event && !WaitEvent(*monitor.event, stop, std::nullopt)) break;
-        // Taken before the reading: one that began before a level was signalled is not the
-        // level's.
-        const std::uint32_t level = g_LevelsSignalled;
-        MonitorSample sample;
-        Readings readings = NewReadings(ProcessorsInTables());
-        sample.hour = readings.hour, sample.minute = readings.minute,
-        sample.second = readings.second;
-        if (ReadThermalZones()) {
-            int degrees = ZoneDegrees();
-            g.Emit([&] { ShowZoneTemperature(degrees); });
-            AddZoneReadings(readings);
-        }
-        // Every processor's readings are taken here; the steps below report them in their order.
-        std::array<ProcessorReading, MaxProcessors> read;
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) read[i] = ReadProcessor(i);
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            std::optional<int> temp = read[i].dts_c;
-            g.Emit([&] { ShowDts(i, temp); });
-            if (i < 2 && temp) dts[i] = *temp;
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            std::uint32_t d = read[i].duty;
-            if (d != g_DutyValue[i]) {
-                g.Emit([&] {
-                    AppendResult(1, Stamp(FormatText(
-                                        "  Duty Cycle value change for processor %d: 0x%x -> 0x%x",
-                                        static_cast<int>(i), g_DutyValue[i].load(), d)));
-                    g_DutyValue[i] = d;
-                });
-                if (d) g_DutyCycleDetected = 1;
-            }
-            std::lock_guard lock(g_Shared.lock);
-            g_Shared.last_duty[i] = d;
-            sample.duty = d;
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            bool active = read[i].thermal_monitor;
-            if (active) {
-                g.Emit([&] { AppendResult(1, Stamp("  Thermal Monitor detected")); });
-                g_ThermalMonitorDetected = 1;
-            }
-            g.Emit([&] { ShowThermalMonitor(i, active); });
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-            std::uint32_t f = read[i].mhz;
-            if (level != level_of_last[i]) {
-                level_of_last[i] = level;  // the level's first reading: its baseline
-                last[i] = f;
-            } else if (!FrequencyMatches(last[i], f)) {
-                g.Emit([&] {
-                    AppendResult(1,
-                                 Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
-                                                  static_cast<int>(last[i]), static_cast<int>(f))));
-                });
-                // A processor whose workload was lost falls to idle: the run ends on that, and
-                // the fall is no throttle.
-                if (f + 50 < last[i] && !WorkloadLost(i)) g_FreqDropDetected = 1;
-                last[i] = f;
-            }
-            {
-                std::lock_guard lock(g_Shared.lock);
-                g_Shared.last_mhz[i] = f;
-            }
-            if (i < 2) sample.mhz[i] = f;
-            g.Emit([&] { ShowFrequency(i, f); });
-        }
-        for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i)
-            readings.processors[i] = ForFeed(read[i]);
-        sample.dts[0] = dts[0];
-        sample.dts[1] = dts[1];
-        if (LoggingOn()) g.Emit([&] { WriteLogLine(SampleLine(sample)); });
-        g.Emit([&] { PublishReadings(readings); });
+        poller.Poll();
         if ((g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected) &&
             throttle.event)
             throttle.event->set();
-        platform::sleep_unless_stopped(stop, ReadFlags(g_Settings.PollPeriod));
+        platform::sleep_unless_stopped(stop, poll_ms);
     }
 }
 
-// One pass over the selected levels.
-void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool poll) {
-    RunGuard& g = *guard;
-    auto append = [&](const std::string& line) { g.Emit([&] { AppendResult(1, line); }); };
-    std::uint32_t duration = TestDurationSeconds(ReadFlags(g_Settings.TestFlags));
-    std::uint32_t interval_ms = duration * 1000;
-    append("Testing: Default Configuration:");
-    append(Stamp("  ** Test Starts **"));
-    append(FormatText("Test Interval: %d seconds", static_cast<int>(duration)));
+// One pass of a test over the selected levels: what its steps share.
+struct TestRun {
+    TestRun(const std::stop_token& stop_token, std::shared_ptr<RunGuard> run_guard,
+            bool poll_option)
+        : stop(stop_token), guard(std::move(run_guard)), g(*guard), poll(poll_option) {}
+    const std::stop_token& stop;
+    std::shared_ptr<RunGuard> guard;
+    RunGuard& g;
+    bool poll;
+    std::uint32_t duration = 0, interval_ms = 0;
     std::array<std::uint32_t, MaxProcessors> initial_mhz{}, last_mhz{};
-    bool looped = false;
-    std::uint32_t last_row = 0, last_column = 0;
-    bool started = false;
+    bool looped = false;   // the pass went to its end or to a throttled level
+    bool started = false;  // a level's workloads were started
+    std::uint32_t row = 0, column = 0, last_row = 0, last_column = 0;
     int initial_temp = 0, latest_temp = 0;
     std::unique_ptr<platform::Event> throttle, monitor;
-    auto finish = [&] {
-        bool cycle = CycleTestInfinitely != 0;
-        if (looped && !cycle) {
-            std::lock_guard lock(g_Shared.lock);
-            append(Stamp("  ** Test Ends **"));
-            append("================================================");
-            append("Test Results: Default Configuration:");
-            append(FormatText("Temp: Initial: %d°C  Final: %d°C", initial_temp, latest_temp));
-            for (int p = 0; p < 2; ++p)
-                append(FormatText(
-                    "Processor Speed [Processor %d]: Initial: %dMHz  Final: %dMHz", p,
-                    static_cast<int>(p < static_cast<int>(ProcessorsInTables()) ? initial_mhz[p]
-                                                                                : 0),
-                    static_cast<int>(
-                        p < static_cast<int>(ProcessorsInTables()) ? g_Shared.last_mhz[p] : 0)));
-            for (int p = 0; p < 2; ++p)
-                append(FormatText(
-                    "Throttle Setting [Processor %d]: Initial: 0x%x  Final: 0x%x", p, 0u,
-                    p < static_cast<int>(ProcessorsInTables()) ? g_Shared.last_duty[p] : 0u));
-            append(FormatText("Workload level: %s", WorkloadLevelTable[last_row].Name));
-            append("================================================");
-        }
-        TraceMessage("Calling BurnixStop()");
-        StopColumn(started ? last_column : 0);
-        throttle.reset();
-        monitor.reset();
-    };
+
+    void Append(const std::string& line) {
+        g.Emit([&] { AppendResult(1, line); });
+    }
+    const WorkloadLevel& Level() const { return WorkloadLevelTable[row]; }
+    bool Signalled() const { return throttle && monitor; }
+};
+
+void AnnounceTest(TestRun& run) {
+    run.duration = TestDurationSeconds(ReadFlags(g_Settings.TestFlags));
+    run.interval_ms = run.duration * 1000;
+    run.Append("Testing: Default Configuration:");
+    run.Append(Stamp("  ** Test Starts **"));
+    run.Append(FormatText("Test Interval: %d seconds", static_cast<int>(run.duration)));
+}
+
+bool CheckFrequencies(TestRun& run) {
     for (std::uint32_t j = 0; j < ProcessorsInTables(); ++j) {
         std::uint32_t f = GetProcessorFreq(j);
         if (f == 0) {
             TraceMessage("GetProcessorFreq() failed");
             Box("Unable to read the processor frequency\r\nThis test will abort\r\n\r\nPlease exit and restart the tool to fix this problem.");
-            return finish();
+            return false;
         }
-        initial_mhz[j] = last_mhz[j] = f;
+        run.initial_mhz[j] = run.last_mhz[j] = f;
         {
             std::lock_guard lock(g_Shared.lock);
             g_Shared.last_mhz[j] = f;
         }
-        g.Emit([&] { ShowFrequency(j, f); });
+        run.g.Emit([&] { ShowFrequency(j, f); });
     }
+    return true;
+}
+
+bool CheckModulationOff(TestRun&) {
     for (std::uint32_t j = 0; j < ProcessorsInTables(); ++j) {
         std::uint32_t d = 0;
         if (!GetThrottle(&d, j, true)) {
             TraceMessage("GetThrottle() failed\n");
             Box("Unable to read the On Demand Clock Modulation registers\r\nThis test will abort");
-            return finish();
+            return false;
         }
         if (d != 0) {
             TraceMessage("Processor throttling before test starts");
             Box("The processor is throttled prior to the test starting.\r\nPlease select another profile and restart the test.\r\nThis test will abort.");
-            return finish();
+            return false;
         }
         g_DutyValue[j] = 0;
         std::lock_guard lock(g_Shared.lock);
         g_Shared.last_duty[j] = 0;
     }
-    if (!CycleTestInfinitely) {
-        if (ReadThermalZones()) {
-            initial_temp = ZoneDegrees();
-            append(FormatText("InitialTemp: %d°C", initial_temp));
-            g.Emit([&] { ShowZoneTemperature(initial_temp); });
-        } else {
-            append("No temperature reading");
-        }
+    return true;
+}
+
+void ReadInitialTemperature(TestRun& run) {
+    if (CycleTestInfinitely) return;
+    if (ReadThermalZones()) {
+        run.initial_temp = ZoneDegrees();
+        run.Append(FormatText("InitialTemp: %d°C", run.initial_temp));
+        run.g.Emit([&] { ShowZoneTemperature(run.initial_temp); });
+    } else {
+        run.Append("No temperature reading");
     }
-    ReportDts(g, "Initial");
-    MarkThermalMonitors(g);
-    if (poll) {
-        throttle = platform::create_event("ThrotEvent", true, false).event;
-        monitor = platform::create_event("MonitorEvent", true, false).event;
+}
+
+// With the poll option the run and the polling thread talk through two events.
+void StartPolling(TestRun& run) {
+    if (run.poll) {
+        run.throttle = platform::create_event("ThrotEvent", true, false).event;
+        run.monitor = platform::create_event("MonitorEvent", true, false).event;
     }
-    if (!throttle || !monitor) TraceMessage("RunTest: CreateEvent failed\n");
+    if (!run.Signalled()) TraceMessage("RunTest: CreateEvent failed\n");
     bool no_poll_thread = false;
     {
         std::lock_guard lock(g_ThreadsLock);
         if (!g_PollThread) {
             g_PollThread = platform::start_thread(
-                [guard, poll](std::stop_token s) { PollFunction(s, guard, poll); });
+                "kelvo test poll",
+                [guard = run.guard, poll = run.poll, poll_ms = ReadFlags(g_Settings.PollPeriod)](
+                    std::stop_token s) { PollFunction(s, guard, poll, poll_ms); });
             no_poll_thread = !g_PollThread;
         }
     }
-    if (no_poll_thread) append("Error creating polling thread - test will continue");
-    std::uint32_t row = 0, column = 0;
-    for (;;) {
-        if (stop.stop_requested()) return finish();
-        TraceMessage("Calling BurnixStop()");
-        StopColumn(2);
-        if (!NextCell(TestOrder, row, column)) {
-            g.Emit([&] {
-                if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 100);
-            });
-            looped = true;
-            break;
-        }
-        last_row = row;
-        last_column = column;
-        const WorkloadLevel& level = WorkloadLevelTable[row];
-        if (const BurnixEntries* burnix = BoundBurnix();
-            burnix && burnix->SetPowerLevel(level.PowerLevel) != 0) {
-            TraceMessage("BurnixSetPowerLevel failed - aborting\n");
-            Box("Test unable to set the initial workload\r\nThis test will abort");
-            return finish();
-        }
-        if (IdleBetweenWorkloads && g_MainDlg && g_MainDlg->m_WorkloadHasRun) {
-            append(Stamp("  Idle cycle..."));
-            platform::sleep_unless_stopped(stop, interval_ms);
-        }
-        append(Stamp(FormatText("  Workload power level: %s", level.Name)));
-        TraceMessage("Calling BurnixStart()");
-        StartColumn(g, column);
-        g.Emit([&] {
-            PublishEvent(FeedEventKind::LevelStarted, level.Name, ColumnProcessor(column));
+    if (no_poll_thread) run.Append("Error creating polling thread - test will continue");
+}
+
+// The workloads stopped and the next selected cell taken; false when the run is stopped or
+// every cell has run.
+bool NextLevel(TestRun& run) {
+    if (run.stop.stop_requested()) return false;
+    TraceMessage("Calling BurnixStop()");
+    StopColumn(2);
+    if (!NextCell(TestOrder, run.row, run.column)) {
+        run.g.Emit([&] {
+            if (g_MainDlg) g_MainDlg->set_position(IDC_TEST_PROGRESS, 100);
         });
-        started = true;
-        g.Emit([] {
-            if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
-        });
-        WaitUntilColumnRuns(stop, column);
-        std::optional<std::string> lost;
-        if (throttle && monitor) {
-            g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
-            ++g_LevelsSignalled;
-            monitor->set();
-            lost = HoldLevel(stop, column, throttle.get(), interval_ms);
-            throttle->reset();
-            monitor->reset();
-        } else {
-            lost = HoldLevel(stop, column, nullptr, interval_ms);
+        run.looped = true;
+        return false;
+    }
+    run.last_row = run.row;
+    run.last_column = run.column;
+    return true;
+}
+
+// The level's power set and its workloads started, waited for until they run.
+bool StartLevel(TestRun& run) {
+    const WorkloadLevel& level = run.Level();
+    if (const BurnixEntries* burnix = BoundBurnix();
+        burnix && burnix->SetPowerLevel(level.PowerLevel) != 0) {
+        TraceMessage("BurnixSetPowerLevel failed - aborting\n");
+        Box("Test unable to set the initial workload\r\nThis test will abort");
+        return false;
+    }
+    if (IdleBetweenWorkloads && g_MainDlg && g_MainDlg->m_WorkloadHasRun) {
+        run.Append(Stamp("  Idle cycle..."));
+        platform::sleep_unless_stopped(run.stop, run.interval_ms);
+    }
+    run.Append(Stamp(FormatText("  Workload power level: %s", level.Name)));
+    TraceMessage("Calling BurnixStart()");
+    StartColumn(run.g, run.column);
+    run.g.Emit([&] {
+        PublishEvent(FeedEventKind::LevelStarted, level.Name, ColumnProcessor(run.column));
+    });
+    run.started = true;
+    run.g.Emit([] {
+        if (g_MainDlg) g_MainDlg->m_WorkloadHasRun = true;
+    });
+    WaitUntilColumnRuns(run.stop, run.column);
+    return true;
+}
+
+// Holds the level for its interval; with the events the polling thread watches it meanwhile.
+std::optional<std::string> HoldPolledLevel(TestRun& run) {
+    if (!run.Signalled()) return HoldLevel(run.stop, run.column, nullptr, run.interval_ms);
+    g_FreqDropDetected = g_ThermalMonitorDetected = g_DutyCycleDetected = 0;
+    ++g_LevelsSignalled;
+    run.monitor->set();
+    std::optional<std::string> lost =
+        HoldLevel(run.stop, run.column, run.throttle.get(), run.interval_ms);
+    run.throttle->reset();
+    run.monitor->reset();
+    return lost;
+}
+
+// Without the events the run reads the modulation, the Thermal Monitor and the frequency itself.
+bool ModulationEngaged(TestRun& run) {
+    bool engaged = false;
+    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
+        std::uint32_t d = 0;
+        if (!GetThrottle(&d, i, true))
+            run.Append("Error reading On Demand Clock Modulation registers\n");
+        if (d) engaged = true;
+        std::lock_guard lock(g_Shared.lock);
+        g_Shared.last_duty[i] = d;
+    }
+    return engaged;
+}
+
+bool ThermalMonitorsActive(TestRun& run) {
+    bool any = false;
+    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
+        bool active = ReadThermalMonitor(i);
+        if (active) {
+            run.Append(Stamp(
+                FormatText("  Thermal Monitor detected for processor %d", static_cast<int>(i))));
+            any = true;
         }
-        if (stop.stop_requested()) return finish();
-        // Looked at again before the level is judged: a fall the poll saw may be a lost
-        // workload's, and that ends the test without a verdict.
-        if (!lost) lost = LostWorkload(column);
-        if (lost) {
-            append(*lost);
-            return finish();
+        run.g.Emit([&] { ShowThermalMonitor(i, active); });
+    }
+    return any;
+}
+
+void ReportFrequencyChanges(TestRun& run, bool throttled) {
+    for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
+        std::uint32_t f = GetProcessorFreq(i);
+        if (!FrequencyMatches(run.last_mhz[i], f)) {
+            run.Append(Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
+                                        static_cast<int>(run.last_mhz[i]), static_cast<int>(f))));
+            run.Append(Stamp(FormatText("  On Demand Clock Modulation Detected [Processor %d]: %s",
+                                        static_cast<int>(i), throttled ? "Yes" : "No")));
+            run.last_mhz[i] = f;
         }
-        bool throttled = false;
-        if (throttle && monitor) {
-            throttled = g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected;
-        } else {
-            for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-                std::uint32_t d = 0;
-                if (!GetThrottle(&d, i, true))
-                    append("Error reading On Demand Clock Modulation registers\n");
-                if (d) throttled = true;
-                std::lock_guard lock(g_Shared.lock);
-                g_Shared.last_duty[i] = d;
-            }
-            for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-                bool active = ReadThermalMonitor(i);
-                if (active) {
-                    append(Stamp(FormatText("  Thermal Monitor detected for processor %d",
-                                            static_cast<int>(i))));
-                    throttled = true;
-                }
-                g.Emit([&] { ShowThermalMonitor(i, active); });
-            }
-            for (std::uint32_t i = 0; i < ProcessorsInTables(); ++i) {
-                std::uint32_t f = GetProcessorFreq(i);
-                if (!FrequencyMatches(last_mhz[i], f)) {
-                    append(Stamp(FormatText("  Processor Frequency: %dMHz -> %dMHz",
-                                            static_cast<int>(last_mhz[i]), static_cast<int>(f))));
-                    append(
-                        Stamp(FormatText("  On Demand Clock Modulation Detected [Processor %d]: %s",
-                                         static_cast<int>(i), throttled ? "Yes" : "No")));
-                    last_mhz[i] = f;
-                }
-                {
-                    std::lock_guard lock(g_Shared.lock);
-                    g_Shared.last_mhz[i] = f;
-                }
-                g.Emit([&] { ShowFrequency(i, f); });
-            }
+        {
+            std::lock_guard lock(g_Shared.lock);
+            g_Shared.last_mhz[i] = f;
         }
-        if (!CycleTestInfinitely && ReadThermalZones()) {
-            latest_temp = ZoneDegrees();
-            append(Stamp(FormatText("  CurrentTemp: %d°C", latest_temp)));
-            g.Emit([&] { ShowZoneTemperature(latest_temp); });
-        }
-        ReportDts(g, Stamp("  Current"));
-        g.Emit([&] {
-            if (g_MainDlg)
-                g_MainDlg->set_position(IDC_TEST_PROGRESS,
-                                        g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
-        });
-        g.Emit([&] {
-            PublishEvent(FeedEventKind::LevelStopped, level.Name, ColumnProcessor(column));
-            if (throttled)
-                PublishEvent(FeedEventKind::ThrottleFound, level.Name, ColumnProcessor(column));
-        });
-        if (TestOrder == 1)
-            ++row;
-        else
-            ++column;
-        if (throttled) {
-            looped = true;
-            break;
+        run.g.Emit([&] { ShowFrequency(i, f); });
+    }
+}
+
+bool CheckLevelItself(TestRun& run) {
+    bool throttled = ModulationEngaged(run);
+    throttled = ThermalMonitorsActive(run) || throttled;
+    ReportFrequencyChanges(run, throttled);
+    return throttled;
+}
+
+// Whether the level throttled; none when the run was stopped or lost a workload.
+std::optional<bool> HoldAndJudgeLevel(TestRun& run) {
+    std::optional<std::string> lost = HoldPolledLevel(run);
+    if (run.stop.stop_requested()) return std::nullopt;
+    // Looked at again before the level is judged: a fall the poll saw may be a lost workload's,
+    // and that ends the test without a verdict.
+    if (!lost) lost = LostWorkload(run.column);
+    if (lost) {
+        run.Append(*lost);
+        return std::nullopt;
+    }
+    if (run.Signalled())
+        return g_FreqDropDetected || g_ThermalMonitorDetected || g_DutyCycleDetected;
+    return CheckLevelItself(run);
+}
+
+// The temperatures after the level, the progress, the graph's events; then on to the next cell.
+void ReportLevelEnd(TestRun& run, bool throttled) {
+    const WorkloadLevel& level = run.Level();
+    if (!CycleTestInfinitely && ReadThermalZones()) {
+        run.latest_temp = ZoneDegrees();
+        run.Append(Stamp(FormatText("  CurrentTemp: %d°C", run.latest_temp)));
+        run.g.Emit([&] { ShowZoneTemperature(run.latest_temp); });
+    }
+    ReportDts(run.g, Stamp("  Current"));
+    run.g.Emit([&] {
+        if (g_MainDlg)
+            g_MainDlg->set_position(IDC_TEST_PROGRESS,
+                                    g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
+    });
+    run.g.Emit([&] {
+        PublishEvent(FeedEventKind::LevelStopped, level.Name, ColumnProcessor(run.column));
+        if (throttled)
+            PublishEvent(FeedEventKind::ThrottleFound, level.Name, ColumnProcessor(run.column));
+    });
+    if (TestOrder == 1)
+        ++run.row;
+    else
+        ++run.column;
+}
+
+void RunLevels(TestRun& run) {
+    while (NextLevel(run) && StartLevel(run)) {
+        std::optional<bool> throttled = HoldAndJudgeLevel(run);
+        if (!throttled) return;
+        ReportLevelEnd(run, *throttled);
+        if (*throttled) {
+            run.looped = true;
+            return;
         }
     }
-    finish();
+}
+
+void ReportSummary(TestRun& run) {
+    std::lock_guard lock(g_Shared.lock);
+    const int count = static_cast<int>(ProcessorsInTables());
+    run.Append(Stamp("  ** Test Ends **"));
+    run.Append("================================================");
+    run.Append("Test Results: Default Configuration:");
+    run.Append(FormatText("Temp: Initial: %d°C  Final: %d°C", run.initial_temp, run.latest_temp));
+    for (int p = 0; p < 2; ++p)
+        run.Append(FormatText("Processor Speed [Processor %d]: Initial: %dMHz  Final: %dMHz", p,
+                              static_cast<int>(p < count ? run.initial_mhz[p] : 0),
+                              static_cast<int>(p < count ? g_Shared.last_mhz[p] : 0)));
+    for (int p = 0; p < 2; ++p)
+        run.Append(FormatText("Throttle Setting [Processor %d]: Initial: 0x%x  Final: 0x%x", p, 0u,
+                              p < count ? g_Shared.last_duty[p] : 0u));
+    run.Append(FormatText("Workload level: %s", WorkloadLevelTable[run.last_row].Name));
+    run.Append("================================================");
+}
+
+// The summary of a finite pass that ran to its end or to a throttle; the workloads stopped.
+void FinishTest(TestRun& run) {
+    if (run.looped && !CycleTestInfinitely) ReportSummary(run);
+    TraceMessage("Calling BurnixStop()");
+    StopColumn(run.started ? run.last_column : 0);
+    run.throttle.reset();
+    run.monitor.reset();
+}
+
+void RunTest(const std::stop_token& stop, std::shared_ptr<RunGuard> guard, bool poll) {
+    TestRun run(stop, std::move(guard), poll);
+    AnnounceTest(run);
+    if (CheckFrequencies(run) && CheckModulationOff(run)) {
+        ReadInitialTemperature(run);
+        ReportDts(run.g, "Initial");
+        MarkThermalMonitors(run.g);
+        StartPolling(run);
+        RunLevels(run);
+    }
+    FinishTest(run);
 }
 
 void TestThread(std::stop_token stop, std::shared_ptr<RunGuard> guard) {
@@ -586,8 +736,8 @@ int StartStopTest() {
     g_Guard = std::make_shared<RunGuard>();
     PublishEvent(FeedEventKind::TestStarted);
     std::lock_guard lock(g_ThreadsLock);
-    g_TestThread =
-        platform::start_thread([guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
+    g_TestThread = platform::start_thread(
+        "kelvo test run", [guard = g_Guard](std::stop_token s) { TestThread(s, guard); });
     if (!g_TestThread) AppendResult(1, "Test routine failed to initialize");  // Stop still works
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 extern std::atomic<int> g_FreqDropDetected;
 extern std::atomic<int> g_ThermalMonitorDetected;
@@ -19,5 +20,19 @@ struct TestCell {
     std::uint32_t row, column;
 };
 bool NextCell(std::uint32_t order, std::uint32_t& row, std::uint32_t& column);
+
+// The polling thread's set-up and one poll, as its thread runs them.
+class RunGuard;
+class TestPoller {
+public:
+    explicit TestPoller(std::shared_ptr<RunGuard> run);
+    ~TestPoller();
+    void SetUp();
+    void Poll();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 void ResetWorkloadTestState();

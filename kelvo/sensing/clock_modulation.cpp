@@ -149,8 +149,9 @@ int SetThrottle(std::uint32_t level, std::uint32_t processor) {
     ThrottleControl& target = Target();
     std::uint32_t field = FieldMask(target.DutyWidth);
     // The clock runs (2^width - level) of 2^width; kept inside the field for any level.
-    target.Value =
-        level == 0 ? 0 : ShiftLeft((field + 1 - level) & field, target.DutyOffset) | 0x10;
+    target.Value = level == 0 ? 0
+                              : ShiftLeft((field + 1 - level) & field, target.DutyOffset) |
+                                    ThrottleEnable.Mask();
     std::uint32_t enabled = g_ClockModulation.ProcessorControlEnabled;
     if (!own)
         g_ClockModulation.ProcessorControlEnabled = 0;  // the driver applies the chipset's value

@@ -9,20 +9,33 @@
 #include "shared/text_format.h"
 #include "shared/trace.h"
 
+namespace {
+
+// The family and model of a CPUID signature, and those of the processors whose sensor is read.
+constexpr std::uint32_t SignatureFamilyModel = 0xFF0;
+constexpr std::uint32_t DtsSignatures[] = {0x6E0, 0x6F0, 0x660};
+
+bool HasReadableSensor(std::uint32_t signature) {
+    for (std::uint32_t s : DtsSignatures)
+        if ((signature & SignatureFamilyModel) == s) return true;
+    return false;
+}
+
+}  // namespace
+
 int UpdateDigitalReadOut(std::uint32_t processor, std::uint32_t* readout) {
-    std::uint32_t family_model = g_ProcessorInfo.CPUSignature & 0xFF0;
-    if (family_model != 0x6E0 && family_model != 0x6F0 && family_model != 0x660) return 0;
+    if (!HasReadableSensor(g_ProcessorInfo.CPUSignature)) return 0;
     std::uint32_t word = 0;
     if (!SendReadDts(processor, &word)) return 0;  // traced by the request
     if (platform::debug::listening()) {
         char line[128];
         std::snprintf(line, sizeof line,
                       "UpdateDigitalReadOut(): MsrValue Returned = 0x%x, temp = %d", word,
-                      static_cast<int>((word >> 16) & 0x7F));
+                      static_cast<int>(StatusReadout.Of(word)));
         platform::debug::output(line);
     }
-    if (word & 0x10) return 0;  // outside the sensor's range
-    *readout = (word >> 16) & 0x7F;
+    if (StatusOutOfRange.SetIn(word)) return 0;  // outside the sensor's range
+    *readout = StatusReadout.Of(word);
     return 1;
 }
 
@@ -47,11 +60,11 @@ int DetermineTjMax() {
     bool has_register =
         id.Family == 6 && (id.Model == 14 || id.Model == 6 || (id.Model == 15 && id.Stepping >= 4));
     if (!has_register) return 1;
-    MsrRecord record{0xEE, 0, 0};
+    MsrRecord record{MsrPlatformId, 0, 0};
     if (!ReadMSR(&record)) {
         TraceMessage("TjMax: ReadMSR() failed.");
         return 0;
     }
-    if (record.DataB & 0x40000000) g_TjMax = 85;
+    if (PlatformIdTjMax85.SetIn(record.DataB)) g_TjMax = 85;
     return 1;
 }

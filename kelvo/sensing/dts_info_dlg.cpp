@@ -12,20 +12,20 @@ namespace {
 
 // The interrupt enables of the thermal interrupt word, as the dialog lists them.
 struct EnableLine {
-    std::uint32_t bit;
+    WordField bit;
     const char* enabled;
     const char* disabled;
 };
 constexpr EnableLine kEnables[] = {
-    {0, "High Temperature Interrupt Enable : Enabled ",
+    {InterruptHighEnable, "High Temperature Interrupt Enable : Enabled ",
      "High Temperature Interrupt Enable : Disabled "},
-    {1, "Low Temperature Interrupt Enable  : Enabled ",
+    {InterruptLowEnable, "Low Temperature Interrupt Enable  : Enabled ",
      "Low Temperature Interrupt Enable  : Disabled "},
-    {2, "THERMTRIP# Interrupt Enable      : Enabled ",
+    {InterruptThermtripEnable, "THERMTRIP# Interrupt Enable      : Enabled ",
      "THERMTRIP# Interrupt Enable      : Disabled "},
-    {3, "FORCPR# Interrupt Enable             : Enabled ",
+    {InterruptForcprEnable, "FORCPR# Interrupt Enable             : Enabled ",
      "FORCPR# Interrupt Enable             : Disabled "},
-    {4, "Overheat Interrupt Enable               : Enabled ",
+    {InterruptOverheatEnable, "Overheat Interrupt Enable               : Enabled ",
      "Overheat Interrupt Enable               : Disabled "},
 };
 
@@ -52,15 +52,17 @@ void CDtsInfoDlg::OnInitDialog() {
         Add(FormatText("==Processor %d details== :", static_cast<int>(n)), true);
         std::uint32_t w = 0;
         if (!SendGetDtsInfo(n, &w)) return;  // traced; later processors are not shown
-        Add((w >> 15) & 1 ? FormatText("Threshold#1 : Enabled,  %d °C ",
-                                       g_TjMax - static_cast<int>((w >> 8) & 0x7F))
-                          : std::string("Threshold#1 : Disabled "),
+        Add(Threshold1Enabled.SetIn(w)
+                ? FormatText("Threshold#1 : Enabled,  %d °C ",
+                             g_TjMax - static_cast<int>(Threshold1Value.Of(w)))
+                : std::string("Threshold#1 : Disabled "),
             true);
-        Add((w >> 23) & 1 ? FormatText("Threshold#2 : Enabled,  %d °C",
-                                       g_TjMax - static_cast<int>((w >> 16) & 0x7F))
-                          : std::string("Threshold#2 : Disabled "),
+        Add(Threshold2Enabled.SetIn(w)
+                ? FormatText("Threshold#2 : Enabled,  %d °C",
+                             g_TjMax - static_cast<int>(Threshold2Value.Of(w)))
+                : std::string("Threshold#2 : Disabled "),
             true);
-        for (const auto& e : kEnables) Add((w >> e.bit) & 1 ? e.enabled : e.disabled, true);
+        for (const auto& e : kEnables) Add(e.bit.SetIn(w) ? e.enabled : e.disabled, true);
         Add(" ", false);
     }
 }

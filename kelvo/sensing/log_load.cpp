@@ -9,7 +9,7 @@ LogLoad::LogLoad(Reader read) : result_(std::make_shared<Result>()) {
         result->log = std::move(log);
         result->done = true;
     };
-    thread_ = platform::start_thread(body);
+    thread_ = platform::start_thread("kelvo log load", body);
     if (!thread_) body({});  // no thread to be had: read here rather than not at all
 }
 

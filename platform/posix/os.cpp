@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/thread.h"
 
 namespace platform::os {
 
@@ -47,6 +48,7 @@ void on_terminate_request(std::function<void()> request) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([set, request = std::move(request)] {
+        name_this_thread("signal wait");
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) == 0) request();

@@ -20,6 +20,7 @@
 
 #include "platform/machine_dirs.h"
 #include "platform/os.h"
+#include "platform/thread.h"
 
 extern char** environ;
 
@@ -48,6 +49,7 @@ public:
 private:
     Spawner() {
         std::thread([this] {
+            name_this_thread("process spawn");
             std::unique_lock lock(mutex_);
             for (;;) {
                 wake_.wait(lock, [&] { return request_ != nullptr; });

@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,9 +19,17 @@ struct Thread::State {
     std::jthread thread;
 };
 
-Thread::Thread(std::function<void(std::stop_token)> body) : state_(std::make_shared<State>()) {
-    state_->thread =
-        std::jthread([state = state_.get(), body = std::move(body)](std::stop_token st) {
+void name_this_thread(std::string_view name) {
+    // The kernel keeps 15 bytes and refuses a longer name.
+    std::string kept(name.substr(0, 15));
+    pthread_setname_np(pthread_self(), kept.c_str());
+}
+
+Thread::Thread(std::string name, std::function<void(std::stop_token)> body)
+    : state_(std::make_shared<State>()) {
+    state_->thread = std::jthread(
+        [state = state_.get(), name = std::move(name), body = std::move(body)](std::stop_token st) {
+            name_this_thread(name);
             body(st);
             std::lock_guard lock(state->mutex);
             state->done = true;
@@ -46,10 +56,10 @@ bool Thread::wait(std::uint32_t timeout_ms) {
     return state_->done_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), done);
 }
 
-std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body) {
+std::unique_ptr<Thread> start_thread(std::string name, std::function<void(std::stop_token)> body) {
     if (posix::thread_start_fails()) return nullptr;  // the machine says this start fails
     try {
-        return std::make_unique<Thread>(std::move(body));
+        return std::make_unique<Thread>(std::move(name), std::move(body));
     } catch (const std::system_error&) {
         return nullptr;
     }

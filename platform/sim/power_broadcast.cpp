@@ -79,6 +79,7 @@ BroadcastWatch::BroadcastWatch(std::function<void(std::uint32_t)> handler)
     auto hw = sim::current_hardware();
     std::uint32_t seen = resume_count(hw.get());
     impl_->thread = std::make_unique<Thread>(
+        "resume watch",
         [impl = impl_.get(), hw = std::move(hw), seen](std::stop_token stop) mutable {
             impl->watch(stop, std::move(hw), seen);
         });

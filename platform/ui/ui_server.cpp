@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "platform/machine_dirs.h"
+#include "platform/thread.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/open_boxes.h"
@@ -129,6 +130,7 @@ void serve_client(int fd, int wake_fd) {
 }
 
 void serve(int listen_fd, int wake_fd) {
+    name_this_thread("ui server");
     for (;;) {
         pollfd fds[2] = {{listen_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
         int n = ::poll(fds, 2, -1);

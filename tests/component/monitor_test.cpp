@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "hw/processor_api.h"
@@ -24,6 +25,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "support/component_fixture.h"
+#include "support/thread_names.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
 
@@ -103,6 +105,15 @@ TEST_F(Monitor, StartsReportsEveryProcessorAndStopsCleanly) {
     EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Start Monitor");
     platform::time::sleep_ms(100);
     EXPECT_EQ(pane(), stopped) << "a stopped monitor writes nothing more";
+}
+
+TEST_F(Monitor, ThePollRunsOnAThreadNamedForIt) {
+    EXPECT_THAT(kelvo_test::ThreadNames(), Not(Contains("kelvo monitor")));
+    StartStopMonitor();
+    EXPECT_TRUE(kelvo_test::Until(
+        [] { return std::ranges::count(kelvo_test::ThreadNames(), "kelvo monitor") == 1; }));
+    StartStopMonitor();
+    EXPECT_THAT(kelvo_test::ThreadNames(), Not(Contains("kelvo monitor")));
 }
 
 TEST_F(Monitor, WithoutZonesTheRunSaysSoOnceAndShowsNoZoneLines) {
@@ -319,6 +330,21 @@ TEST_F(DtsInfo, AFailedRequestStopsTheListAtThatProcessor) {
     EXPECT_EQ(lines, (std::vector<std::string>{"=== Digital Thermal Sensor Info ===",
                                                "==Processor 0 details== :"}));
     EXPECT_THAT(traced(), Contains("kelvo.exe: Digital Info Display: DeviceIoControl failed.\r\n"));
+}
+
+// Each of a poll's reads is traced in the step that reports it: every processor's frequency, the
+// idle states, then every processor's sensor, modulation and Thermal Monitor.
+TEST_F(Monitor, APollTracesEachReadInTheStepThatReportsIt) {
+    g_Settings.OutputFlags |= DebugTrace;
+    MonitorPoller poller;
+    poller.SetUp();
+    traced();  // what the set-up read
+    poller.Poll();
+    const std::string freq = "GetProcessorFreq - Pollex", idle = " CurrentIdleState",
+                      dts = "UpdateDigitalReadOut(", duty = "GetThrottle()",
+                      tm = "GetAutoThrottle - Pollex";
+    EXPECT_EQ(traced_markers({freq, idle, dts, duty, tm}),
+              (std::vector<std::string>{freq, freq, idle, idle, dts, dts, duty, duty, tm, tm}));
 }
 
 TEST_F(Monitor, AWorkloadIsStoppedBeforeTheMonitorStoppedLine) {

@@ -30,6 +30,30 @@ TEST(SupportCodes, AreTheProtocolsNumbers) {
     for (auto [code, value] : codes) EXPECT_EQ(code, value);
 }
 
+TEST(SupportWords, EachFieldIsItsBitsOfTheWord) {
+    struct Case {
+        WordField field;
+        std::uint32_t word, value;
+    };
+    const Case cases[] = {
+        {StatusReadout, 0x00550010, 0x55},    {StatusReadout, 0xFFFFFFFF, 0x7F},
+        {StatusOutOfRange, 0x00000010, 1},    {StatusOutOfRange, 0xFFFFFFEF, 0},
+        {InterruptHighEnable, 0x00000001, 1}, {InterruptOverheatEnable, 0x00000010, 1},
+        {Threshold1Value, 0x00001F00, 0x1F},  {Threshold1Enabled, 0x00008000, 1},
+        {Threshold2Value, 0x007F0000, 0x7F},  {Threshold2Enabled, 0x00800000, 1},
+        {ThrottleEnable, 0x00000010, 1},      {ThrottleEnable, 0x0000000E, 0},
+        {VersionMajor, 0x00020005, 2},        {VersionMinor, 0x00020005, 5},
+        {PlatformIdTjMax85, 0x40000000, 1},   {PlatformIdTjMax85, 0xBFFFFFFF, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.field.Of(c.word), c.value) << std::hex << c.word;
+        EXPECT_EQ(c.field.SetIn(c.word), c.value != 0) << std::hex << c.word;
+    }
+    EXPECT_EQ(ThrottleEnable.Mask(), 0x10u);
+    EXPECT_EQ(WordField({0, 32}).Mask(), 0xFFFFFFFFu);
+    EXPECT_EQ(MsrPlatformId, 0xEEu);
+}
+
 TEST(SupportRecords, TravelLittleEndianAtTheirOffsets) {
     ClockModulationRecord r{0x27B91A2B,
                             0x8000F840,

@@ -30,7 +30,9 @@
 #include "sensing/digital_thermal_sensor.h"
 #include "sensing/graph_recorder.h"
 #include "sensing/readings_feed.h"
+#include "shared/run_guard.h"
 #include "support/component_fixture.h"
+#include "support/thread_names.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
 
@@ -89,6 +91,33 @@ protected:
     }
     platform::ui::HeadlessFrontEnd front_end_;
 };
+
+// Each of a poll's reads is traced in the step that reports it: every processor's sensor, then
+// modulation, then Thermal Monitor, and the frequency last.
+TEST_F(WorkloadTest, APollTracesEachReadInTheStepThatReportsIt) {
+    g_Settings.OutputFlags |= DebugTrace;
+    TestPoller poller(std::make_shared<RunGuard>());
+    poller.SetUp();
+    traced();  // what the set-up read
+    poller.Poll();
+    const std::string freq = "GetProcessorFreq - Pollex", dts = "UpdateDigitalReadOut(",
+                      duty = "GetThrottle()", tm = "GetAutoThrottle - Pollex";
+    EXPECT_EQ(traced_markers({freq, dts, duty, tm}),
+              (std::vector<std::string>{dts, dts, duty, duty, tm, tm, freq, freq}));
+}
+
+TEST_F(WorkloadTest, TheRunAndItsPollRunOnThreadsNamedForThem) {
+    g_Settings.TestFlags |= PollForChanges;
+    Start();
+    auto named = [](const char* name) {
+        return std::ranges::count(kelvo_test::ThreadNames(), name) == 1;
+    };
+    EXPECT_TRUE(kelvo_test::Until([&] { return named("kelvo test run"); }));
+    EXPECT_TRUE(kelvo_test::Until([&] { return named("kelvo test poll"); }));
+    StartStopTest();
+    EXPECT_FALSE(named("kelvo test run"));
+    EXPECT_FALSE(named("kelvo test poll"));
+}
 
 TEST_F(WorkloadTest, TheProgressStepFollowsTheSelection) {
     SetupTestProgress(0);

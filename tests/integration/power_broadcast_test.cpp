@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/sim/machine.h"
 #include "support/run_program.h"
+#include "support/thread_names.h"
 #include "support/until.h"
 
 namespace {
@@ -36,6 +38,13 @@ TEST_F(PowerBroadcast, EachResumeReachesTheWatchOnceWhoeverDeliversIt) {
     EXPECT_TRUE(ResumesReach(1));
     ResumeFromOutside();
     EXPECT_TRUE(ResumesReach(2));
+}
+
+TEST_F(PowerBroadcast, TheWatchRunsOnAThreadNamedForIt) {
+    EXPECT_TRUE(kelvo_test::Until([] {
+        auto names = kelvo_test::ThreadNames();
+        return std::ranges::count(names, "resume watch") == 1;
+    }));
 }
 
 TEST_F(PowerBroadcast, AMachinePoweredAnewCountsItsResumesFromNothing) {

@@ -44,6 +44,18 @@ protected:
         }
         return lines;
     }
+    // Of the texts traced, those that start with one of `markers`, each as its marker: the order
+    // of a few chosen lines among all the others.
+    std::vector<std::string> traced_markers(const std::vector<std::string>& markers) {
+        std::vector<std::string> found;
+        for (const auto& text : trace_texts())
+            for (const auto& marker : markers)
+                if (text.starts_with(marker)) {
+                    found.push_back(marker);
+                    break;
+                }
+        return found;
+    }
     std::vector<std::string> pane() { return dialog_.ResultsList()->lines_from(0); }
 
     TempMachine machine_;

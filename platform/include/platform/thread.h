@@ -1,10 +1,13 @@
-// Worker threads, ended cooperatively: the body watches its stop token.
+// Worker threads, ended cooperatively: the body watches its stop token. Each is named, so that a
+// thread list and a debugger tell them apart (15 bytes are kept of a name).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
+#include <string_view>
 
 #include "platform/export.h"
 
@@ -12,7 +15,8 @@ namespace platform {
 
 class PLATFORM_API Thread {
 public:
-    explicit Thread(std::function<void(std::stop_token)> body);  // throws std::system_error
+    // Throws std::system_error.
+    Thread(std::string name, std::function<void(std::stop_token)> body);
     ~Thread();  // asks the body to stop and waits for it
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
@@ -28,7 +32,11 @@ private:
 
 // Starts `body` on a thread of its own; null when the OS cannot start one (and the body never
 // runs).
-PLATFORM_API std::unique_ptr<Thread> start_thread(std::function<void(std::stop_token)> body);
+PLATFORM_API std::unique_ptr<Thread> start_thread(std::string name,
+                                                  std::function<void(std::stop_token)> body);
+
+// Names the calling thread: for a thread that is not a Thread.
+PLATFORM_API void name_this_thread(std::string_view name);
 
 // Waits `ms`, or less when `stop` is requested meanwhile.
 PLATFORM_API void sleep_unless_stopped(const std::stop_token& stop, std::uint32_t ms);

@@ -3,6 +3,7 @@
 // the 44-byte processor record; sizes are exact.
 #include <cstring>
 
+#include "sim/drivers/control_codes.h"
 #include "sim/drivers/stand_in.h"
 #include "sim/le_words.h"
 #include "sim/registers.h"
@@ -11,61 +12,99 @@
 namespace platform::sim {
 namespace {
 
-constexpr std::size_t kRecord = 44;
-constexpr std::size_t kCpuIndex = 8, kCounterMsr = 20, kMsr1 = 24, kMsr2 = 28;
+using namespace codes;
+
+// One per-processor request as the driver gets it: the processor its record names.
+struct Request {
+    HardwareState& hw;
+    ProcessorState& p;
+    std::span<const std::uint8_t> in;
+    std::span<std::uint8_t> out;
+    std::uint32_t& returned;
+
+    bool answer(std::uint32_t word) const {
+        put32(out, 0, word);
+        returned = kWordSize;
+        return true;
+    }
+};
+
+// The set-up: the counters this driver measures with.
+bool set_up(const Request& r) {
+    if (r.out.size() != kProcessorRecordSize) return false;
+    std::memcpy(r.out.data(), r.in.data(), kProcessorRecordSize);
+    put32(r.out, kRecordCounterMsr, reg::kCycleCounter);
+    put32(r.out, kRecordMsr1, reg::kOperatingPointStatus);
+    put32(r.out, kRecordMsr2, reg::kOperatingPointControl);
+    r.p.zelka_set_up = 1;
+    r.returned = kProcessorRecordSize;
+    return true;
+}
+
+// What was set up, released.
+bool release(const Request& r) {
+    if (!r.out.empty() || !r.p.zelka_set_up) return false;
+    r.p.zelka_set_up = 0;
+    return true;
+}
+
+// The frequency, for a processor set up.
+bool frequency(const Request& r) {
+    if (r.out.size() != kWordSize || !r.p.zelka_set_up) return false;
+    return r.answer(effective_mhz(r.hw, r.p));
+}
+
+bool monitor_enabled(const Request& r) {
+    if (r.out.size() != kWordSize) return false;
+    return r.answer(static_cast<std::uint32_t>(reg::kMiscThermalMonitor.get(r.p.msr_misc_enable)));
+}
+
+// Enabled, active now, then the thermal status word.
+bool monitor_status(const Request& r) {
+    if (r.out.size() != kMonitorStatusSize) return false;
+    std::memset(r.out.data(), 0, kMonitorStatusSize);
+    r.out[kStatusEnabled] =
+        static_cast<std::uint8_t>(reg::kMiscThermalMonitor.get(r.p.msr_misc_enable));
+    r.out[kStatusActive] = thermal_monitor_active(r.p) ? 1 : 0;
+    put32(r.out, kStatusWord, static_cast<std::uint32_t>(r.p.msr_thermal_flags));
+    r.returned = kMonitorStatusSize;
+    return true;
+}
+
+struct Handler {
+    std::uint32_t code;
+    bool (*handle)(const Request&);
+};
+
+constexpr Handler kHandlers[] = {
+    {kZelkaSetUp, set_up},
+    {kZelkaRelease, release},
+    {kZelkaFrequency, frequency},
+    {kZelkaMonitorEnabled, monitor_enabled},
+    {kZelkaMonitorStatus, monitor_status},
+};
+
+// The chipset's ACPI I/O base register (bit 0: I/O space): the one request without a record.
+bool pm_base(const HardwareState& hw, std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
+             std::uint32_t& returned) {
+    if (!in.empty() || out.size() != kWordSize) return false;
+    put32(out, 0, hw.chipset.pm_base | static_cast<std::uint32_t>(reg::kPmBaseIoSpace.mask()));
+    returned = kWordSize;
+    return true;
+}
 
 bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code,
                   std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                   std::uint32_t& returned) {
     returned = 0;
     advance_model(hw);
-    if (code == 0x80312018) {  // the chipset's ACPI I/O base register (bit 0: I/O space)
-        if (!in.empty() || out.size() != 4) return false;
-        put32(out, 0, hw.chipset.pm_base | static_cast<std::uint32_t>(reg::kPmBaseIoSpace.mask()));
-        returned = 4;
-        return true;
-    }
-    if (in.size() != kRecord) return false;
-    std::uint32_t index = get32(in, kCpuIndex);
+    if (code == kZelkaPmBase) return pm_base(hw, in, out, returned);
+    if (in.size() != kProcessorRecordSize) return false;
+    std::uint32_t index = get32(in, kRecordCpuIndex);
     if (index >= hw.processor_count) return false;
-    ProcessorState& p = hw.processors[index];
-    switch (code) {
-        case 0x80312004:  // set up: the counters this driver measures with
-            if (out.size() != kRecord) return false;
-            std::memcpy(out.data(), in.data(), kRecord);
-            put32(out, kCounterMsr, reg::kCycleCounter);
-            put32(out, kMsr1, reg::kOperatingPointStatus);
-            put32(out, kMsr2, reg::kOperatingPointControl);
-            p.zelka_set_up = 1;
-            returned = kRecord;
-            return true;
-        case 0x80312008:  // release what was set up
-            if (!out.empty() || !p.zelka_set_up) return false;
-            p.zelka_set_up = 0;
-            return true;
-        case 0x8031200C:  // the frequency, for a processor set up
-            if (out.size() != 4 || !p.zelka_set_up) return false;
-            put32(out, 0, effective_mhz(hw, p));
-            returned = 4;
-            return true;
-        case 0x80312010:  // the Thermal Monitor is enabled
-            if (out.size() != 4) return false;
-            put32(out, 0,
-                  static_cast<std::uint32_t>(reg::kMiscThermalMonitor.get(p.msr_misc_enable)));
-            returned = 4;
-            return true;
-        case 0x80312014: {  // status: enabled, active now, then the thermal status word
-            if (out.size() != 16) return false;
-            std::memset(out.data(), 0, 16);
-            out[0] = static_cast<std::uint8_t>(reg::kMiscThermalMonitor.get(p.msr_misc_enable));
-            out[1] = thermal_monitor_active(p) ? 1 : 0;
-            put32(out, 4, static_cast<std::uint32_t>(p.msr_thermal_flags));
-            returned = 16;
-            return true;
-        }
-        default:
-            return false;
-    }
+    for (const Handler& h : kHandlers)
+        if (h.code == code) return h.handle({hw, hw.processors[index], in, out, returned});
+    return false;
 }
 
 }  // namespace
