@@ -57,6 +57,10 @@ private:
     std::uint64_t written_ = 0, flushed_ = 0;
 };
 
+// Writes every byte of `bytes` to `fd`, going on after an interrupted write; false when a write
+// fails (errno says why) or writes nothing.
+bool write_all(int fd, std::string_view bytes);
+
 // Reads a whole file; false when it cannot be read.
 PLATFORM_API bool read_file(const std::filesystem::path& file, std::string& bytes);
 

@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 int open_locked(const fs::path& path, int flags) {
     // A path the user gave: a link there is followed, and a new file is made as any program
     // makes one.
@@ -169,7 +159,7 @@ bool File::commit() {
         return false;
     }
     // The bytes go to the disk at once, unbuffered: a full disk shows here, never later.
-    if (write_all(fd_, bytes) && fsync(fd_) == 0) return true;
+    if (posix::write_all(fd_, bytes) && fsync(fd_) == 0) return true;
     failure_ = std::strerror(errno);
     int rolled_back = ftruncate(fd_, end);  // nothing of a failed append stays behind
     (void)rolled_back;
