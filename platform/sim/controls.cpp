@@ -5,6 +5,7 @@
 #include "sim/hardware_state.h"
 #include "sim/os_cooling.h"
 #include "sim/processor_policy.h"
+#include "sim/readings.h"
 #include "sim/scenario.h"
 #include "sim/system_policy.h"
 #include "sim/thermal_model.h"
@@ -21,7 +22,7 @@ std::string percent(double share) {
 std::string limited_by(const HardwareState& hw, const ProcessorState& p, std::uint32_t index) {
     std::string why;
     if (p.forced_mhz >= 0) return "pinned";
-    if (thermal_monitor_active(p))
+    if (reading_thermal_monitor(hw, p))
         why = "Thermal Monitor";
     else if (p.load <= 0.05)
         why = "idle";
@@ -92,7 +93,7 @@ bool set_ac_power(AcPower power) {
     if (!hw) return false;
     HardwareMapping::Lock lock(*hw);
     auto& s = hw->state();
-    advance_model(s);  // the old source's policies held until now
+    refresh_readings(s, kAllReadings);  // the old source's policies held until now
     s.power_status_fails = power == AcPower::Fail;
     if (power != AcPower::Fail) s.ac_power = power == AcPower::On;
     return true;
@@ -105,7 +106,7 @@ std::vector<ProcessorReadings> processor_readings() {
     HardwareMapping::Lock lock(*hw);
     auto& s = hw->state();
     auto workloads = workload_processes(s);
-    advance_model(s);
+    refresh_readings(s, kProcessorReadings);
     for (std::uint32_t i = 0; i < s.processor_count; ++i) {
         const ProcessorState& p = s.processors[i];
         ProcessorReadings r;
@@ -115,10 +116,10 @@ std::vector<ProcessorReadings> processor_readings() {
         r.readout = p.forced_dts >= 0 ? static_cast<std::uint32_t>(p.forced_dts)
                                       : static_cast<std::uint32_t>(below);
         r.tjmax_c = p.tjmax_c;
-        r.mhz = effective_mhz(s, p);
+        r.mhz = reading_mhz(s, p);
         r.duty = p.forced_duty >= 0 ? static_cast<std::uint32_t>(p.forced_duty)
                                     : static_cast<std::uint32_t>(p.msr_clock_modulation);
-        r.thermal_monitor_active = thermal_monitor_active(p);
+        r.thermal_monitor_active = reading_thermal_monitor(s, p);
         r.idle_state = p.idle_state;
         r.load = p.load;
         if (p.forced_dts >= 0) r.forced.push_back("dts");
@@ -143,7 +144,7 @@ std::vector<ZoneReadings> zone_readings() {
     if (!hw) return out;
     HardwareMapping::Lock lock(*hw);
     auto& s = hw->state();
-    advance_model(s);
+    refresh_readings(s, kZoneReadings);
     for (std::uint32_t i = 0; i < s.zone_count && i < kMaxZones; ++i)
         out.push_back(
             {i, s.zones[i].name, s.zones[i].temperature_c,
@@ -156,7 +157,7 @@ std::optional<CoolingReadings> cooling_readings() {
     if (!hw) return std::nullopt;
     HardwareMapping::Lock lock(*hw);
     auto& s = hw->state();
-    advance_model(s);
+    refresh_readings(s, kAllReadings);
     const auto& th = s.thermal;
     CoolingReadings c{th.model_s,
                       th.acceleration,
@@ -183,7 +184,7 @@ bool play_events(const std::vector<EventProfile>& events) {
     if (!hw) return false;
     HardwareMapping::Lock lock(*hw);
     auto& s = hw->state();
-    advance_model(s);
+    refresh_readings(s, kAllReadings);
     return add_events(s, events, s.thermal.model_s);
 }
 

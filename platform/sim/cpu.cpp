@@ -20,7 +20,7 @@
 #include "platform/sim/machine.h"
 #include "sim/hardware_state.h"
 #include "sim/process_table.h"
-#include "sim/thermal_model.h"
+#include "sim/readings.h"
 
 namespace platform::cpu {
 namespace {
@@ -146,7 +146,7 @@ void note_workload_change() {
     auto hw = sim::current_hardware();
     if (!hw) return;
     sim::HardwareMapping::Lock lock(*hw);
-    sim::note_workload_change(hw->state());
+    sim::workloads_changed(hw->state());
 }
 
 std::uint32_t word(const char* text) {

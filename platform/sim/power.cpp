@@ -10,6 +10,7 @@
 #include "sim/power_fault.h"
 #include "sim/power_reports.h"
 #include "sim/processor_policy.h"
+#include "sim/readings.h"
 #include "sim/system_policy.h"
 #include "sim/thermal_model.h"
 
@@ -19,7 +20,8 @@ std::optional<SystemPowerStatus> get_system_power_status() {
     auto hw = sim::current_hardware();
     if (!hw) return std::nullopt;
     sim::HardwareMapping::Lock lock(*hw);
-    const auto& s = hw->state();
+    auto& s = hw->state();
+    sim::refresh_readings(s, sim::kPowerSupplyReadings);
     if (s.power_status_fails) return std::nullopt;
     sim::BatteryReading b = sim::read_battery(s);
     SystemPowerStatus status;
@@ -60,7 +62,7 @@ std::uint32_t system_policy(sim::HardwareState& s, std::uint32_t level,
     if (!in.empty()) {
         if (sim::get32(in, SppRevision) != SystemPowerPolicyRevision)
             return STATUS_INVALID_PARAMETER;
-        sim::advance_model(s);  // the old throttle held until now
+        sim::refresh_readings(s, sim::kAllReadings);  // the old throttle held until now
         std::memcpy(policy.data(), in.data(), SystemPowerPolicySize);
     }
     if (!out.empty()) std::memcpy(out.data(), policy.data(), SystemPowerPolicySize);
@@ -78,7 +80,7 @@ std::uint32_t processor_policy(sim::HardwareState& s, std::uint32_t level,
     auto* policy = s.processor_policy[level == ProcessorPowerPolicyAc ? 0 : 1];
     if (!in.empty()) {
         if (!sim::valid_processor_policy(in)) return STATUS_INVALID_PARAMETER;
-        sim::advance_model(s);  // the old dynamic throttle held until now
+        sim::refresh_readings(s, sim::kAllReadings);  // the old dynamic throttle held until now
         std::memcpy(policy, in.data(), ProcessorPowerPolicySize);
     }
     if (!out.empty()) std::memcpy(out.data(), policy, ProcessorPowerPolicySize);
@@ -92,13 +94,13 @@ std::uint32_t processor_information(sim::HardwareState& s, std::span<const std::
     if (out.size() < s.processor_count * ProcessorPowerInformationSize)
         return STATUS_BUFFER_TOO_SMALL;
     if (sim::power_call_fails(s, ProcessorInformation)) return STATUS_UNSUCCESSFUL;
-    sim::advance_model(s);
+    sim::refresh_readings(s, sim::kProcessorReadings);
     for (std::uint32_t i = 0; i < s.processor_count; ++i) {
         const sim::ProcessorState& p = s.processors[i];
         auto r = out.subspan(i * ProcessorPowerInformationSize, ProcessorPowerInformationSize);
         sim::put32(r, PpiNumber, i);
         sim::put32(r, PpiMaxMhz, p.max_mhz);
-        sim::put32(r, PpiCurrentMhz, sim::effective_mhz(s, p));
+        sim::put32(r, PpiCurrentMhz, sim::reading_mhz(s, p));
         sim::put32(r, PpiMhzLimit, sim::mhz_limit(s, p));
         sim::put32(r, PpiMaxIdleState, s.thermal.idle_cstate);
         sim::put32(r, PpiCurrentIdleState, p.idle_state);
@@ -114,7 +116,7 @@ std::uint32_t read_only(sim::HardwareState& s, std::uint32_t level, std::size_t 
     if (out.size() < size) return STATUS_BUFFER_TOO_SMALL;
     if (out.size() > size) return STATUS_INVALID_PARAMETER;
     if (sim::power_call_fails(s, level)) return STATUS_UNSUCCESSFUL;
-    sim::advance_model(s);
+    sim::refresh_readings(s, sim::kAllReadings);
     fill(out);
     return STATUS_SUCCESS;
 }

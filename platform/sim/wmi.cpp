@@ -8,7 +8,7 @@
 #include "sim/hardware_state.h"
 #include "sim/le_words.h"
 #include "sim/names.h"
-#include "sim/thermal_model.h"
+#include "sim/readings.h"
 #include "sim/thermal_zones.h"
 #include "sim/wmi_nodes.h"
 
@@ -33,7 +33,7 @@ public:
         {
             sim::HardwareMapping::Lock lock(*hw);
             auto& s = hw->state();
-            sim::advance_model(s);
+            sim::refresh_readings(s, sim::kZoneReadings);
             for (std::uint32_t i = 0; i < s.zone_count && i < sim::kMaxZones; ++i) {
                 std::vector<std::uint8_t> data(ThermalZoneInstanceSize);
                 auto words = sim::zone_instance(s, i);
