@@ -17,8 +17,8 @@
 #include "platform/sim/controls.h"
 #include "platform/wmi.h"
 #include "posix/atomic_file.h"
-#include "sim/le_words.h"
-#include "sim/readings.h"
+#include "sim/state/le_words.h"
+#include "sim/state/readings.h"
 #include "support/kelvo_device.h"
 #include "support/temp_machine.h"
 
@@ -133,8 +133,9 @@ TEST_F(ReadingSource, ThePowerManagerRefreshesWhatEachCallReports) {
               power::STATUS_SUCCESS);
     EXPECT_EQ(g_asked.refreshes, Once(sim::kProcessorReadings));
     for (std::uint32_t i = 0; i < count; ++i)
-        EXPECT_EQ(sim::get32(records, i * power::ProcessorPowerInformationSize + power::PpiCurrentMhz),
-                  kSourceMhz);
+        EXPECT_EQ(
+            sim::get32(records, i * power::ProcessorPowerInformationSize + power::PpiCurrentMhz),
+            kSourceMhz);
     g_asked = {};
     ASSERT_TRUE(power::get_system_power_status());
     EXPECT_EQ(g_asked.refreshes, Once(sim::kPowerSupplyReadings));

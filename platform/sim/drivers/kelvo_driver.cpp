@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "platform/sim/lpt_capture.h"
-#include "sim/chipset.h"
+#include "sim/acpi/chipset.h"
 #include "sim/drivers/control_codes.h"
 #include "sim/drivers/stand_in.h"
-#include "sim/le_words.h"
-#include "sim/port_hardware.h"
-#include "sim/readings.h"
-#include "sim/registers.h"
+#include "sim/ports/port_hardware.h"
+#include "sim/state/le_words.h"
+#include "sim/state/readings.h"
+#include "sim/state/registers.h"
 
 namespace platform::sim {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "sim/drivers/control_codes.h"
 #include "sim/drivers/stand_in.h"
-#include "sim/le_words.h"
-#include "sim/readings.h"
-#include "sim/registers.h"
+#include "sim/state/le_words.h"
+#include "sim/state/readings.h"
+#include "sim/state/registers.h"
 
 namespace platform::sim {
 namespace {
