@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
 #include "platform/registry.h"
 #include "sim/registry/hive.h"
 
@@ -16,10 +15,8 @@ namespace platform::sim {
 inline constexpr std::string_view kAcpiTableValue = "00000000";
 
 // "HARDWARE\ACPI\DSDT\ORVAN_\K2000___\00000001": the header's padding spaces, and any byte a key
-// name cannot hold, become underscores. The table holds at least a header. Exported for the tests
-// that look for the tables in a machine's hive.
-PLATFORM_API std::string acpi_table_key(std::string_view table,
-                                        std::span<const std::uint8_t> bytes);
+// name cannot hold, become underscores. The table holds at least a header.
+std::string acpi_table_key(std::string_view table, std::span<const std::uint8_t> bytes);
 
 void store_acpi_table(HiveKey& hklm, std::string_view table, const registry::Bytes& bytes);
 

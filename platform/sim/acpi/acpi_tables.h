@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 
-#include "platform/export.h"
 #include "platform/registry.h"
 #include "platform/sim/profile.h"
 
@@ -16,9 +15,8 @@ namespace platform::sim {
 inline constexpr std::size_t kAcpiHeaderSize = 36;
 inline constexpr std::size_t kFadtDutyOffset = 104, kFadtDutyWidth = 105;
 
-// Exported for the tests of the tables' bytes.
-PLATFORM_API registry::Bytes build_fadt(const Profile& profile);
-PLATFORM_API registry::Bytes build_dsdt(const Profile& profile);
+registry::Bytes build_fadt(const Profile& profile);
+registry::Bytes build_dsdt(const Profile& profile);
 
 // The byte making all the table's bytes sum to zero, written at offset 9.
 void set_checksum(registry::Bytes& table);

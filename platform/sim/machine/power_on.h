@@ -1,7 +1,6 @@
 // A machine powered on: its hardware as the profile describes it, before anything ran.
 #pragma once
 
-#include "platform/export.h"
 #include "platform/sim/profile.h"
 #include "sim/state/hardware_state.h"
 
@@ -9,6 +8,6 @@ namespace platform::sim {
 
 // A machine powering on from its profile, in zeroed memory; the mapping's header and mutex
 // are the caller's.
-PLATFORM_API void fill_state(HardwareState& fresh, const Profile& profile);
+void fill_state(HardwareState& fresh, const Profile& profile);
 
 }  // namespace platform::sim

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
-
 namespace platform::sim {
 
 struct ProfileRange {
@@ -20,13 +18,13 @@ struct ProfileRange {
 
 // The range of `name` ("thermal_zone[2].passive_c" or "fan.levels_c_per_w[0]" as well);
 // nullptr when the table has none.
-PLATFORM_API const ProfileRange* find_profile_range(std::string_view name);
-PLATFORM_API std::span<const ProfileRange> profile_ranges();
+const ProfileRange* find_profile_range(std::string_view name);
+std::span<const ProfileRange> profile_ranges();
 
-PLATFORM_API bool in_range(const ProfileRange& range, double value);
+bool in_range(const ProfileRange& range, double value);
 // "0.001 to 1000 model seconds per second", "above 0, to 1000000 joules per degree", "2 or 3".
-PLATFORM_API std::string range_words(const ProfileRange& range);
+std::string range_words(const ProfileRange& range);
 // A value as the range's words write it: "inf", "2.5", "0x10000".
-PLATFORM_API std::string value_words(const ProfileRange& range, double value);
+std::string value_words(const ProfileRange& range, double value);
 
 }  // namespace platform::sim

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
-
 namespace platform::sim {
 
 // Deeper than this no profile or event file has a reason to go: the shipped ones nest 3 deep.
@@ -20,9 +18,9 @@ struct TomlNesting {
 };
 
 // Strings and comments are skipped; the text need not be valid TOML.
-PLATFORM_API TomlNesting toml_nesting(std::string_view text);
+TomlNesting toml_nesting(std::string_view text);
 
 // "name:line: keys and tables nest deeper than 64 levels"; empty when they do not.
-PLATFORM_API std::string toml_nesting_refusal(std::string_view text, const std::string& name);
+std::string toml_nesting_refusal(std::string_view text, const std::string& name);
 
 }  // namespace platform::sim

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/export.h"
 #include "platform/registry.h"
 
 namespace platform::sim {
@@ -19,8 +18,7 @@ namespace platform::sim {
 // machine's keys.
 inline constexpr std::uintmax_t kMostHiveBytes = 64u << 20;
 
-// Exported with the text form for the tests of the hives and for kelvo-sim's reg verb.
-class PLATFORM_API HiveKey {
+class HiveKey {
 public:
     HiveKey() = default;
     HiveKey(HiveKey&&) noexcept = default;
@@ -60,11 +58,11 @@ struct ParsedHive {
 // Why the OS's registry could not hold a key at `path` (from a hive's root) or a value of that
 // name, in a few words; null when it could. The registry calls refuse such names and the
 // reader skips them.
-PLATFORM_API const char* key_path_fault(std::string_view path);
-PLATFORM_API const char* value_name_fault(std::string_view name);
+const char* key_path_fault(std::string_view path);
+const char* value_name_fault(std::string_view name);
 
 // Keys the OS could not hold are left out of the text, with what lies below them.
-PLATFORM_API std::string serialize_hive(const Hive& hive);
-PLATFORM_API ParsedHive parse_hive(std::string_view text, std::string root_name);
+std::string serialize_hive(const Hive& hive);
+ParsedHive parse_hive(std::string_view text, std::string root_name);
 
 }  // namespace platform::sim

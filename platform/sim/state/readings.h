@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
 #include "sim/state/hardware_state.h"
 
 namespace platform::sim {
@@ -43,7 +42,7 @@ const ReadingSource& machine_reading_source(const HardwareState& hw);
 
 // Puts `source` in the place of every machine's own (null: each machine's own again). For the
 // tests that watch what the readers ask.
-PLATFORM_API void set_reading_source(const ReadingSource* source);
+void set_reading_source(const ReadingSource* source);
 
 void refresh_readings(HardwareState& hw, unsigned what);
 std::uint32_t reading_mhz(const HardwareState& hw, const ProcessorState& p);

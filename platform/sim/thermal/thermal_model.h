@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
 #include "sim/state/hardware_state.h"
 
 namespace platform::sim {
@@ -19,7 +18,7 @@ void note_workload_change(HardwareState& hw);
 
 // What a processor runs at now: its operating point, lowered by the Thermal Monitor, the
 // policies, the OS's cooling and clock modulation; a pinned reading wins.
-PLATFORM_API std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
+std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p);
 
 // The share of time clock modulation lets the processor's clock run (1 when off).
 double running_share(const HardwareState& hw, const ProcessorState& p);

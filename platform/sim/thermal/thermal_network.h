@@ -2,7 +2,6 @@
 // model time that passes.
 #pragma once
 
-#include "platform/export.h"
 #include "sim/state/hardware_state.h"
 
 namespace platform::sim {
@@ -13,11 +12,11 @@ inline constexpr int kMostStepsPerRun = 2000 + 2 * static_cast<int>(kMaxEvents);
 // Moves the machine `seconds` of model time on: dies, heat sinks, fan, OS cooling, zones and
 // the Thermal Monitor, applying the scripted events at their times. Its work is bounded
 // whatever `seconds` is; returns the steps it took.
-PLATFORM_API int run_model(HardwareState& hw, double seconds);
+int run_model(HardwareState& hw, double seconds);
 
 // The share of its top operating point the processor's clock may reach: the Thermal Monitor's
 // lower point, the power policies and the OS's cooling.
-PLATFORM_API double frequency_share(const HardwareState& hw, const ProcessorState& p);
+double frequency_share(const HardwareState& hw, const ProcessorState& p);
 
 // The heat sink of a processor's package.
 std::uint32_t package_of(const HardwareState& hw, std::uint32_t processor);
