@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sim/process_table.h"
+#include "sim/state/process_table.h"
 
 namespace platform::sim {
 
