@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/hive.h"
+#include "sim/registry/hive.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "sensing/digital_thermal_sensor.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ double ThreadCpuSeconds() {
 class PolledMachine {
 public:
     PolledMachine(std::uint32_t processors, bool from_environment) {
-        char pattern[] = "/tmp/kelvo-bench-XXXXXX";
-        dir_ = mkdtemp(pattern);
+        dir_ = kelvo_bench::make_temp_dir();
         setenv("KELVO_MACHINE", dir_.c_str(), 1);
         platform::sim::select_machine(from_environment ? std::filesystem::path{} : dir_);
         std::string toml = "[processor]\ncount = " + std::to_string(processors) + "\n";

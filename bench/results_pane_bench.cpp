@@ -14,6 +14,7 @@
 #include "shared/app_state.h"
 #include "shared/results_pane.h"
 #include "shared/settings.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ const char* kLine = "12:34:56: Processor 0 : DIGITAL TMP[ 57°C ] FREQ[ 1995 Mhz
 
 struct Bench {
     Bench() {
-        char pattern[] = "/tmp/kelvo-bench-XXXXXX";
-        dir = mkdtemp(pattern);
+        dir = kelvo_bench::make_temp_dir();
         platform::sim::select_machine(dir);
         ResetSharedState();
         SetDefaultSettings(&g_Settings);

@@ -18,3 +18,20 @@ function(kelvo_header_prefix target scope prefix dir)
   file(CREATE_LINK ${dir} ${view}/${prefix} SYMBOLIC)
   target_include_directories(${target} ${scope} ${view})
 endfunction()
+
+# Lets `target` include "<prefix>/<room>/header.h" for its own room of `root` and the rooms it
+# names, and no other folder of `root`: the include directory is a folder of the build tree
+# holding one link per room seen.
+function(kelvo_room_view target prefix root room)
+  set(view ${CMAKE_BINARY_DIR}/header-prefixes/${prefix}-${room})
+  file(MAKE_DIRECTORY ${view}/${prefix})
+  # The links a configure with other rooms made go first (unlinked, never followed).
+  file(GLOB stale LIST_DIRECTORIES true ${view}/${prefix}/*)
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
+  foreach(seen IN ITEMS ${room} ${ARGN})
+    file(CREATE_LINK ${root}/${seen} ${view}/${prefix}/${seen} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PRIVATE ${view})
+endfunction()

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "host/host_files.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -17,6 +16,6 @@ struct HostTable {
 };
 
 // A table by its signature ("FACP", "DSDT"), at most 1 MiB, read once when asked.
-PLATFORM_API HostTable read_acpi_table(const HostFiles& files, std::string_view signature);
+HostTable read_acpi_table(const HostFiles& files, std::string_view signature);
 
 }  // namespace platform::host

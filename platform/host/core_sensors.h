@@ -12,7 +12,6 @@
 #include "host/hwmon.h"
 #include "host/processors.h"
 #include "host/thermal_zones.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -28,18 +27,17 @@ struct CoreSensor {
 // The package a chip serves: its "Package id P" label, else, for a chip of the processor
 // (per-core labels or a processor chip's name), the next package no labelled chip claims, in
 // the order of the chips' numbers; nullopt for a chip of something else.
-PLATFORM_API std::vector<std::optional<std::uint32_t>> chip_packages(
-    const std::vector<HwmonChip>& chips, const std::vector<std::uint32_t>& packages);
-PLATFORM_API std::optional<double> tjmax_of(const HwmonTemp& temp);
-PLATFORM_API CoreSensor sensor_for(const HostCpu& cpu, const std::vector<HostCpu>& cpus,
-                                   const std::vector<HwmonChip>& chips,
-                                   const std::vector<HostZone>& zones);
+std::vector<std::optional<std::uint32_t>> chip_packages(const std::vector<HwmonChip>& chips,
+                                                        const std::vector<std::uint32_t>& packages);
+std::optional<double> tjmax_of(const HwmonTemp& temp);
+CoreSensor sensor_for(const HostCpu& cpu, const std::vector<HostCpu>& cpus,
+                      const std::vector<HwmonChip>& chips, const std::vector<HostZone>& zones);
 
 // The TjMax the tool derives from the register it reads: 85 where the host's is 85 or less,
 // else 100 (also where the host shows none).
-PLATFORM_API std::uint32_t tool_tjmax_c(std::optional<double> host_tjmax_c);
+std::uint32_t tool_tjmax_c(std::optional<double> host_tjmax_c);
 // The thermal status readout (degrees below the tool's TjMax) that makes the tool show the
 // host's temperature, clamped to the register's 7-bit field.
-PLATFORM_API std::uint32_t dts_readout(std::uint32_t tool_tjmax_c, double temp_c);
+std::uint32_t dts_readout(std::uint32_t tool_tjmax_c, double temp_c);
 
 }  // namespace platform::host

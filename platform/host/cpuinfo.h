@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
-
 namespace platform::host {
 
 inline constexpr const char* kCpuinfo = "proc/cpuinfo";
@@ -20,9 +18,8 @@ struct CpuinfoEntry {
     std::optional<double> mhz;
 };
 
-PLATFORM_API std::vector<CpuinfoEntry> parse_cpuinfo(std::string_view text);
+std::vector<CpuinfoEntry> parse_cpuinfo(std::string_view text);
 // The entry of a processor; nullptr when it has none.
-PLATFORM_API const CpuinfoEntry* cpuinfo_of(const std::vector<CpuinfoEntry>& entries,
-                                            std::uint32_t cpu);
+const CpuinfoEntry* cpuinfo_of(const std::vector<CpuinfoEntry>& entries, std::uint32_t cpu);
 
 }  // namespace platform::host

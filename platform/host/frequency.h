@@ -6,16 +6,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/export.h"
-
 namespace platform::host {
 
 enum class FrequencySource { ScalingCurFreq, PerformanceCounters, CpuinfoMhz, None };
 
 // What status says of the source ("cpufreq scaling_cur_freq", ...).
-PLATFORM_API const char* frequency_source_name(FrequencySource source);
-PLATFORM_API FrequencySource frequency_source(bool has_scaling_cur_freq, bool msrs_readable,
-                                              bool has_cpuinfo_mhz);
+const char* frequency_source_name(FrequencySource source);
+FrequencySource frequency_source(bool has_scaling_cur_freq, bool msrs_readable,
+                                 bool has_cpuinfo_mhz);
 
 struct CounterSample {
     std::uint64_t aperf = 0, mperf = 0;
@@ -23,9 +21,8 @@ struct CounterSample {
 
 // The frequency over the counters' last interval (since they started, when there is no earlier
 // sample); nullopt when the maximum counter did not move.
-PLATFORM_API std::optional<std::uint32_t> counters_mhz(std::optional<CounterSample> before,
-                                                       CounterSample now,
-                                                       std::uint32_t nominal_mhz);
-PLATFORM_API std::uint32_t mhz_of_khz(std::int64_t khz);
+std::optional<std::uint32_t> counters_mhz(std::optional<CounterSample> before, CounterSample now,
+                                          std::uint32_t nominal_mhz);
+std::uint32_t mhz_of_khz(std::int64_t khz);
 
 }  // namespace platform::host

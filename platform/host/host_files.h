@@ -15,11 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/export.h"
-
 namespace platform::host {
 
-class PLATFORM_API HostFiles {
+class HostFiles {
 public:
     explicit HostFiles(std::filesystem::path root);
     HostFiles(const HostFiles&) = delete;

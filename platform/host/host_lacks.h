@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "host/host_survey.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
 // "cpu 2", "cpus 0-3,6".
-PLATFORM_API std::string cpus_text(const std::vector<std::uint32_t>& cpus);
-PLATFORM_API std::vector<std::string> host_lacks(const HostSurvey& survey);
+std::string cpus_text(const std::vector<std::uint32_t>& cpus);
+std::vector<std::string> host_lacks(const HostSurvey& survey);
 
 }  // namespace platform::host

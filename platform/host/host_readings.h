@@ -14,7 +14,6 @@
 #include "host/idle_states.h"
 #include "host/power_supply.h"
 #include "host/throttle_counts.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -53,9 +52,9 @@ struct HostReadings {
     PowerSource power;
 };
 
-PLATFORM_API CpuReading read_cpu(HostFiles& files, MsrDevice& msrs, const CpuPlan& plan,
-                                 std::size_t slot, HostWatches& watches, std::int64_t now_ms);
-PLATFORM_API HostReadings read_host(HostFiles& files, MsrDevice& msrs, const HostSurvey& survey,
-                                    HostWatches& watches, std::int64_t now_ms);
+CpuReading read_cpu(HostFiles& files, MsrDevice& msrs, const CpuPlan& plan, std::size_t slot,
+                    HostWatches& watches, std::int64_t now_ms);
+HostReadings read_host(HostFiles& files, MsrDevice& msrs, const HostSurvey& survey,
+                       HostWatches& watches, std::int64_t now_ms);
 
 }  // namespace platform::host

@@ -19,7 +19,6 @@
 #include "host/processors.h"
 #include "host/thermal_zones.h"
 #include "host/throttle_counts.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -48,6 +47,6 @@ struct HostSurvey {
     HostTable facp, dsdt;
 };
 
-PLATFORM_API HostSurvey survey_host(HostFiles& files, MsrDevice& msrs);
+HostSurvey survey_host(HostFiles& files, MsrDevice& msrs);
 
 }  // namespace platform::host

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/host_files.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -33,6 +32,6 @@ struct HwmonChip {
 };
 
 // Every chip, by number.
-PLATFORM_API std::vector<HwmonChip> read_hwmon_chips(HostFiles& files);
+std::vector<HwmonChip> read_hwmon_chips(HostFiles& files);
 
 }  // namespace platform::host

@@ -12,7 +12,6 @@
 
 #include "host/host_files.h"
 #include "host/recent_change.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -27,14 +26,13 @@ struct IdleWatch {
     CountWatch states[kMostIdleStates];
 };
 
-PLATFORM_API std::vector<IdleState> read_idle_states(HostFiles& files, std::uint32_t cpu);
+std::vector<IdleState> read_idle_states(HostFiles& files, std::uint32_t cpu);
 // The tool's idle state of each of the kernel's states, by their names in the kernel's order.
-PLATFORM_API std::vector<std::uint32_t> idle_levels(const std::vector<std::string>& names);
+std::vector<std::uint32_t> idle_levels(const std::vector<std::string>& names);
 // The tool's idle state from the usage counts read at now_ms (nullopt where one could not be
 // read); 0 while no state was entered within the last second.
-PLATFORM_API std::uint32_t idle_state_now(IdleWatch& watch,
-                                          const std::vector<std::uint32_t>& levels,
-                                          const std::vector<std::optional<std::uint64_t>>& usage,
-                                          std::int64_t now_ms);
+std::uint32_t idle_state_now(IdleWatch& watch, const std::vector<std::uint32_t>& levels,
+                             const std::vector<std::optional<std::uint64_t>>& usage,
+                             std::int64_t now_ms);
 
 }  // namespace platform::host

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "host/host_files.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -23,13 +22,13 @@ inline constexpr std::uint32_t kMsrPlatformInfo = 0xCE;  // bits 15:8: the nomin
 inline constexpr std::uint32_t kMsrClockModulation = 0x19A;
 inline constexpr std::uint32_t kMsrThermalStatus = 0x19C;  // bit 0: the sensor is at its trip now
 
-PLATFORM_API std::string msr_path(std::uint32_t cpu);  // "dev/cpu/3/msr"
+std::string msr_path(std::uint32_t cpu);  // "dev/cpu/3/msr"
 // Where a register lies in a regular file standing in for the device.
 inline constexpr std::uint64_t stand_in_offset(std::uint32_t reg) {
     return std::uint64_t{reg} * 8;
 }
 
-class PLATFORM_API MsrDevice {
+class MsrDevice {
 public:
     explicit MsrDevice(HostFiles& files) : files_(files) {}
     MsrDevice(const MsrDevice&) = delete;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/host_files.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -25,7 +24,7 @@ struct PowerSource {
     std::string battery_status;                    // "Charging", "Discharging", "Full", ...
 };
 
-PLATFORM_API PowerSupplies find_power_supplies(HostFiles& files);
-PLATFORM_API PowerSource read_power_source(HostFiles& files, const PowerSupplies& supplies);
+PowerSupplies find_power_supplies(HostFiles& files);
+PowerSource read_power_source(HostFiles& files, const PowerSupplies& supplies);
 
 }  // namespace platform::host

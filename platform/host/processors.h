@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/host_files.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -27,11 +26,11 @@ struct HostProcessors {
 };
 
 // The kernel path of a processor's folder: "sys/devices/system/cpu/cpu3".
-PLATFORM_API std::string cpu_folder(std::uint32_t cpu);
+std::string cpu_folder(std::uint32_t cpu);
 // The first kMostProcessors of the online processors, ascending.
-PLATFORM_API std::vector<std::uint32_t> first_processors(std::vector<std::uint32_t> online);
-PLATFORM_API HostProcessors read_processors(HostFiles& files);
+std::vector<std::uint32_t> first_processors(std::vector<std::uint32_t> online);
+HostProcessors read_processors(HostFiles& files);
 // The package ids the processors lie in, ascending.
-PLATFORM_API std::vector<std::uint32_t> package_ids(const std::vector<HostCpu>& cpus);
+std::vector<std::uint32_t> package_ids(const std::vector<HostCpu>& cpus);
 
 }  // namespace platform::host

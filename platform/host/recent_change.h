@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
-
 namespace platform::host {
 
 inline constexpr std::int64_t kRecentMs = 1000;
@@ -19,6 +17,6 @@ struct CountWatch {
 
 // Takes the count read at now_ms; true while it moved less than kRecentMs ago. The first count
 // seen has not moved.
-PLATFORM_API bool moved_recently(CountWatch& watch, std::uint64_t count, std::int64_t now_ms);
+bool moved_recently(CountWatch& watch, std::uint64_t count, std::int64_t now_ms);
 
 }  // namespace platform::host

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/host_files.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -30,15 +29,15 @@ struct TripPoint {
     double temp_c = 0;
 };
 
-PLATFORM_API bool is_acpi_zone(const HostZone& zone);
+bool is_acpi_zone(const HostZone& zone);
 // A zone that the kernel keeps for a processor package rather than the platform.
-PLATFORM_API bool is_package_zone(const HostZone& zone);
+bool is_package_zone(const HostZone& zone);
 // A zone's passive, active and critical trips from its trip points (the first passive and
 // critical count; "hot" and unknown types are not shown).
-PLATFORM_API void take_trips(HostZone& zone, const std::vector<TripPoint>& trips);
+void take_trips(HostZone& zone, const std::vector<TripPoint>& trips);
 // The zones the machine shows: ACPI first, then the others, each by number, at most kMostZones.
-PLATFORM_API std::vector<HostZone> zones_shown(std::vector<HostZone> zones);
+std::vector<HostZone> zones_shown(std::vector<HostZone> zones);
 // Every zone, by number.
-PLATFORM_API std::vector<HostZone> read_thermal_zones(HostFiles& files);
+std::vector<HostZone> read_thermal_zones(HostFiles& files);
 
 }  // namespace platform::host

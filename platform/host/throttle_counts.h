@@ -9,7 +9,6 @@
 
 #include "host/host_files.h"
 #include "host/recent_change.h"
-#include "platform/export.h"
 
 namespace platform::host {
 
@@ -22,9 +21,9 @@ struct ThrottleWatch {
     CountWatch core, package;
 };
 
-PLATFORM_API ThrottleFiles find_throttle_counts(HostFiles& files, std::uint32_t cpu);
+ThrottleFiles find_throttle_counts(HostFiles& files, std::uint32_t cpu);
 // Takes the counts read at now_ms (nullopt where one was not read).
-PLATFORM_API bool throttle_moved(ThrottleWatch& watch, std::optional<std::uint64_t> core,
-                                 std::optional<std::uint64_t> package, std::int64_t now_ms);
+bool throttle_moved(ThrottleWatch& watch, std::optional<std::uint64_t> core,
+                    std::optional<std::uint64_t> package, std::int64_t now_ms);
 
 }  // namespace platform::host

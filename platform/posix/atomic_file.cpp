@@ -16,8 +16,6 @@
 
 namespace platform::posix {
 
-namespace {
-
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -27,6 +25,8 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+namespace {
 
 constexpr std::size_t kTemporaryLetters = 6;  // after ".NAME.", as mkstemp makes them
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/export.h"
-
 namespace platform::posix {
 
 // What a write does with a link found at the path it writes.
@@ -16,28 +14,25 @@ enum class AtLink {
     follow,   // a file the user named: written where the link leads, as any program would
 };
 
-// Exported, as the tests write and read a machine's files with them. A new file is 0666 less the
-// umask; one written anew keeps its mode. On failure errno says why.
-PLATFORM_API bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
-                                        AtLink at_link = AtLink::replace);
+// A new file is 0666 less the umask; one written anew keeps its mode. On failure errno says why.
+bool write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
+                           AtLink at_link = AtLink::replace);
 
 // Where a write of `file` lands. Followed, a link to a regular file leads to that file, so that
 // it stays where the link points; a link to anything else (a device, a pipe, nothing) is
 // replaced itself, never what it points to.
-PLATFORM_API std::filesystem::path atomic_write_target(const std::filesystem::path& file,
-                                                       AtLink at_link);
+std::filesystem::path atomic_write_target(const std::filesystem::path& file, AtLink at_link);
 
 // Removes the temporaries that writes of `file` killed midway left beside it. The caller knows
 // that no write of `file` is under way (it holds the lock every such write is made under).
-PLATFORM_API void remove_abandoned_temporaries(const std::filesystem::path& file);
+void remove_abandoned_temporaries(const std::filesystem::path& file);
 // The same for temporaries named as mkstemp names them: `prefix` and six letters or digits.
-PLATFORM_API void remove_abandoned_temporaries(const std::filesystem::path& dir,
-                                               const std::string& prefix);
+void remove_abandoned_temporaries(const std::filesystem::path& dir, const std::string& prefix);
 
 // A new content for `file` written in pieces beside it and put in its place whole by commit():
 // until then readers see the old file, and one never committed leaves nothing behind. The
 // pieces go on their way to the disk as they come, so that commit() has little left to wait for.
-class PLATFORM_API AtomicFileWriter {
+class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::filesystem::path& file, AtLink at_link = AtLink::replace);
     ~AtomicFileWriter();
@@ -57,8 +52,12 @@ private:
     std::uint64_t written_ = 0, flushed_ = 0;
 };
 
+// Writes every byte of `bytes` to `fd`, going on after an interrupted write; false when a write
+// fails (errno says why) or writes nothing.
+bool write_all(int fd, std::string_view bytes);
+
 // Reads a whole file; false when it cannot be read.
-PLATFORM_API bool read_file(const std::filesystem::path& file, std::string& bytes);
+bool read_file(const std::filesystem::path& file, std::string& bytes);
 
 // Holds an exclusive advisory lock on a lock file for its lifetime (machine-wide critical
 // sections between processes). Without `wait` the lock is taken only when it is free at once.

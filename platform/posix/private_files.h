@@ -6,20 +6,18 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/export.h"
-
 namespace platform::posix {
 
 // Creates `dir` and the folders missing above it, each 0700 whatever the umask. Folders already
 // there are left as they are.
-PLATFORM_API bool create_private_dirs(const std::filesystem::path& dir, std::error_code& ec);
+bool create_private_dirs(const std::filesystem::path& dir, std::error_code& ec);
 
 // Makes `dir` and every folder below it 0700; a link found there is not followed.
-PLATFORM_API void tighten_private_dirs(const std::filesystem::path& dir);
+void tighten_private_dirs(const std::filesystem::path& dir);
 
 // open(2) of a file of the machine: a link at `file` is never followed. With O_CREAT, a link
 // found there is removed and the file created in its place; without, the open fails (ELOOP).
 // Files are created 0666 less the umask.
-PLATFORM_API int open_private_file(const std::filesystem::path& file, int flags);
+int open_private_file(const std::filesystem::path& file, int flags);
 
 }  // namespace platform::posix

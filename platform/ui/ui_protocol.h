@@ -1,5 +1,6 @@
 // How the processes of a machine reach each other's windows: the window records kept in the
-// machine's windows folder, and the line protocol spoken with a process's ui server.
+// machine's windows folder, and the line protocol spoken with a process's ui server (its
+// requests from outside are platform/ui/remote.h).
 //
 // A line is fields separated by tabs and ended by a newline. Inside a field every byte below
 // 0x20, 0x7F and '%' travel as %XX (two upper-case hex digits), so any Windows-1252 text,
@@ -17,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/ui/remote.h"
 #include "platform/ui/window_registry.h"
 
 namespace platform::ui {
@@ -105,12 +106,6 @@ inline std::optional<std::vector<std::string>> split_line(std::string_view line)
     }
 }
 
-struct Reply {
-    bool ok = false;
-    std::vector<std::string> fields;             // for an error: the reason
-    std::vector<std::vector<std::string>> rows;  // list items, open boxes
-};
-
 inline Reply ok_reply(std::vector<std::string> fields = {}) {
     return {true, std::move(fields), {}};
 }
@@ -134,10 +129,9 @@ struct WindowRecord {
     std::uint64_t sequence = 0;    // when the window was first shown: the machine-wide order
 };
 
-// Exported, with the requests below, for kelvo-sim's ui verb and the tests of the protocol.
-PLATFORM_API std::filesystem::path windows_dir(const std::filesystem::path& machine);
-PLATFORM_API std::string encode_window_record(const WindowRecord& record);
-PLATFORM_API std::optional<WindowRecord> decode_window_record(std::string_view bytes);
+std::filesystem::path windows_dir(const std::filesystem::path& machine);
+std::string encode_window_record(const WindowRecord& record);
+std::optional<WindowRecord> decode_window_record(std::string_view bytes);
 
 // Field 22 of /proc/<pid>/stat for a running process; nullopt for one that has ended (or is a
 // zombie); `unknown` set when it cannot be told.
@@ -152,14 +146,6 @@ bool with_local_dialog(std::uint64_t serial, const std::function<void(Dialog&)>&
 // The abstract socket name of a process's ui server on `machine`; empty when the machine's
 // directory cannot be found.
 std::string server_name(const std::filesystem::path& machine, std::uint32_t pid);
-
-// Sends one request to the ui server of `pid` on this process's machine; nullopt when it does
-// not answer in time.
-PLATFORM_API std::optional<Reply> call(std::uint32_t pid, const std::vector<std::string>& request,
-                                       int timeout_ms = 5000);
-
-// The processes of this process's machine whose ui server is listening.
-PLATFORM_API std::vector<std::uint32_t> serving_processes();
 
 // Runs `act` on the GUI thread on the dialog `serial` of this process, if it is still shown
 // then; false when there is no front-end to post to.

@@ -31,7 +31,7 @@ endforeach()
 
 # The private headers of the simulator, the host services and the dialog framework, as the
 # project root, the platform's folder and the layers' own folders would spell them.
-foreach(header platform/sim/hardware_state.h sim/hardware_state.h hardware_state.h
+foreach(header platform/sim/state/hardware_state.h sim/state/hardware_state.h hardware_state.h
                platform/posix/atomic_file.h posix/atomic_file.h
                platform/ui/ui_protocol.h ui/ui_protocol.h)
   compile(${header} result out)

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "posix/atomic_file.h"
 #include "shared/settings.h"
 #include "support/component_fixture.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -33,12 +33,11 @@ protected:
 
     std::string FileText() {
         std::string text;
-        platform::posix::read_file(platform::files::host_path(ResultsPath), text);
+        kelvo_test::ReadHostFile(platform::files::host_path(ResultsPath), text);
         return text;
     }
     void WriteFile(const std::string& text) {
-        ASSERT_TRUE(
-            platform::posix::write_file_atomically(platform::files::host_path(ResultsPath), text));
+        ASSERT_TRUE(kelvo_test::WriteHostFile(platform::files::host_path(ResultsPath), text));
     }
 };
 
@@ -151,7 +150,7 @@ TEST_F(Results, LinesLongerThanTheOldLineBufferAreWrittenWhole) {
     std::strcpy(g_Settings.OutputFile, long_path.c_str());
     OutputResults(&g_Settings);
     std::string text;
-    platform::posix::read_file(platform::files::host_path(long_path), text);
+    kelvo_test::ReadHostFile(platform::files::host_path(long_path), text);
     EXPECT_EQ(text, long_line + "\r\nWriting to " + long_path + "\r\n");
 }
 

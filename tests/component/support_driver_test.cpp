@@ -9,7 +9,7 @@
 #include "platform/os.h"
 #include "platform/services.h"
 #include "platform/sim/faults.h"
-#include "posix/atomic_file.h"
+#include "support/host_files.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -24,8 +24,8 @@ constexpr const char* SystemImage = "C:\\WINDOWS\\System32\\DRIVERS\\kelvo.sys";
 class SupportDriver : public kelvo_test::ShellTest {
 protected:
     void PlaceSystemImage() {
-        ASSERT_TRUE(platform::posix::write_file_atomically(platform::files::host_path(SystemImage),
-                                                           "KELVO-SIM-DRIVER kelvo\n"));
+        ASSERT_TRUE(kelvo_test::WriteHostFile(platform::files::host_path(SystemImage),
+                                              "KELVO-SIM-DRIVER kelvo\n"));
     }
     void RegisterStale(const std::string& image) {
         ASSERT_EQ(svc::create_service({"kelvo", "kelvo", 1, 3, 1, image, "Extended Base"}), 0u);
@@ -95,7 +95,7 @@ TEST_F(SupportDriver, NoImageAnywhereFailsTheSetUpAndLeavesNoService) {
 
 TEST_F(SupportDriver, ADriverWithoutItsDeviceFailsWithoutATrace) {
     auto broken = platform::files::host_path("C:\\broken.sys");
-    ASSERT_TRUE(platform::posix::write_file_atomically(broken, "KELVO-SIM-DRIVER none\n"));
+    ASSERT_TRUE(kelvo_test::WriteHostFile(broken, "KELVO-SIM-DRIVER none\n"));
     RegisterStale("C:\\broken.sys");
     EXPECT_EQ(SetupSupportDriver(), 0);
     EXPECT_THAT(Lines(), IsEmpty());

@@ -10,8 +10,8 @@
 #include "e2e_fixture.h"
 #include "platform/debug_output.h"
 #include "platform/sim/lpt_capture.h"
+#include "platform/ui/remote.h"
 #include "support/fifo_reader.h"
-#include "ui/ui_protocol.h"
 
 namespace {
 

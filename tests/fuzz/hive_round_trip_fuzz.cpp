@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/hive.h"
+#include "sim/registry/hive.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/sim/profile.h"
-#include "sim/profile_ranges.h"
-#include "sim/profile_reader.h"
+#include "sim/profile/profile_ranges.h"
+#include "sim/profile/profile_reader.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/wmi.h"
-#include "sim/le_words.h"
-#include "sim/wmi_nodes.h"
+#include "sim/acpi/wmi_nodes.h"
+#include "sim/state/le_words.h"
 
 namespace {
 

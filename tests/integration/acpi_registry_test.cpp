@@ -9,8 +9,8 @@
 #include "platform/registry.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/status.h"
-#include "sim/acpi_tables.h"
-#include "sim/le_words.h"
+#include "sim/acpi/acpi_tables.h"
+#include "sim/state/le_words.h"
 #include "support/temp_machine.h"
 
 namespace {

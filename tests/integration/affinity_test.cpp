@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
-#include "sim/process_table.h"
+#include "sim/state/process_table.h"
 #include "support/temp_machine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/power_records.h"
 #include "platform/sim/controls.h"
 #include "platform/time.h"
-#include "sim/le_words.h"
+#include "sim/state/le_words.h"
 #include "support/program.h"
 #include "support/temp_machine.h"
 #include "support/until.h"

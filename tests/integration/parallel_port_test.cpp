@@ -8,7 +8,7 @@
 #include "platform/sim/lpt_capture.h"
 #include "platform/sim/machine.h"
 #include "posix/atomic_file.h"
-#include "sim/le_words.h"
+#include "sim/state/le_words.h"
 #include "support/kelvo_device.h"
 #include "support/temp_machine.h"
 

@@ -10,7 +10,7 @@
 #include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/machine.h"
-#include "sim/le_words.h"
+#include "sim/state/le_words.h"
 #include "support/temp_machine.h"
 
 namespace {

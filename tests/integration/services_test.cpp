@@ -15,7 +15,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/request_log.h"
 #include "posix/atomic_file.h"
-#include "sim/request_ring.h"
+#include "sim/state/request_ring.h"
 #include "support/temp_machine.h"
 
 namespace {

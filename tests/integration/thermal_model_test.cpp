@@ -10,7 +10,7 @@
 
 #include "platform/sim/controls.h"
 #include "platform/time.h"
-#include "sim/le_words.h"
+#include "sim/state/le_words.h"
 #include "support/kelvo_device.h"
 #include "support/program.h"
 #include "support/temp_machine.h"

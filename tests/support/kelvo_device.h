@@ -9,14 +9,14 @@
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/services.h"
-#include "posix/atomic_file.h"
+#include "support/host_files.h"
 
 namespace kelvo_test {
 
 inline std::unique_ptr<platform::devices::Device> start_kelvo_device() {
     namespace svc = platform::services;
     auto image = platform::files::host_path("C:\\WINDOWS\\System32\\DRIVERS\\kelvo.sys");
-    EXPECT_TRUE(platform::posix::write_file_atomically(image, "KELVO-SIM-DRIVER kelvo\n"));
+    EXPECT_TRUE(kelvo_test::WriteHostFile(image, "KELVO-SIM-DRIVER kelvo\n"));
     EXPECT_EQ(
         svc::create_service({"kelvo", "kelvo", svc::kKernelDriver, svc::kDemandStart,
                              svc::kErrorNormal, "System32\\DRIVERS\\kelvo.sys", "Extended Base"}),

@@ -19,9 +19,9 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/open_boxes.h"
+#include "platform/ui/remote.h"
 #include "platform/ui/window_registry.h"
 #include "support/open_box_handler.h"
-#include "ui/ui_protocol.h"
 
 namespace kelvo_test {
 

@@ -1,6 +1,6 @@
 // The firmware's tables built from a profile: headers, the FADT's layouts and the DSDT's
 // processor objects, read back byte by byte.
-#include "sim/acpi_tables.h"
+#include "sim/acpi/acpi_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <numeric>
 #include <string_view>
 
-#include "sim/acpi_hive.h"
-#include "sim/le_words.h"
+#include "sim/acpi/acpi_hive.h"
+#include "sim/state/le_words.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/hive.h"
+#include "sim/registry/hive.h"
 
 #include <gtest/gtest.h>
 

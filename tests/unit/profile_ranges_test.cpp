@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/sim/profile.h"
-#include "sim/profile_ranges.h"
+#include "sim/profile/profile_ranges.h"
 
 namespace {
 

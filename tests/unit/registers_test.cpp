@@ -1,4 +1,4 @@
-#include "sim/registers.h"
+#include "sim/state/registers.h"
 
 #include <gtest/gtest.h>
 

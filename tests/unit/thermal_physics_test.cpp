@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/sim/profile.h"
-#include "sim/hardware_state.h"
-#include "sim/os_cooling.h"
-#include "sim/profile_ranges.h"
-#include "sim/thermal_model.h"
-#include "sim/thermal_network.h"
+#include "sim/machine/power_on.h"
+#include "sim/profile/profile_ranges.h"
+#include "sim/state/hardware_state.h"
+#include "sim/thermal/os_cooling.h"
+#include "sim/thermal/thermal_model.h"
+#include "sim/thermal/thermal_network.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/sim/profile.h"
-#include "sim/toml_nesting.h"
+#include "sim/profile/toml_nesting.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/services.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/request_log.h"
-#include "posix/atomic_file.h"
+#include "support/host_files.h"
 #include "support/program.h"
 #include "support/run_program.h"
 #include "support/temp_machine.h"
@@ -442,7 +442,7 @@ TEST_F(Zelka, AFrequencyQueryGivesUpWhileAnotherProgramHoldsTheMutex) {
     kelvo_test::Program holder(ZELKA_CLIENT_PATH, {}, {"hold-mutex", "3000"}, out.string());
     std::string text;
     kelvo_test::Until([&] {
-        return platform::posix::read_file(out, text) && text.find("holding") != std::string::npos;
+        return kelvo_test::ReadHostFile(out, text) && text.find("holding") != std::string::npos;
     });
     ASSERT_THAT(text, HasSubstr("holding"));
     EXPECT_EQ(Frequency(0), std::make_pair(ZELKA_ERROR_GENERAL, 0u));

@@ -15,8 +15,8 @@
 #include "platform/codepage.h"
 #include "platform/sim/machine.h"
 #include "platform/ui/open_boxes.h"
+#include "platform/ui/remote.h"
 #include "platform/ui/window_registry.h"
-#include "ui/ui_protocol.h"
 #include "verbs.h"
 
 namespace kelvo_sim {

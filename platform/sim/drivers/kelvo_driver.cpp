@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "platform/sim/lpt_capture.h"
-#include "sim/chipset.h"
+#include "sim/acpi/chipset.h"
 #include "sim/drivers/control_codes.h"
 #include "sim/drivers/stand_in.h"
-#include "sim/le_words.h"
-#include "sim/port_hardware.h"
-#include "sim/registers.h"
-#include "sim/thermal_model.h"
+#include "sim/ports/port_hardware.h"
+#include "sim/state/le_words.h"
+#include "sim/state/readings.h"
+#include "sim/state/registers.h"
 
 namespace platform::sim {
 namespace {
@@ -216,7 +216,7 @@ bool handle_kelvo(HardwareState& hw, std::uint32_t processor, std::uint32_t code
                   std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                   std::uint32_t& returned) {
     returned = 0;
-    advance_model(hw);
+    refresh_readings(hw, kProcessorReadings);
     for (const Handler& h : kHandlers)
         if (h.code == code) return h.handle({hw, processor, code, in, out, returned});
     return false;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/hardware_state.h"
+#include "sim/state/hardware_state.h"
 
 namespace platform::sim {
 

@@ -5,9 +5,9 @@
 
 #include "sim/drivers/control_codes.h"
 #include "sim/drivers/stand_in.h"
-#include "sim/le_words.h"
-#include "sim/registers.h"
-#include "sim/thermal_model.h"
+#include "sim/state/le_words.h"
+#include "sim/state/readings.h"
+#include "sim/state/registers.h"
 
 namespace platform::sim {
 namespace {
@@ -51,7 +51,7 @@ bool release(const Request& r) {
 // The frequency, for a processor set up.
 bool frequency(const Request& r) {
     if (r.out.size() != kWordSize || !r.p.zelka_set_up) return false;
-    return r.answer(effective_mhz(r.hw, r.p));
+    return r.answer(reading_mhz(r.hw, r.p));
 }
 
 bool monitor_enabled(const Request& r) {
@@ -65,7 +65,7 @@ bool monitor_status(const Request& r) {
     std::memset(r.out.data(), 0, kMonitorStatusSize);
     r.out[kStatusEnabled] =
         static_cast<std::uint8_t>(reg::kMiscThermalMonitor.get(r.p.msr_misc_enable));
-    r.out[kStatusActive] = thermal_monitor_active(r.p) ? 1 : 0;
+    r.out[kStatusActive] = reading_thermal_monitor(r.hw, r.p) ? 1 : 0;
     put32(r.out, kStatusWord, static_cast<std::uint32_t>(r.p.msr_thermal_flags));
     r.returned = kMonitorStatusSize;
     return true;
@@ -97,7 +97,7 @@ bool handle_zelka(HardwareState& hw, std::uint32_t, std::uint32_t code,
                   std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                   std::uint32_t& returned) {
     returned = 0;
-    advance_model(hw);
+    refresh_readings(hw, kProcessorReadings);
     if (code == kZelkaPmBase) return pm_base(hw, in, out, returned);
     if (in.size() != kProcessorRecordSize) return false;
     std::uint32_t index = get32(in, kRecordCpuIndex);

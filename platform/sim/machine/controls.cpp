@@ -1,0 +1,192 @@
+#include "platform/sim/controls.h"
+
+#include <algorithm>
+
+#include "sim/power/processor_policy.h"
+#include "sim/power/system_policy.h"
+#include "sim/processes/workload_processes.h"
+#include "sim/state/hardware_state.h"
+#include "sim/state/readings.h"
+#include "sim/thermal/os_cooling.h"
+#include "sim/thermal/scenario.h"
+#include "sim/thermal/thermal_model.h"
+#include "sim/thermal/thermal_network.h"
+
+namespace platform::sim {
+namespace {
+
+std::string percent(double share) {
+    return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%";
+}
+
+// What holds the processor's frequency where it is, the lowest limit first.
+std::string limited_by(const HardwareState& hw, const ProcessorState& p, std::uint32_t index) {
+    std::string why;
+    if (p.forced_mhz >= 0) return "pinned";
+    if (reading_thermal_monitor(hw, p))
+        why = "Thermal Monitor";
+    else if (p.load <= 0.05)
+        why = "idle";
+    else {
+        double dynamic = dynamic_throttle_share(hw), forced = forced_throttle_share(hw);
+        double cooling = os_cooling_share(hw, index);
+        double lowest = std::min({dynamic, forced, cooling});
+        if (lowest >= 1.0)
+            why = "top point";
+        else if (lowest == forced)
+            why = "forced throttle " + percent(forced);
+        else if (lowest == dynamic)
+            why = "dynamic throttle " + percent(dynamic);
+        else
+            why = (cooling == hw.thermal.fan.holding_share ? "fan throttle tolerance "
+                                                           : "passive cooling ") +
+                  percent(cooling);
+    }
+    double running = running_share(hw, p);
+    if (running < 1.0) why += ", clock modulation " + percent(running);
+    return why;
+}
+
+}  // namespace
+
+std::optional<Reading> parse_reading(const std::string& name) {
+    if (name == "dts") return Reading::Dts;
+    if (name == "freq") return Reading::Frequency;
+    if (name == "tm") return Reading::ThermalMonitor;
+    if (name == "duty") return Reading::Duty;
+    return std::nullopt;
+}
+
+bool force_reading(std::uint32_t processor, Reading reading, std::int32_t value) {
+    auto hw = current_hardware();
+    if (!hw) return false;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    if (processor >= s.processor_count || value < 0) return false;
+    ProcessorState& p = s.processors[processor];
+    switch (reading) {
+        case Reading::Dts:
+            p.forced_dts = std::min(value, 127);
+            break;
+        case Reading::Frequency:
+            p.forced_mhz = value;
+            break;
+        case Reading::ThermalMonitor:
+            p.forced_tm = value ? 1 : 0;
+            break;
+        case Reading::Duty:
+            p.forced_duty = value;
+            break;
+    }
+    return true;
+}
+
+void clear_forced_readings() {
+    auto hw = current_hardware();
+    if (!hw) return;
+    HardwareMapping::Lock lock(*hw);
+    for (auto& p : hw->state().processors)
+        p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
+}
+
+bool set_ac_power(AcPower power) {
+    auto hw = current_hardware();
+    if (!hw) return false;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    refresh_readings(s, kAllReadings);  // the old source's policies held until now
+    s.power_status_fails = power == AcPower::Fail;
+    if (power != AcPower::Fail) s.ac_power = power == AcPower::On;
+    return true;
+}
+
+std::vector<ProcessorReadings> processor_readings() {
+    std::vector<ProcessorReadings> out;
+    auto hw = current_hardware();
+    if (!hw) return out;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    auto workloads = workload_processes(s);
+    refresh_readings(s, kProcessorReadings);
+    for (std::uint32_t i = 0; i < s.processor_count; ++i) {
+        const ProcessorState& p = s.processors[i];
+        ProcessorReadings r;
+        r.index = i;
+        r.temperature_c = p.temperature_c;
+        double below = std::clamp(p.tjmax_c - p.temperature_c, 0.0, 127.0);
+        r.readout = p.forced_dts >= 0 ? static_cast<std::uint32_t>(p.forced_dts)
+                                      : static_cast<std::uint32_t>(below);
+        r.tjmax_c = p.tjmax_c;
+        r.mhz = reading_mhz(s, p);
+        r.duty = p.forced_duty >= 0 ? static_cast<std::uint32_t>(p.forced_duty)
+                                    : static_cast<std::uint32_t>(p.msr_clock_modulation);
+        r.thermal_monitor_active = reading_thermal_monitor(s, p);
+        r.idle_state = p.idle_state;
+        r.load = p.load;
+        if (p.forced_dts >= 0) r.forced.push_back("dts");
+        if (p.forced_mhz >= 0) r.forced.push_back("freq");
+        if (p.forced_tm >= 0) r.forced.push_back("tm");
+        if (p.forced_duty >= 0) r.forced.push_back("duty");
+        r.limited_by = limited_by(s, p, i);
+        r.first_busy_s = p.first_busy_s;
+        r.first_throttle_s = p.first_throttle_s;
+        for (const auto& w : workloads)
+            if (w.processor == i)
+                r.workloads.push_back(std::to_string(w.pid) + " (level " + std::to_string(w.level) +
+                                      ")");
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<ZoneReadings> zone_readings() {
+    std::vector<ZoneReadings> out;
+    auto hw = current_hardware();
+    if (!hw) return out;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    refresh_readings(s, kZoneReadings);
+    for (std::uint32_t i = 0; i < s.zone_count && i < kMaxZones; ++i)
+        out.push_back(
+            {i, s.zones[i].name, s.zones[i].temperature_c,
+             s.zones[i].passive ? std::max(s.zones[i].passive_share, min_throttle_share(s)) : 1.0});
+    return out;
+}
+
+std::optional<CoolingReadings> cooling_readings() {
+    auto hw = current_hardware();
+    if (!hw) return std::nullopt;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    refresh_readings(s, kAllReadings);
+    const auto& th = s.thermal;
+    CoolingReadings c{th.model_s,
+                      th.acceleration,
+                      th.ambient_c,
+                      th.fan.level,
+                      th.fan.level_count,
+                      th.fan.failed != 0,
+                      th.fan.zone < s.zone_count && s.zones[th.fan.zone].active_count > 0,
+                      th.fan.vent_factor,
+                      th.sink_c_per_w > 0 ? cooling_resistance(s) : 0.0,
+                      th.fan.holding_share,
+                      {},
+                      0};
+    if (th.sink_c_per_w > 0)
+        for (std::uint32_t i = 0; i < s.processor_count; ++i)
+            if (i == 0 || package_of(s, i) != package_of(s, i - 1))
+                c.sink_c.push_back(th.sink_c[package_of(s, i)]);
+    for (const auto& e : th.events) c.events_waiting += e.kind != EventKind::None;
+    return c;
+}
+
+bool play_events(const std::vector<EventProfile>& events) {
+    auto hw = current_hardware();
+    if (!hw) return false;
+    HardwareMapping::Lock lock(*hw);
+    auto& s = hw->state();
+    refresh_readings(s, kAllReadings);
+    return add_events(s, events, s.thermal.model_s);
+}
+
+}  // namespace platform::sim
