@@ -9,6 +9,7 @@
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
+#include "hw/support_protocol.h"
 #include "ospm/ospm_state.h"
 #include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
@@ -25,6 +26,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "support/component_fixture.h"
+#include "support/driver_requests.h"
 #include "support/thread_names.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
@@ -209,10 +211,13 @@ TEST_F(Monitor, WithCStatePollingDisabledTheCStatesComeFromTheQueryAlone) {
 
 TEST_F(Monitor, APowerStatusFailureEndsTheRunBeforeAnyPoll) {
     ASSERT_TRUE(sim::set_ac_power(sim::AcPower::Fail));
+    sim::clear_request_log("kelvo");  // what the tool's start-up asked
     StartStopMonitor();
     ASSERT_GE(WaitForLine("Error reading AC status - Aborting Test"), 0);
     platform::time::sleep_ms(80);
     EXPECT_EQ(Count("DIGITAL TMP"), 0);
+    EXPECT_EQ(kelvo_test::RequestsOf(IOCTL_TU_READDTS).size(), 2u)
+        << "each processor's first reading, in the set-up; no poll's";
     EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Monitor") << "it looks running until stopped";
     StartStopMonitor();
     EXPECT_THAT(pane().back(), HasSubstr("** Monitor Stopped **"));

@@ -8,6 +8,7 @@
 #include "platform/devices.h"
 #include "platform/sim/faults.h"
 #include "support/component_fixture.h"
+#include "support/driver_requests.h"
 
 namespace {
 
@@ -154,6 +155,10 @@ TEST_F(SupportProtocol, GetThrottleTracesItsProcessor) {
     EXPECT_THAT(traced(), ElementsAre("kelvo.exe: GetThrottle()\r\n",
                                       "kelvo.exe: IOCTL_TU_GETTHROTTLING for processor 1\r\n"));
     EXPECT_EQ(g_ClockModulation.ProcessorNumber, 1u);
+    // The record asked with names processor 1 in its last word.
+    auto asked = kelvo_test::RequestsOf(IOCTL_TU_GETTHROTTLING);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].in.ends_with(kelvo_test::LeWords({1}))) << asked[0].in;
 }
 
 TEST_F(SupportProtocol, TheSensorReadsDegreesBelowTjMax) {
@@ -217,6 +222,10 @@ TEST_F(SupportProtocol, ModulationSetOnOneMechanismReadsBack) {
 
 TEST_F(SupportProtocol, APortWriteIsOneByte) {
     EXPECT_EQ(WriteToLptPort(0x378, 0x1FF), 1);
+    auto writes = kelvo_test::RequestsOf(IOCTL_TU_WRITEPORT);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].in, kelvo_test::LeWords({1, 0x378, 0x1FF})) << "a byte wide, to 0x378";
+    EXPECT_EQ(writes[0].outcome, "ok");
 }
 
 TEST_F(SupportProtocol, ARequestOfTheWrongSizeIsRefused) {
