@@ -21,7 +21,8 @@ struct DriverRequest {
     std::string outcome, in, out;
 };
 inline void PrintTo(const DriverRequest& r, std::ostream* os) {
-    *os << std::hex << "0x" << r.code << std::dec << ' ' << r.outcome << ' ' << r.in << ' ' << r.out;
+    *os << std::hex << "0x" << r.code << std::dec << ' ' << r.outcome << ' ' << r.in << ' '
+        << r.out;
 }
 
 // The requests the driver of `service` logged on the selected machine, oldest first.
