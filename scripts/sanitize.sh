@@ -87,13 +87,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >&2
 
 # A CTest directory of its own that takes in each program's listed tests; a program whose listing
-# is missing shows as a failing "<target>_NOT_BUILT" test.
+# is missing shows as a failing "<target>_NOT_BUILT" test. A program whose tests moved to another
+# folder of tests/ leaves its old listing behind in a build made before: the newest is its own.
 tests="$build/sanitized-tests"
 mkdir -p "$tests"
 {
   echo "# Written by scripts/sanitize.sh: the tests of the sanitized programs."
   for t in "${targets[@]}"; do
-    include="$(find "$build/tests" -name "$t\[*\]_include.cmake" -print -quit)"
+    include="$(find "$build/tests" -name "$t\[*\]_include.cmake" -printf '%T@ %p\n' | sort -n | tail -n 1 |
+      cut -d' ' -f2-)"
     if [ -z "$include" ]; then
       echo "sanitize.sh: no tests listed for $t" >&2
       exit 1
