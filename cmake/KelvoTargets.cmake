@@ -35,3 +35,14 @@ function(kelvo_room_view target prefix root room)
   endforeach()
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
+
+# Lets `target` (and, PUBLIC or INTERFACE, whatever links it) include the one header `file` as
+# "<prefix>/<its name>", seeing nothing beside it: the include directory is a folder of the
+# build tree that holds one link to that file.
+function(kelvo_header_file target scope prefix file)
+  get_filename_component(name ${file} NAME)
+  set(view ${CMAKE_BINARY_DIR}/header-files/${target})
+  file(MAKE_DIRECTORY ${view}/${prefix})
+  file(CREATE_LINK ${file} ${view}/${prefix}/${name} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${view})
+endfunction()

@@ -3,8 +3,8 @@
 # CTest; extra arguments go to ctest.
 #   scripts/sanitize.sh [ARGS]           address and undefined behaviour, into build-asan/
 #                                        (KELVO_ASAN_BUILD_DIR moves it)
-#   scripts/sanitize.sh --thread [ARGS]  data races, over the component and platform tests, into
-#                                        build-tsan/ (KELVO_TSAN_BUILD_DIR moves it)
+#   scripts/sanitize.sh --thread [ARGS]  data races, over the unit, component and platform
+#                                        tests, into build-tsan/ (KELVO_TSAN_BUILD_DIR moves it)
 # Everything the tests start or load (the platform library, Zelka.dll, the workload programs,
 # zelka_client, kelvo-sim, kelvo) comes from the same build, so it carries the same runtime;
 # children inherit the options below, and a finding in any of them ends that process and fails
@@ -21,14 +21,17 @@ fi
 
 if [ "$mode" = address ]; then
   build="${KELVO_ASAN_BUILD_DIR:-$root/build-asan}"
-  # The test programs built and run here; what they start or load is built with them. The
-  # end-to-end programs are left out: under the sanitizers their timed workload tests run past
+  # The test programs built and run here; what they start or load is built with them. kelvo's
+  # end-to-end program is left out: under the sanitizers its timed workload tests run past
   # their time limits.
   targets=(
+    platform_unit_tests
     platform_tests
     platform_load_tests
+    kelvo_unit_tests
     kelvo_component_tests
     zelka_tests
+    workload_unit_tests
     workload_tests
     kelvo_sim_cli_tests
     kelvo_sim_ui_tests
@@ -38,8 +41,9 @@ if [ "$mode" = address ]; then
   sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 else
   build="${KELVO_TSAN_BUILD_DIR:-$root/build-tsan}"
-  # The programs whose tests run worker threads against the shared state and the machine.
-  targets=(platform_tests kelvo_component_tests)
+  # The programs whose tests run worker threads: against the shared state and the machine, and
+  # the log reader's loading thread among the unit tests.
+  targets=(platform_unit_tests platform_tests kelvo_unit_tests kelvo_component_tests)
   sanitize="-fsanitize=thread"
 fi
 
@@ -83,13 +87,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >&2
 
 # A CTest directory of its own that takes in each program's listed tests; a program whose listing
-# is missing shows as a failing "<target>_NOT_BUILT" test.
+# is missing shows as a failing "<target>_NOT_BUILT" test. A program whose tests moved to another
+# folder of tests/ leaves its old listing behind in a build made before: the newest is its own.
 tests="$build/sanitized-tests"
 mkdir -p "$tests"
 {
   echo "# Written by scripts/sanitize.sh: the tests of the sanitized programs."
   for t in "${targets[@]}"; do
-    include="$(find "$build/tests" -name "$t\[*\]_include.cmake" -print -quit)"
+    include="$(find "$build/tests" -name "$t\[*\]_include.cmake" -printf '%T@ %p\n' | sort -n | tail -n 1 |
+      cut -d' ' -f2-)"
     if [ -z "$include" ]; then
       echo "sanitize.sh: no tests listed for $t" >&2
       exit 1

@@ -26,6 +26,7 @@
 #include "sensing/throttle_controls.h"
 #include "sensing/throttle_entries.h"
 #include "support/component_fixture.h"
+#include "support/driver_requests.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
 
@@ -35,6 +36,7 @@ namespace sim = platform::sim;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 class ClockModulation : public kelvo_test::ComponentTest {
@@ -88,6 +90,9 @@ TEST_F(ClockModulation, ABlockFromTheTablesNeedsNoChipsetProbe) {
     EXPECT_EQ(g_ClockModulation.ChipsetIndex, 0u);
     EXPECT_EQ(g_ClockModulation.ProcessorControlEnabled, 1u) << "the processor reports TM and TCC";
     EXPECT_EQ(g_ClockModulation.Chipset.Mask, 0xFFFFFFE1u);
+    EXPECT_THAT(kelvo_test::RequestsOf(IOCTL_TU_GETCHIPSETINFO), IsEmpty())
+        << "no chipset asked for";
+    EXPECT_THAT(kelvo_test::RequestsOf(IOCTL_TU_GETPBLKADDRESS), IsEmpty());
     auto traces = trace_texts();
     EXPECT_THAT(traces, Not(Contains(HasSubstr("No PBLK found"))));
     EXPECT_THAT(traces, Contains(HasSubstr("GetDefaultThrottle: Register(CS): 0x")));
@@ -105,6 +110,15 @@ TEST_F(ClockModulation, WithoutABlockInTheTablesTheChipsetIsProbed) {
     EXPECT_EQ(g_ClockModulation.ChipsetId, 0x27B91A2Bu);
     EXPECT_EQ(g_ClockModulation.ChipsetConfigAddress, 0x8000F840u);
     EXPECT_EQ(g_ClockModulation.Chipset.BlockAddress, 0x1010u);
+    // The table's chipsets are asked for in turn until one is present, then that one's block.
+    auto probes = kelvo_test::RequestsOf(IOCTL_TU_GETCHIPSETINFO);
+    ASSERT_EQ(probes.size(), 5u);
+    EXPECT_EQ(probes.back().in, kelvo_test::LeWords({0x27B91A2B}));
+    EXPECT_EQ(probes.back().out, "01");
+    for (std::size_t k = 0; k + 1 < probes.size(); ++k) EXPECT_EQ(probes[k].out, "00") << k;
+    auto block = kelvo_test::RequestsOf(IOCTL_TU_GETPBLKADDRESS);
+    ASSERT_EQ(block.size(), 1u);
+    EXPECT_EQ(block[0].in, kelvo_test::LeWords({0x8000F840}));
     auto traces = trace_texts();
     EXPECT_THAT(
         traces,

@@ -9,6 +9,7 @@
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
+#include "hw/support_protocol.h"
 #include "ospm/ospm_state.h"
 #include "platform/sim/controls.h"
 #include "platform/sim/faults.h"
@@ -25,6 +26,7 @@
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
 #include "support/component_fixture.h"
+#include "support/driver_requests.h"
 #include "support/thread_names.h"
 #include "support/until.h"
 #include "support/workload_start_up.h"
@@ -209,10 +211,13 @@ TEST_F(Monitor, WithCStatePollingDisabledTheCStatesComeFromTheQueryAlone) {
 
 TEST_F(Monitor, APowerStatusFailureEndsTheRunBeforeAnyPoll) {
     ASSERT_TRUE(sim::set_ac_power(sim::AcPower::Fail));
+    sim::clear_request_log("kelvo");  // what the tool's start-up asked
     StartStopMonitor();
     ASSERT_GE(WaitForLine("Error reading AC status - Aborting Test"), 0);
     platform::time::sleep_ms(80);
     EXPECT_EQ(Count("DIGITAL TMP"), 0);
+    EXPECT_EQ(kelvo_test::RequestsOf(IOCTL_TU_READDTS).size(), 2u)
+        << "each processor's first reading, in the set-up; no poll's";
     EXPECT_EQ(dialog_.text(IDC_START_STOP), "&Stop Monitor") << "it looks running until stopped";
     StartStopMonitor();
     EXPECT_THAT(pane().back(), HasSubstr("** Monitor Stopped **"));
@@ -244,38 +249,6 @@ TEST_F(Monitor, WithOneProcessorOnlyTheFirstFieldsChange) {
     ASSERT_TRUE(WaitForField(IDC_CPU0_FREQ, "1000"));
     EXPECT_EQ(dialog_.text(IDC_CPU1_FREQ), "--");
     EXPECT_EQ(Count("Processor 1"), 0);
-}
-
-TEST(MonitorTexts, CStatesAndTheSampleLine) {
-    const std::pair<int, const char*> states[] = {
-        {0, "C0/C1"}, {1, "C2"}, {2, "C3"}, {3, "--"}, {-1, "--"}};
-    for (auto [state, text] : states) EXPECT_EQ(CStateText(state), text) << state;
-    EXPECT_EQ(CStateChangeText(2), "[C3]");
-
-    ResetThermalZonesState();
-    MonitorSample sample{9, 5, 7, {1995, 1000}, {61, 0}, 0};
-    EXPECT_EQ(SampleLine(sample), "9:05:07, 1995, 1000, 61, 0,\r\n");
-    {
-        std::lock_guard lock(g_ThermalZonesLock);
-        auto zone = [](std::uint32_t temp, std::uint32_t passive, std::uint32_t critical,
-                       std::uint32_t tc1, std::uint32_t tc2, const char* name, std::uint8_t index) {
-            ThermalZoneRecord z{};
-            z.CurrentTemperature = temp, z.PassiveTripPoint = passive,
-            z.CriticalTripPoint = critical;
-            z.ThermalConstant1 = tc1, z.ThermalConstant2 = tc2;
-            std::strcpy(z.ZoneName, name);
-            z.ZoneIndex = index, z.ZoneNumber = index + 1u;
-            return z;
-        };
-        g_ThermalZones[0] = zone(3332, 3632, 3732, 2, 5, "\\_TZ.THRM", 0);
-        g_ThermalZones[1] = zone(3182, 2732 + 0x19999888u, 3832, 0, 0, "\\_TZ.THR2", 1);
-    }
-    sample.duty = 0x1A;
-    EXPECT_EQ(
-        SampleLine(sample),
-        "9:05:07, 1995, 1000, 61, 0,  0, 60, 2, 5, 90.0, 100.0, On Demand Clock Modulation detected,"
-        "  1, 45, 0, 0, 0.0, 110.0, On Demand Clock Modulation detected,\r\n");
-    ResetThermalZonesState();
 }
 
 }  // namespace

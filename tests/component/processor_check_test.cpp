@@ -152,11 +152,4 @@ TEST_F(ProcessorCheck, AMultiThreadedPackageIsCountedByItsApicIds) {
     platform::cpu::set_process_affinity_mask(platform::cpu::system_affinity_mask());
 }
 
-TEST(FrequencyMatches, ADifferenceBelowTenMatches) {
-    const std::tuple<std::uint32_t, std::uint32_t, int> cases[] = {
-        {1000, 1009, 1}, {1000, 1010, 0}, {1010, 1000, 0}, {1009, 1000, 1},
-        {2000, 2000, 1}, {0, 9, 1},       {0, 10, 0}};
-    for (auto [a, b, match] : cases) EXPECT_EQ(FrequencyMatches(a, b), match) << a << " " << b;
-}
-
 }  // namespace

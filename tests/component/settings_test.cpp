@@ -252,11 +252,4 @@ TEST_F(Settings, DebugTraceInTheRegistryTracesTheRestOfTheLoad) {
     EXPECT_EQ(lines.front(), Line("RegQueryValueEx(OutputFile) failed - setting to default"));
 }
 
-TEST(SettingsState, ResetZeroesTheRecord) {
-    SetDefaultSettings(&g_Settings);
-    ResetSettingsState();
-    EXPECT_EQ(g_Settings.TestFlags, 0u);
-    EXPECT_EQ(g_Settings.OutputFile[0], '\0');
-}
-
 }  // namespace

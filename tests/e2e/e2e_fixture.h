@@ -19,6 +19,8 @@
 
 #include "platform/cpu.h"
 #include "platform/services.h"
+#include "platform/ui/dialog.h"
+#include "res/resource_ids.h"
 #include "support/host_drive.h"
 #include "support/process_start.h"
 #include "support/program.h"
@@ -29,6 +31,19 @@ namespace kelvo_e2e {
 
 using kelvo_test::Program;
 using kelvo_test::RunResult;
+using platform::ui::kIdCancel;
+using platform::ui::kIdOk;
+
+// A window's or control's id as `kelvo-sim ui` takes it.
+inline std::string Id(int id) {
+    return std::to_string(id);
+}
+
+// The Workload Test Preferences' level box of row `row` (0: TDP%) and column `column` (0: Core 0,
+// 1: Core 1, 2: Dual Core).
+inline int LevelBox(int row, int column) {
+    return IDC_LEVEL_FIRST + 3 * row + column;
+}
 
 inline const std::string kSettingsKey = "HKCU\\Software\\Orvan\\Kelvo";
 
@@ -93,7 +108,8 @@ protected:
     // Waits until the pane shows `text` (the start-up has finished by then).
     bool WaitFor(const std::string& text) {
         return WaitUntil([&] {
-            return Sim({"ui", "items", "102", "1001"}).out.find(text) != std::string::npos;
+            return Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out.find(text) !=
+                   std::string::npos;
         });
     }
     std::string Windows() { return Sim({"ui", "list"}).out; }
@@ -108,31 +124,29 @@ protected:
     }
 
     // A control's text without the newline `ui text` ends it with.
-    std::string Text(const std::string& window, int control) {
-        std::string out = Sim({"ui", "text", window, std::to_string(control)}).out;
+    std::string Text(int window, int control) {
+        std::string out = Sim({"ui", "text", Id(window), Id(control)}).out;
         if (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }
     // One "key: value" line of `ui state WINDOW CONTROL`: kind, text, enabled, visible,
     // checked, selection, count.
-    std::string State(const std::string& window, int control, const std::string& key) {
-        std::string out = Sim({"ui", "state", window, std::to_string(control)}).out;
+    std::string State(int window, int control, const std::string& key) {
+        std::string out = Sim({"ui", "state", Id(window), Id(control)}).out;
         auto at = out.find(key + ": ");
         if (at == std::string::npos) return "<no " + key + ">";
         at += key.size() + 2;
         return out.substr(at, out.find('\n', at) - at);
     }
-    std::vector<std::string> PaneLines() { return Lines(Sim({"ui", "items", "102", "1001"}).out); }
-    // Waits until the window `window` (a template number) is listed, or is gone.
+    std::vector<std::string> PaneLines() {
+        return Lines(Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out);
+    }
+    // Waits until the window `window` (its template's id) is listed, or is gone.
     bool WaitForWindow(int window) {
-        return WaitUntil([&] {
-            return Sim({"ui", "state", std::to_string(window)}).exit_code == 0;
-        });
+        return WaitUntil([&] { return Sim({"ui", "state", Id(window)}).exit_code == 0; });
     }
     bool WaitForWindowGone(int window) {
-        return WaitUntil([&] {
-            return Sim({"ui", "state", std::to_string(window)}).exit_code != 0;
-        });
+        return WaitUntil([&] { return Sim({"ui", "state", Id(window)}).exit_code != 0; });
     }
 
     // Boots the machine from a profile written here: `toml` is its text.
@@ -153,7 +167,8 @@ protected:
 
     // File > Exit, and the exit status it ends with.
     std::optional<int> ExitKelvo(Program& kelvo) {
-        if (Sim({"ui", "command", "102", "40001"}).exit_code != 0) return std::nullopt;
+        if (Sim({"ui", "command", Id(IDD_MAIN), Id(ID_FILE_EXIT)}).exit_code != 0)
+            return std::nullopt;
         return kelvo.wait(20000);
     }
 

@@ -148,13 +148,13 @@ TEST_F(FullDiskE2e, TheWindowsLoggingStopsWhenTheDiskFills) {
     auto err = Aside("kelvo.err");
     Program kelvo(KELVO_PATH, OnTheMachine(), {}, {}, err.string());
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "click", "102", "1013"}).exit_code, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Text("102", 1013) == "Stop &Logging"; }));
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_LOGGING)}).exit_code, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_START_LOGGING) == "Stop &Logging"; }));
     ASSERT_TRUE(WaitUntil([&] { return CrLfLines(log).size() >= 4; }));
     ASSERT_TRUE(disk_.fill());
     EXPECT_TRUE(WaitFor("Log file write failed: " + kNoRoom));
-    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1013) == "Start &Logging"; }))
-        << Text("102", 1013);
+    EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_START_LOGGING) == "Start &Logging"; }))
+        << Text(IDD_MAIN, IDC_START_LOGGING);
     EXPECT_TRUE(WaitFor("Closing Log"));
     std::size_t rows = CrLfLines(log).size();
     std::string pane;

@@ -68,8 +68,8 @@ int WindowsOf(const std::string& list, int templ) {
 class KelvoE2eGraph : public KelvoE2eScreens {
 protected:
     void OpenGraph() {
-        ASSERT_EQ(Sim({"ui", "command", "102", "32772"}).exit_code, 0);
-        ASSERT_TRUE(WaitForWindow(140));
+        ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_TEMPERATURE_GRAPH)}).exit_code, 0);
+        ASSERT_TRUE(WaitForWindow(IDD_GRAPH));
     }
 };
 
@@ -82,27 +82,27 @@ TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period: 100 mSec."));
     OpenGraph();
-    EXPECT_EQ(Text("140", 1106), "Live: 0 readings");
+    EXPECT_EQ(Text(IDD_GRAPH, IDC_GRAPH_STATUS), "Live: 0 readings");
     // Asked again, the window comes forward instead of opening twice.
-    ASSERT_EQ(Sim({"ui", "command", "102", "32772"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_TEMPERATURE_GRAPH)}).exit_code, 0);
     EXPECT_EQ(WindowsOf(Windows(), 140), 1) << Windows();
-    ASSERT_EQ(Sim({"ui", "select", "140", "1101", "1 minute"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_GRAPH), Id(IDC_GRAPH_WINDOW), "1 minute"}).exit_code, 0);
 
-    ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "wait", "134", "1", "OK"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "134", "1014"}).exit_code, 0);  // Clear All
-    for (int row = 0; row < 3; ++row)                             // the Dual Core column
-        ASSERT_EQ(Sim({"ui", "click", "134", std::to_string(1044 + 3 * row)}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "wait", Id(IDD_WORKLOAD_PREFS), Id(kIdOk), "OK"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(IDC_CLEAR_ALL)}).exit_code, 0);
+    for (int row = 0; row < 3; ++row)  // the Dual Core column
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(LevelBox(row, 2))}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdOk)}).exit_code, 0);
     ASSERT_TRUE(WaitFor("** Test Ends **"));
-    auto pane = Sim({"ui", "items", "102", "1001"}).out;
+    auto pane = Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out;
     ASSERT_NE(pane.find("Thermal Monitor detected"), std::string::npos) << pane;
 
     // The window redraws twice a second: the picture is taken once it shows the throttling.
     QImage graph;
     bool drawn = WaitUntil(
         [&] {
-            graph = Draw("140", "temperature-graph");
+            graph = Draw(Id(IDD_GRAPH), "temperature-graph");
             return !graph.isNull() && CountNear(graph, kThrottled, 0) > 50;
         },
         10000);
@@ -116,7 +116,7 @@ TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
     EXPECT_GT(zone_start - zone_end, 10) << "the zone, slower, warms too";
     EXPECT_GT(CountColours(graph, {kTjMax})[kTjMax], 200) << "the TjMax line across the plot";
     EXPECT_GT(CountNear(graph, kThermalMonitorStrip, 8), 20) << "the Thermal Monitor's span";
-    std::string status = Text("140", 1106);
+    std::string status = Text(IDD_GRAPH, IDC_GRAPH_STATUS);
     EXPECT_EQ(status.rfind("Live: ", 0), 0u) << status;
     EXPECT_NE(status, "Live: 0 readings");
 
@@ -157,15 +157,18 @@ TEST_F(KelvoE2eGraph, ALogOfTwoRunsIsReadBackIntoTheSameView) {
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
     OpenGraph();
-    ASSERT_EQ(Sim({"ui", "select", "140", "1101", "5 minutes"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "set", "140", "1107", log.string()}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "140", "1109"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "wait", "140", "1106", "graph-log.csv: 2 run(s), 60 rows"}).exit_code, 0)
-        << Text("140", 1106);
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_GRAPH), Id(IDC_GRAPH_WINDOW), "5 minutes"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "set", Id(IDD_GRAPH), Id(IDC_GRAPH_FILE), log.string()}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_GRAPH), Id(IDC_GRAPH_OPEN)}).exit_code, 0);
+    ASSERT_EQ(
+        Sim({"ui", "wait", Id(IDD_GRAPH), Id(IDC_GRAPH_STATUS), "graph-log.csv: 2 run(s), 60 rows"})
+            .exit_code,
+        0)
+        << Text(IDD_GRAPH, IDC_GRAPH_STATUS);
     QImage graph;
     bool drawn = WaitUntil(
         [&] {
-            graph = Draw("140", "temperature-graph-log");
+            graph = Draw(Id(IDD_GRAPH), "temperature-graph-log");
             return !graph.isNull() && CountColours(graph, {kLogRun})[kLogRun] > 50;
         },
         10000);
@@ -174,8 +177,8 @@ TEST_F(KelvoE2eGraph, ALogOfTwoRunsIsReadBackIntoTheSameView) {
     auto [start, end] = StartAndEndHeight(graph, {kDts0});
     EXPECT_GT(start - end, 20);
     // Back to the session's own readings.
-    ASSERT_EQ(Sim({"ui", "click", "140", "1105"}).exit_code, 0);
-    EXPECT_EQ(Text("140", 1106).rfind("Live: ", 0), 0u);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_GRAPH), Id(IDC_GRAPH_LIVE)}).exit_code, 0);
+    EXPECT_EQ(Text(IDD_GRAPH, IDC_GRAPH_STATUS).rfind("Live: ", 0), 0u);
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
 }

@@ -64,14 +64,14 @@ TEST_F(KelvoE2eMonitor, TheReadoutsAndThePaneFollowAHotWorkload) {
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_TRUE(WaitUntil([&] { return Text("102", 1031) == "1000"; }))
-        << Text("102", 1031);  // idle: the lowest point
-    EXPECT_EQ(Text("102", 1046), "C3");
-    auto idle = Reading(Text("102", 1014));
-    ASSERT_TRUE(idle) << Text("102", 1014);
+    ASSERT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_CPU0_FREQ) == "1000"; }))
+        << Text(IDD_MAIN, IDC_CPU0_FREQ);  // idle: the lowest point
+    EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_CSTATE), "C3");
+    auto idle = Reading(Text(IDD_MAIN, IDC_CPU0_TEMP));
+    ASSERT_TRUE(idle) << Text(IDD_MAIN, IDC_CPU0_TEMP);
 
-    ASSERT_EQ(Sim({"ui", "select", "102", "1043", "100%"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "102", "1006"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_MAIN), Id(IDC_CPU0_LEVEL), "100%"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_WORKLOAD)}).exit_code, 0);
     ASSERT_TRUE(WaitFor("** Workload Started (Processor 0) **"));
     std::uint32_t pid = 0;
     ASSERT_TRUE(WaitUntil([&] { return (pid = WorkloadPid(Sim({"status"}).out, 0)) != 0; }));
@@ -80,9 +80,9 @@ TEST_F(KelvoE2eMonitor, TheReadoutsAndThePaneFollowAHotWorkload) {
     std::set<std::string> frequencies, cstates;
     int hottest = *idle;
     bool followed = WaitUntil([&] {
-        frequencies.insert(Text("102", 1031));
-        cstates.insert(Text("102", 1046));
-        if (auto t = Reading(Text("102", 1014))) hottest = std::max(hottest, *t);
+        frequencies.insert(Text(IDD_MAIN, IDC_CPU0_FREQ));
+        cstates.insert(Text(IDD_MAIN, IDC_CPU0_CSTATE));
+        if (auto t = Reading(Text(IDD_MAIN, IDC_CPU0_TEMP))) hottest = std::max(hottest, *t);
         return frequencies.count("2000") && cstates.count("C0/C1") && hottest >= *idle + 10;
     });
     EXPECT_TRUE(followed) << "2000 MHz seen: " << frequencies.count("2000")
@@ -98,9 +98,9 @@ TEST_F(KelvoE2eMonitor, TheReadoutsAndThePaneFollowAHotWorkload) {
     for (std::size_t i = 1; i < logged.size(); ++i)
         EXPECT_NE(logged[i], logged[i - 1]) << "a line without a change";
     EXPECT_FALSE(HasLine(pane, "Frequency [Processor 1]")) << "processor 1 stayed idle";
-    EXPECT_EQ(Text("102", 1032), "1000");
+    EXPECT_EQ(Text(IDD_MAIN, IDC_CPU1_FREQ), "1000");
 
-    ASSERT_EQ(Sim({"ui", "click", "102", "1006"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_WORKLOAD)}).exit_code, 0);
     EXPECT_TRUE(WaitFor("** Workload Stopped (Processor 0) **"));
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({pid, static_cast<std::uint32_t>(kelvo->pid())});
@@ -111,16 +111,17 @@ TEST_F(KelvoE2eMonitor, AWorkloadByHandHeatsItsProcessorUntilItIsStopped) {
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_TRUE(WaitUntil([&] { return Reading(Text("102", 1014)).has_value(); }));
-    int start = *Reading(Text("102", 1014));
+    ASSERT_TRUE(WaitUntil([&] { return Reading(Text(IDD_MAIN, IDC_CPU0_TEMP)).has_value(); }));
+    int start = *Reading(Text(IDD_MAIN, IDC_CPU0_TEMP));
 
-    EXPECT_EQ(Text("102", 1006), "Start");
-    ASSERT_EQ(Sim({"ui", "select", "102", "1043", "100%"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "102", "1006"}).exit_code, 0);
+    EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_WORKLOAD), "Start");
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_MAIN), Id(IDC_CPU0_LEVEL), "100%"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_WORKLOAD)}).exit_code, 0);
     ASSERT_TRUE(WaitFor("** Workload Started (Processor 0) **"));
     EXPECT_TRUE(WaitFor("Workload power level: 100%"));
-    EXPECT_EQ(Text("102", 1006), "Stop");
-    EXPECT_NE(Sim({"ui", "state", "102", "1043"}).out.find("enabled: 0"), std::string::npos)
+    EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_WORKLOAD), "Stop");
+    EXPECT_NE(Sim({"ui", "state", Id(IDD_MAIN), Id(IDC_CPU0_LEVEL)}).out.find("enabled: 0"),
+              std::string::npos)
         << "the level is fixed while the workload runs";
     std::uint32_t pid = 0;
     ASSERT_TRUE(WaitUntil([&] { return (pid = WorkloadPid(Sim({"status"}).out, 0)) != 0; }));
@@ -131,27 +132,28 @@ TEST_F(KelvoE2eMonitor, AWorkloadByHandHeatsItsProcessorUntilItIsStopped) {
 
     int peak = start;
     ASSERT_TRUE(WaitUntil([&] {
-        if (auto t = Reading(Text("102", 1014))) peak = std::max(peak, *t);
+        if (auto t = Reading(Text(IDD_MAIN, IDC_CPU0_TEMP))) peak = std::max(peak, *t);
         return peak >= start + 10;
     })) << "processor 0 stayed at "
         << peak << " from " << start;
-    auto other = Reading(Text("102", 1004));
+    auto other = Reading(Text(IDD_MAIN, IDC_CPU1_TEMP));
     ASSERT_TRUE(other);
     EXPECT_LT(*other, start + 5) << "processor 1 has no workload";
 
-    ASSERT_EQ(Sim({"ui", "click", "102", "1006"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_WORKLOAD)}).exit_code, 0);
     ASSERT_TRUE(WaitFor("** Workload Stopped (Processor 0) **"));
-    EXPECT_EQ(Text("102", 1006), "Start");
-    EXPECT_NE(Sim({"ui", "state", "102", "1043"}).out.find("enabled: 1"), std::string::npos);
+    EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_WORKLOAD), "Start");
+    EXPECT_NE(Sim({"ui", "state", Id(IDD_MAIN), Id(IDC_CPU0_LEVEL)}).out.find("enabled: 1"),
+              std::string::npos);
     EXPECT_TRUE(WaitUntil([&] { return RunningStartTime(pid) == 0; }, 5000))
         << "the workload still runs";
     EXPECT_EQ(Sim({"status"}).out.find(", workload "), std::string::npos);
     // It cools again, the monitor still running.
     EXPECT_TRUE(WaitUntil([&] {
-        auto t = Reading(Text("102", 1014));
+        auto t = Reading(Text(IDD_MAIN, IDC_CPU0_TEMP));
         return t && *t <= peak - 5;
-    })) << Text("102", 1014);
-    EXPECT_EQ(Text("102", 1005), "&Stop Monitor");
+    })) << Text(IDD_MAIN, IDC_CPU0_TEMP);
+    EXPECT_EQ(Text(IDD_MAIN, IDC_START_STOP), "&Stop Monitor");
 
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({pid, static_cast<std::uint32_t>(kelvo->pid())});
@@ -174,15 +176,19 @@ TEST_F(KelvoE2eMonitor, ClockModulationIsEngagedAndReleasedFromTheMainWindow) {
         ASSERT_TRUE(SetDword("Flags", c.flags));
         auto kelvo = StartKelvo();
         ASSERT_TRUE(WaitFor("** Monitor Started **"));
-        ASSERT_TRUE(WaitUntil([&] { return Text("102", 1031) == "1000"; }));
-        EXPECT_EQ(Text("102", 1088), "Start");
+        ASSERT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_CPU0_FREQ) == "1000"; }));
+        EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_THROTTLE), "Start");
 
-        ASSERT_EQ(Sim({"ui", "select", "102", "1044", "50%"}).exit_code, 0);
-        ASSERT_EQ(Sim({"ui", "click", "102", "1088"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "select", Id(IDD_MAIN), Id(IDC_CPU0_THROTTLE_LEVEL), "50%"}).exit_code,
+                  0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_THROTTLE)}).exit_code, 0);
         EXPECT_TRUE(WaitFor("Duty cycle value change for processor 0: 0x0 -> 0x4"));
-        EXPECT_EQ(Text("102", 1088), "Stop");
-        EXPECT_NE(Sim({"ui", "state", "102", "1044"}).out.find("enabled: 0"), std::string::npos);
-        EXPECT_TRUE(WaitUntil([&] { return Text("102", 1031) == "500"; })) << Text("102", 1031);
+        EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_THROTTLE), "Stop");
+        EXPECT_NE(
+            Sim({"ui", "state", Id(IDD_MAIN), Id(IDC_CPU0_THROTTLE_LEVEL)}).out.find("enabled: 0"),
+            std::string::npos);
+        EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_CPU0_FREQ) == "500"; }))
+            << Text(IDD_MAIN, IDC_CPU0_FREQ);
         auto status = Sim({"status"}).out;
         EXPECT_NE(status.find(c.engaged), std::string::npos) << status;
         EXPECT_EQ(HasLine(PaneLines(), "Duty cycle value change for processor 1: 0x0 -> 0x4"),
@@ -190,11 +196,12 @@ TEST_F(KelvoE2eMonitor, ClockModulationIsEngagedAndReleasedFromTheMainWindow) {
         EXPECT_EQ(CoreLine(status, 1).find("500 MHz") != std::string::npos, c.both_processors)
             << status;
 
-        ASSERT_EQ(Sim({"ui", "click", "102", "1088"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_THROTTLE)}).exit_code, 0);
         EXPECT_TRUE(WaitFor("Disengaging all On Demand Clock Modulation"));
         EXPECT_TRUE(WaitFor("Duty cycle value change for processor 0: 0x4 -> 0x0"));
-        EXPECT_EQ(Text("102", 1088), "Start");
-        EXPECT_TRUE(WaitUntil([&] { return Text("102", 1031) == "1000"; })) << Text("102", 1031);
+        EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_THROTTLE), "Start");
+        EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_CPU0_FREQ) == "1000"; }))
+            << Text(IDD_MAIN, IDC_CPU0_FREQ);
         status = Sim({"status"}).out;
         EXPECT_NE(CoreLine(status, 0).find("duty 0x0"), std::string::npos) << status;
         EXPECT_NE(status.find("chipset now: P_CNT 0x0\n"), std::string::npos) << status;
@@ -239,10 +246,11 @@ TEST_F(KelvoE2eMonitor, OutputResultsWritesThePaneToTheResultsFile) {
         auto kelvo = StartKelvo();
         ASSERT_TRUE(WaitFor("\u00B0C ]"));  // a zone's reading: a line with a degree sign
         // A still pane: the monitor stopped, nothing comes between the pane read and the file.
-        ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
         ASSERT_TRUE(WaitFor("** Monitor Stopped **"));
+        // The button
 
-        ASSERT_EQ(Sim({"ui", "click", "102", "1000"}).exit_code, 0);  // the button
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_OUTPUT_RESULTS)}).exit_code, 0);
         ASSERT_TRUE(WaitUntil([&] { return HasLine(ResultLines(results), writing); }));
         auto first = PaneLines();
         EXPECT_EQ(first.back(), writing);
@@ -251,8 +259,9 @@ TEST_F(KelvoE2eMonitor, OutputResultsWritesThePaneToTheResultsFile) {
                                                   "C ]"),
                   std::string::npos)
             << "a degree sign in the system's code page";
+        // Options > Output Results
 
-        ASSERT_EQ(Sim({"ui", "command", "102", "40009"}).exit_code, 0);  // Options > Output Results
+        ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OUTPUT_RESULTS)}).exit_code, 0);
         if (c.answer) {
             std::string box = WaitForBox();
             EXPECT_NE(box.find("Output file already exists.\n\nOverwrite?"), std::string::npos)

@@ -27,18 +27,20 @@ TEST_F(KelvoE2ePreferences, OutputPreferencesAreSavedAndShownAfterARestart) {
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "command", "102", "40011"}).exit_code, 0);  // Options > Output Preferences
-    ASSERT_TRUE(WaitForWindow(110));
-    EXPECT_EQ(State("110", 1009, "checked"), "1");  // the defaults: both files appended to
-    EXPECT_EQ(State("110", 1010, "checked"), "1");
-    EXPECT_EQ(State("110", 1011, "checked"), "0");
-    ASSERT_EQ(Sim({"ui", "set", "110", "1012", results}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "set", "110", "1013", log}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "check", "110", "1009", "0"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "check", "110", "1010", "0"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "check", "110", "1011", "1"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "110", "1"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(110));
+    // Options > Output Preferences
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OUTPUT_PREFERENCES)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_OUTPUT_PREFS));
+    // The defaults: both files appended to
+    EXPECT_EQ(State(IDD_OUTPUT_PREFS, IDC_APPEND_RESULTS, "checked"), "1");
+    EXPECT_EQ(State(IDD_OUTPUT_PREFS, IDC_APPEND_LOG, "checked"), "1");
+    EXPECT_EQ(State(IDD_OUTPUT_PREFS, IDC_LOG_TO_PORT, "checked"), "0");
+    ASSERT_EQ(Sim({"ui", "set", Id(IDD_OUTPUT_PREFS), Id(IDC_OUTPUT_FILE), results}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "set", Id(IDD_OUTPUT_PREFS), Id(IDC_LOG_FILE), log}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "check", Id(IDD_OUTPUT_PREFS), Id(IDC_APPEND_RESULTS), "0"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "check", Id(IDD_OUTPUT_PREFS), Id(IDC_APPEND_LOG), "0"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "check", Id(IDD_OUTPUT_PREFS), Id(IDC_LOG_TO_PORT), "1"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_OUTPUT_PREFS), Id(kIdOk)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_OUTPUT_PREFS));
 
     auto reg = Sim({"reg", "query", kSettingsKey}).out;
     EXPECT_NE(reg.find(RegLine("OutputFlags", "REG_DWORD", "0x30")), std::string::npos) << reg;
@@ -55,15 +57,15 @@ TEST_F(KelvoE2ePreferences, OutputPreferencesAreSavedAndShownAfterARestart) {
 
     auto again = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "command", "102", "40011"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(110));
-    EXPECT_EQ(Text("110", 1012), shown_results);
-    EXPECT_EQ(Text("110", 1013), shown_log);
-    EXPECT_EQ(State("110", 1009, "checked"), "0");
-    EXPECT_EQ(State("110", 1010, "checked"), "0");
-    EXPECT_EQ(State("110", 1011, "checked"), "1");
-    ASSERT_EQ(Sim({"ui", "click", "110", "2"}).exit_code, 0);  // Cancel
-    ASSERT_TRUE(WaitForWindowGone(110));
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OUTPUT_PREFERENCES)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_OUTPUT_PREFS));
+    EXPECT_EQ(Text(IDD_OUTPUT_PREFS, IDC_OUTPUT_FILE), shown_results);
+    EXPECT_EQ(Text(IDD_OUTPUT_PREFS, IDC_LOG_FILE), shown_log);
+    EXPECT_EQ(State(IDD_OUTPUT_PREFS, IDC_APPEND_RESULTS, "checked"), "0");
+    EXPECT_EQ(State(IDD_OUTPUT_PREFS, IDC_APPEND_LOG, "checked"), "0");
+    EXPECT_EQ(State(IDD_OUTPUT_PREFS, IDC_LOG_TO_PORT, "checked"), "1");
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_OUTPUT_PREFS), Id(kIdCancel)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_OUTPUT_PREFS));
     EXPECT_EQ(ExitKelvo(*again), 0);
     ExpectNothingLeftRunning(
         {static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
@@ -72,38 +74,39 @@ TEST_F(KelvoE2ePreferences, OutputPreferencesAreSavedAndShownAfterARestart) {
 TEST_F(KelvoE2ePreferences, AdvancedPreferencesAreSavedAndTakeEffectAfterARestart) {
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "command", "102", "40020"}).exit_code,
-              0);  // Options > Advanced Preferences
+    // Options > Advanced Preferences
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_ADVANCED_PREFERENCES)}).exit_code, 0);
     // The monitor runs: the dialog asks to halt it first.
     std::string box = WaitForBox();
     EXPECT_NE(box.find("To view this dialog, the currently running operation must halt."),
               std::string::npos)
         << box;
     ASSERT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(122));
+    ASSERT_TRUE(WaitForWindow(IDD_ADVANCED_PREFS));
     EXPECT_TRUE(WaitFor("** Monitor Stopped **"));
-    EXPECT_EQ(Text("122", 1022), "30");  // 1800 seconds shown in minutes
-    EXPECT_EQ(State("122", 1079, "checked"), "1");
-    EXPECT_EQ(Text("122", 1023), "2000");
+    EXPECT_EQ(Text(IDD_ADVANCED_PREFS, IDC_TEST_DURATION), "30");  // 1800 seconds shown in minutes
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_DURATION_MINUTES, "checked"), "1");
+    EXPECT_EQ(Text(IDD_ADVANCED_PREFS, IDC_POLL_PERIOD), "2000");
 
     struct Step {
         const char* verb;
         int control;
         const char* value;
     } steps[] = {
-        {"check", 1025, "1"},   // Workload test mode
-        {"set", 1022, "7"},     // 7 ...
-        {"check", 1078, "1"},   // ... seconds a level
-        {"set", 1023, "250"},   // the poll period
-        {"check", 1027, "0"},   // no maximum test (polling for changes stays: the zones need it)
-        {"select", 1041, "1"},  // the second zone
-        {"check", 1062, "1"},   // chipset clock modulation
+        {"check", IDC_MODE_WORKLOAD, "1"},     // Workload test mode
+        {"set", IDC_TEST_DURATION, "7"},       // 7 ...
+        {"check", IDC_DURATION_SECONDS, "1"},  // ... seconds a level
+        {"set", IDC_POLL_PERIOD, "250"},       // the poll period
+        {"check", IDC_RUN_MAX_TEST,
+         "0"},  // no maximum test (polling for changes stays: the zones need it)
+        {"select", IDC_THERMAL_ZONE, "1"},       // the second zone
+        {"check", IDC_CHIPSET_MODULATION, "1"},  // chipset clock modulation
     };
     for (const auto& s : steps)
-        ASSERT_EQ(Sim({"ui", s.verb, "122", std::to_string(s.control), s.value}).exit_code, 0)
+        ASSERT_EQ(Sim({"ui", s.verb, Id(IDD_ADVANCED_PREFS), Id(s.control), s.value}).exit_code, 0)
             << s.control;
-    ASSERT_EQ(Sim({"ui", "click", "122", "1"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(122));
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_ADVANCED_PREFS), Id(kIdOk)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_ADVANCED_PREFS));
 
     // Zone 1 in bits 8-11, polling for changes (0x10), seconds (0x4), 7 seconds above the
     // flags; the other options cleared.
@@ -111,35 +114,36 @@ TEST_F(KelvoE2ePreferences, AdvancedPreferencesAreSavedAndTakeEffectAfterARestar
     EXPECT_NE(reg.find(RegLine("Flags", "REG_DWORD", "0x70114")), std::string::npos) << reg;
     EXPECT_NE(reg.find(RegLine("PollPeriod", "REG_DWORD", "0xfa")), std::string::npos) << reg;
     // The main window turns to the Workload test at once.
-    EXPECT_EQ(Text("102", 1005), "&Start Test");
-    EXPECT_EQ(State("102", 1038, "visible"), "1");
-    EXPECT_EQ(State("102", 1040, "visible"), "0");
+    EXPECT_EQ(Text(IDD_MAIN, IDC_START_STOP), "&Start Test");
+    EXPECT_EQ(State(IDD_MAIN, IDC_TEST_MODE_GROUP, "visible"), "1");
+    EXPECT_EQ(State(IDD_MAIN, IDC_CPU0_CONTROL_GROUP, "visible"), "0");
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
 
     auto again = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period: 250 mSec."));
-    EXPECT_EQ(Text("102", 1005), "&Start Test");
-    EXPECT_EQ(State("102", 1081, "visible"), "1");  // the test's progress bar
-    EXPECT_EQ(Text("102", 1030), "Savrin M");
+    EXPECT_EQ(Text(IDD_MAIN, IDC_START_STOP), "&Start Test");
+    EXPECT_EQ(State(IDD_MAIN, IDC_TEST_PROGRESS, "visible"), "1");  // the test's progress bar
+    EXPECT_EQ(Text(IDD_MAIN, IDC_PROCESSOR_NAME), "Savrin M");
     // Not running now: the dialog opens without asking.
-    ASSERT_EQ(Sim({"ui", "command", "102", "40020"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(122));
-    EXPECT_EQ(State("122", 1024, "checked"), "0");
-    EXPECT_EQ(State("122", 1025, "checked"), "1");
-    EXPECT_EQ(Text("122", 1022), "7");
-    EXPECT_EQ(State("122", 1078, "checked"), "1");
-    EXPECT_EQ(State("122", 1079, "checked"), "0");
-    EXPECT_EQ(Text("122", 1023), "250");
-    EXPECT_EQ(State("122", 1026, "checked"), "1");
-    EXPECT_EQ(State("122", 1027, "checked"), "0");
-    EXPECT_EQ(State("122", 1041, "selection"), "1");
-    EXPECT_EQ(Text("122", 1041), "\\_TZ.THR2_0");
-    EXPECT_EQ(State("122", 1062, "checked"), "1");
-    EXPECT_EQ(State("122", 1063, "checked"), "0");
-    ASSERT_EQ(Sim({"ui", "click", "122", "2"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(122));
-    EXPECT_TRUE(Sim({"ui", "items", "102", "1001"}).out.find("** Monitor Started **") ==
-                std::string::npos)
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_ADVANCED_PREFERENCES)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_ADVANCED_PREFS));
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_MODE_MONITOR, "checked"), "0");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_MODE_WORKLOAD, "checked"), "1");
+    EXPECT_EQ(Text(IDD_ADVANCED_PREFS, IDC_TEST_DURATION), "7");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_DURATION_SECONDS, "checked"), "1");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_DURATION_MINUTES, "checked"), "0");
+    EXPECT_EQ(Text(IDD_ADVANCED_PREFS, IDC_POLL_PERIOD), "250");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_POLL_FOR_CHANGES, "checked"), "1");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_RUN_MAX_TEST, "checked"), "0");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_THERMAL_ZONE, "selection"), "1");
+    EXPECT_EQ(Text(IDD_ADVANCED_PREFS, IDC_THERMAL_ZONE), "\\_TZ.THR2_0");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_CHIPSET_MODULATION, "checked"), "1");
+    EXPECT_EQ(State(IDD_ADVANCED_PREFS, IDC_PROCESSOR_MODULATION, "checked"), "0");
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_ADVANCED_PREFS), Id(kIdCancel)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_ADVANCED_PREFS));
+    EXPECT_TRUE(
+        Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out.find("** Monitor Started **") ==
+        std::string::npos)
         << "in Workload test mode nothing starts by itself";
     EXPECT_EQ(ExitKelvo(*again), 0);
     ExpectNothingLeftRunning(
@@ -173,16 +177,20 @@ TEST_F(KelvoE2ePreferences, AForcedThrottleAppliedInTheDialogLowersTheFrequencyS
         (std::filesystem::path(KELVO_PATH).parent_path() / "ObrinBurnixVer1p0.exe").string();
     Program load(workload, {"KELVO_MACHINE=" + machine_.dir().string()}, {"100", "0"});
     ASSERT_TRUE(load.started());
-    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1031) == "2000"; })) << Text("102", 1031);
+    EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_CPU0_FREQ) == "2000"; }))
+        << Text(IDD_MAIN, IDC_CPU0_FREQ);
     double hot = 0;
     EXPECT_TRUE(WaitUntil([&] { return (hot = CoreCelsius(Sim({"status"}).out, 0)) > 80; })) << hot;
+    // Options > OSPM Settings
 
-    ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code, 0);  // Options > OSPM Settings
-    ASSERT_TRUE(WaitForWindow(128));
-    ASSERT_EQ(Sim({"ui", "set", "128", "1049", "50"}).exit_code, 0);  // Forced Throttle
-    ASSERT_EQ(Sim({"ui", "click", "128", "1"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(128));
-    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1031) == "1000"; })) << Text("102", 1031);
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
+    ASSERT_EQ(Sim({"ui", "set", Id(IDD_OSPM_SETTINGS), Id(IDC_FORCED_THROTTLE), "50"}).exit_code,
+              0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_OSPM_SETTINGS), Id(kIdOk)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_OSPM_SETTINGS));
+    EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_CPU0_FREQ) == "1000"; }))
+        << Text(IDD_MAIN, IDC_CPU0_FREQ);
     auto status = Sim({"status"}).out;
     EXPECT_NE(status.find("cpu 0 frequency: forced throttle 50%"), std::string::npos) << status;
     EXPECT_TRUE(WaitUntil([&] { return CoreCelsius(Sim({"status"}).out, 0) < hot - 5; }))
@@ -200,58 +208,60 @@ TEST_F(KelvoE2ePreferences, OspmSettingsActOnTheSystemUntilKelvoPutsBackWhatItFo
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
+    // Options > OSPM Settings/Config
     EXPECT_EQ(CoreMhz(Sim({"status"}).out, 0), "1000 MHz");  // idle: the lowest point
-    ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code,
-              0);  // Options > OSPM Settings/Config
-    ASSERT_TRUE(WaitForWindow(128));
-    EXPECT_EQ(Text("128", 1045), "100");
-    EXPECT_EQ(Text("128", 1049), "100");
-    EXPECT_EQ(State("128", 1048, "selection"), "3");  // Adaptive
-    EXPECT_EQ(Text("128", 1057), "2000 MHz");
-    ASSERT_EQ(Sim({"ui", "set", "128", "1045", "80"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "set", "128", "1049", "40"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "select", "128", "1048", "Constant"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "128", "1"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(128));
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FAN_THROTTLE_TOLERANCE), "100");
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FORCED_THROTTLE), "100");
+    EXPECT_EQ(State(IDD_OSPM_SETTINGS, IDC_DYNAMIC_THROTTLE, "selection"), "3");  // Adaptive
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_MHZ_LIMIT), "2000 MHz");
+    ASSERT_EQ(
+        Sim({"ui", "set", Id(IDD_OSPM_SETTINGS), Id(IDC_FAN_THROTTLE_TOLERANCE), "80"}).exit_code,
+        0);
+    ASSERT_EQ(Sim({"ui", "set", Id(IDD_OSPM_SETTINGS), Id(IDC_FORCED_THROTTLE), "40"}).exit_code,
+              0);
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_OSPM_SETTINGS), Id(IDC_DYNAMIC_THROTTLE), "Constant"})
+                  .exit_code,
+              0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_OSPM_SETTINGS), Id(kIdOk)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_OSPM_SETTINGS));
 
     EXPECT_TRUE(WaitFor("FanThrottleTolerance: 80"));
     for (const char* line : {"ForcedThrottle: 40", "DynamicThrottle: Constant", "Limit: 800MHz"})
-        EXPECT_NE(Sim({"ui", "items", "102", "1001"}).out.find(line), std::string::npos) << line;
+        EXPECT_NE(Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out.find(line),
+                  std::string::npos)
+            << line;
     // The forced throttle caps the processors below even their lowest point.
     EXPECT_TRUE(WaitUntil([&] { return CoreMhz(Sim({"status"}).out, 0) == "800 MHz"; }))
         << Sim({"status"}).out;
     EXPECT_EQ(CoreMhz(Sim({"status"}).out, 1), "800 MHz");
-    ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(128));
-    EXPECT_EQ(Text("128", 1045), "80");
-    EXPECT_EQ(Text("128", 1049), "40");
-    EXPECT_EQ(State("128", 1048, "selection"), "1");
-    EXPECT_EQ(Text("128", 1057), "800 MHz");
-    ASSERT_EQ(Sim({"ui", "click", "128", "2"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(128));
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FAN_THROTTLE_TOLERANCE), "80");
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FORCED_THROTTLE), "40");
+    EXPECT_EQ(State(IDD_OSPM_SETTINGS, IDC_DYNAMIC_THROTTLE, "selection"), "1");
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_MHZ_LIMIT), "800 MHz");
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_OSPM_SETTINGS), Id(kIdCancel)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_OSPM_SETTINGS));
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
 
     EXPECT_EQ(CoreMhz(Sim({"status"}).out, 0), "1000 MHz");
     auto again = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "command", "102", "40026"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(128));
-    EXPECT_EQ(Text("128", 1045), "100");
-    EXPECT_EQ(Text("128", 1049), "100");
-    EXPECT_EQ(State("128", 1048, "selection"), "3");
-    EXPECT_EQ(Text("128", 1057), "2000 MHz");
-    ASSERT_EQ(Sim({"ui", "click", "128", "2"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(128));
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FAN_THROTTLE_TOLERANCE), "100");
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FORCED_THROTTLE), "100");
+    EXPECT_EQ(State(IDD_OSPM_SETTINGS, IDC_DYNAMIC_THROTTLE, "selection"), "3");
+    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_MHZ_LIMIT), "2000 MHz");
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_OSPM_SETTINGS), Id(kIdCancel)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_OSPM_SETTINGS));
     // None of it is the tool's own setting.
     EXPECT_EQ(Sim({"reg", "query", kSettingsKey}).out.find("Throttle"), std::string::npos);
     EXPECT_EQ(ExitKelvo(*again), 0);
     ExpectNothingLeftRunning(
         {static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});
-}
-
-// The level box of row `row` (0: TDP%) and column `column` (0: Core 0, 1: Core 1, 2: Dual Core).
-int LevelBox(int row, int column) {
-    return 1042 + 3 * row + column;
 }
 
 // The Workload Test Preferences belong to the running program: kept from one test to the next,
@@ -260,19 +270,19 @@ TEST_F(KelvoE2ePreferences, WorkloadTestPreferencesHoldForTheSessionAndStartAfre
     ASSERT_TRUE(SetDword("Flags", "0x00010004"));  // Workload test mode, a second a level
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto open_preferences = [&] {
-        EXPECT_EQ(Text("102", 1005), "&Start Test");
-        EXPECT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
-        return WaitForWindow(134);
+        EXPECT_EQ(Text(IDD_MAIN, IDC_START_STOP), "&Start Test");
+        EXPECT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+        return WaitForWindow(IDD_WORKLOAD_PREFS);
     };
     auto expect_defaults = [&] {
-        EXPECT_EQ(State("134", 1012, "checked"), "1");
-        EXPECT_EQ(State("134", 1013, "checked"), "0");
+        EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_ORDER_PER_CORE, "checked"), "1");
+        EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_ORDER_PER_LEVEL, "checked"), "0");
         for (int row = 0; row < 12; ++row)
             for (int column = 0; column < 3; ++column)
-                EXPECT_EQ(State("134", LevelBox(row, column), "checked"), "1")
+                EXPECT_EQ(State(IDD_WORKLOAD_PREFS, LevelBox(row, column), "checked"), "1")
                     << row << ", " << column;
-        EXPECT_EQ(State("134", 1080, "checked"), "0");
-        EXPECT_EQ(State("134", 1081, "checked"), "0");
+        EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_CYCLE_INFINITELY, "checked"), "0");
+        EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_IDLE_BETWEEN, "checked"), "0");
     };
     const std::vector<std::pair<int, int>> chosen = {{0, 0}, {1, 1}, {5, 2}};
 
@@ -280,33 +290,40 @@ TEST_F(KelvoE2ePreferences, WorkloadTestPreferencesHoldForTheSessionAndStartAfre
     ASSERT_TRUE(WaitFor("Polling Period: 50 mSec."));
     ASSERT_TRUE(open_preferences());
     expect_defaults();
-    ASSERT_EQ(Sim({"ui", "check", "134", "1013", "1"}).exit_code, 0);  // in order per level
-    ASSERT_EQ(Sim({"ui", "click", "134", "1014"}).exit_code, 0);       // Clear All
+    // In order per level
+    ASSERT_EQ(Sim({"ui", "check", Id(IDD_WORKLOAD_PREFS), Id(IDC_ORDER_PER_LEVEL), "1"}).exit_code,
+              0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(IDC_CLEAR_ALL)}).exit_code, 0);
     for (auto [row, column] : chosen)
-        ASSERT_EQ(Sim({"ui", "check", "134", std::to_string(LevelBox(row, column)), "1"}).exit_code,
-                  0);
-    ASSERT_EQ(Sim({"ui", "check", "134", "1081", "1"}).exit_code, 0);  // idle between workloads
-    ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(134));
-    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1005) == "&Stop Test"; }));
-    ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);  // stopped at once
-    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1005) == "&Start Test"; }));
+        ASSERT_EQ(
+            Sim({"ui", "check", Id(IDD_WORKLOAD_PREFS), Id(LevelBox(row, column)), "1"}).exit_code,
+            0);
+    // Idle between workloads
+    ASSERT_EQ(Sim({"ui", "check", Id(IDD_WORKLOAD_PREFS), Id(IDC_IDLE_BETWEEN), "1"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdOk)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_WORKLOAD_PREFS));
+    EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_START_STOP) == "&Stop Test"; }));
+    // Stopped at once
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_START_STOP) == "&Start Test"; }));
 
     ASSERT_TRUE(open_preferences());
-    EXPECT_EQ(State("134", 1012, "checked"), "0");
-    EXPECT_EQ(State("134", 1013, "checked"), "1");
+    EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_ORDER_PER_CORE, "checked"), "0");
+    EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_ORDER_PER_LEVEL, "checked"), "1");
     for (int row = 0; row < 12; ++row)
         for (int column = 0; column < 3; ++column) {
             bool picked =
                 std::find(chosen.begin(), chosen.end(), std::pair{row, column}) != chosen.end();
-            EXPECT_EQ(State("134", LevelBox(row, column), "checked"), picked ? "1" : "0")
+            EXPECT_EQ(State(IDD_WORKLOAD_PREFS, LevelBox(row, column), "checked"),
+                      picked ? "1" : "0")
                 << row << ", " << column;
         }
-    EXPECT_EQ(State("134", 1080, "checked"), "0");
-    EXPECT_EQ(State("134", 1081, "checked"), "1");
-    ASSERT_EQ(Sim({"ui", "click", "134", "2"}).exit_code, 0);  // Cancel: no test
-    ASSERT_TRUE(WaitForWindowGone(134));
-    EXPECT_EQ(Text("102", 1005), "&Start Test");
+    EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_CYCLE_INFINITELY, "checked"), "0");
+    EXPECT_EQ(State(IDD_WORKLOAD_PREFS, IDC_IDLE_BETWEEN, "checked"), "1");
+    // Cancel: no test
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdCancel)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_WORKLOAD_PREFS));
+    EXPECT_EQ(Text(IDD_MAIN, IDC_START_STOP), "&Start Test");
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     EXPECT_EQ(Sim({"reg", "query", kSettingsKey}).out.find("Order"), std::string::npos);
 
@@ -314,8 +331,8 @@ TEST_F(KelvoE2ePreferences, WorkloadTestPreferencesHoldForTheSessionAndStartAfre
     ASSERT_TRUE(WaitFor("Polling Period: 50 mSec."));
     ASSERT_TRUE(open_preferences());
     expect_defaults();
-    ASSERT_EQ(Sim({"ui", "click", "134", "2"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(134));
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdCancel)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_WORKLOAD_PREFS));
     EXPECT_EQ(ExitKelvo(*again), 0);
     ExpectNothingLeftRunning(
         {static_cast<std::uint32_t>(kelvo->pid()), static_cast<std::uint32_t>(again->pid())});

@@ -46,12 +46,12 @@ protected:
     // Opens a dialog with a menu command, draws it and closes it with `close`.
     void DrawDialog(int command, int window, const std::string& name, int close, QSize at_least) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(Sim({"ui", "command", "102", std::to_string(command)}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(command)}).exit_code, 0);
         ASSERT_TRUE(WaitForWindow(window));
-        QImage image = Draw(std::to_string(window), name);
+        QImage image = Draw(Id(window), name);
         EXPECT_GE(image.width(), at_least.width());
         EXPECT_GE(image.height(), at_least.height());
-        ASSERT_EQ(Sim({"ui", "click", std::to_string(window), std::to_string(close)}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(window), Id(close)}).exit_code, 0);
         ASSERT_TRUE(WaitForWindowGone(window));
     }
 };

@@ -24,10 +24,10 @@ TEST_F(KelvoE2eScreens, TheMonitorModeScreensAreDrawn) {
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
     // Processor 1 under a full load, past TjMax; processor 0 idle and modulated to half.
-    ASSERT_EQ(Sim({"ui", "select", "102", "1029", "100%"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "102", "1007"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "select", "102", "1044", "50%"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "102", "1088"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_MAIN), Id(IDC_CPU1_LEVEL), "100%"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU1_WORKLOAD)}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_MAIN), Id(IDC_CPU0_THROTTLE_LEVEL), "50%"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_THROTTLE)}).exit_code, 0);
     ASSERT_TRUE(WaitFor("Duty cycle value change for processor 0: 0x0 -> 0x4"));
     ASSERT_TRUE(WaitFor("Thermal Monitor detected for processor 1"));
 
@@ -35,23 +35,24 @@ TEST_F(KelvoE2eScreens, TheMonitorModeScreensAreDrawn) {
     // 0's frequency while modulated.
     std::map<QRgb, int> colours;
     bool shown = WaitUntil([&] {
-        QImage main = Draw("102", "main-monitor-mode");
+        QImage main = Draw(Id(IDD_MAIN), "main-monitor-mode");
         if (main.isNull()) return false;
         colours = CountColours(main, {kRed, kGreen, kCyan});
         return colours[kRed] > 500 && colours[kGreen] > 500 && colours[kCyan] > 2000;
     });
     EXPECT_TRUE(shown) << "red " << colours[kRed] << ", green " << colours[kGreen] << ", cyan "
                        << colours[kCyan];
-    EXPECT_GE(Draw("102", "main-monitor-mode").width(), 500);
+    EXPECT_GE(Draw(Id(IDD_MAIN), "main-monitor-mode").width(), 500);
 
-    DrawDialog(40008, 100, "about", 1, {300, 100});
-    DrawDialog(40011, 110, "output-preferences", 2, {350, 250});
-    DrawDialog(40026, 128, "ospm-settings", 2, {400, 250});
-    DrawDialog(40015, 127, "thermal-zone-info", 1, {300, 250});
-    DrawDialog(32771, 135, "dts-information", 1, {350, 250});
+    DrawDialog(ID_HELP_ABOUT, IDD_ABOUTBOX, "about", kIdOk, {300, 100});
+    DrawDialog(ID_OUTPUT_PREFERENCES, IDD_OUTPUT_PREFS, "output-preferences", kIdCancel,
+               {350, 250});
+    DrawDialog(ID_OSPM_SETTINGS, IDD_OSPM_SETTINGS, "ospm-settings", kIdCancel, {400, 250});
+    DrawDialog(ID_THERMAL_ZONE_INFO, IDD_THERMAL_ZONE_INFO, "thermal-zone-info", kIdOk, {300, 250});
+    DrawDialog(ID_DTS_INFO, IDD_DTS_INFO, "dts-information", kIdOk, {350, 250});
 
     // The Advanced Preferences ask first whether to halt the running monitor.
-    ASSERT_EQ(Sim({"ui", "command", "102", "40020"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_ADVANCED_PREFERENCES)}).exit_code, 0);
     ASSERT_FALSE(WaitForBox().empty());
     auto box_png = Screen("message-box");
     fs::remove(box_png);
@@ -61,11 +62,11 @@ TEST_F(KelvoE2eScreens, TheMonitorModeScreensAreDrawn) {
     EXPECT_FALSE(box.isNull());
     EXPECT_GE(box.width(), 200);
     ASSERT_EQ(Sim({"ui", "box", "--answer", "OK"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(122));
-    QImage advanced = Draw("122", "advanced-preferences");
+    ASSERT_TRUE(WaitForWindow(IDD_ADVANCED_PREFS));
+    QImage advanced = Draw(Id(IDD_ADVANCED_PREFS), "advanced-preferences");
     EXPECT_GE(advanced.height(), 450);
-    ASSERT_EQ(Sim({"ui", "click", "122", "2"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindowGone(122));
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_ADVANCED_PREFS), Id(kIdCancel)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindowGone(IDD_ADVANCED_PREFS));
 
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
@@ -80,23 +81,24 @@ TEST_F(KelvoE2eScreens, TheWorkloadTestModeScreensAreDrawn) {
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period: 50 mSec."));
-    ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(134));
-    QImage preferences = Draw("134", "workload-test-preferences");
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+    ASSERT_TRUE(WaitForWindow(IDD_WORKLOAD_PREFS));
+    QImage preferences = Draw(Id(IDD_WORKLOAD_PREFS), "workload-test-preferences");
     EXPECT_GE(preferences.height(), 350);
-    ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);  // every level
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdOk)}).exit_code, 0);  // every level
     ASSERT_TRUE(WaitFor("** Workload Started (Processor 0) **"));
-    bool loaded =
-        WaitUntil([&] { return Text("102", 1031) == "2000" && Text("102", 1014) != "--"; });
-    ASSERT_TRUE(loaded) << Sim({"ui", "items", "102", "1001"}).out;
-    EXPECT_EQ(Text("102", 1005), "&Stop Test");
-    QImage main = Draw("102", "main-workload-test-mode");
+    bool loaded = WaitUntil([&] {
+        return Text(IDD_MAIN, IDC_CPU0_FREQ) == "2000" && Text(IDD_MAIN, IDC_CPU0_TEMP) != "--";
+    });
+    ASSERT_TRUE(loaded) << Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out;
+    EXPECT_EQ(Text(IDD_MAIN, IDC_START_STOP), "&Stop Test");
+    QImage main = Draw(Id(IDD_MAIN), "main-workload-test-mode");
     EXPECT_GE(main.width(), 500);
     // The Test Mode group in place of CPU Control: neither throttle combo is drawn.
-    EXPECT_EQ(State("102", 1044, "visible"), "0");
+    EXPECT_EQ(State(IDD_MAIN, IDC_CPU0_THROTTLE_LEVEL, "visible"), "0");
 
-    ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
-    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1005) == "&Start Test"; }));
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_START_STOP) == "&Start Test"; }));
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
 }

@@ -22,14 +22,14 @@ TEST_F(KelvoE2e, StartsWithItsLinesAndEndsByExitLeavingNoService) {
     auto kelvo = StartKelvo();
     ASSERT_TRUE(kelvo->started());
     ASSERT_TRUE(WaitFor("Polling Period: 2000 mSec."));
-    auto items = Sim({"ui", "items", "102", "1001"});
+    auto items = Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)});
     EXPECT_NE(items.out.find("Workload library returns Context: 0x1"), std::string::npos)
         << items.out;
-    EXPECT_EQ(Sim({"ui", "text", "102", "1030"}).out, "Savrin M\n");
+    EXPECT_EQ(Sim({"ui", "text", Id(IDD_MAIN), Id(IDC_PROCESSOR_NAME)}).out, "Savrin M\n");
     EXPECT_NE(Windows().find("Orvan\u00AE Kelvo"), std::string::npos);
     platform::sim::select_machine(machine_.dir());
     EXPECT_TRUE(platform::services::query_service("kelvo")->running);
-    ASSERT_EQ(Sim({"ui", "command", "102", "40001"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_FILE_EXIT)}).exit_code, 0);
     EXPECT_EQ(kelvo->wait(20000), 0);
     EXPECT_EQ(Windows(), "");
     ExpectNoServiceLeft();
@@ -38,21 +38,22 @@ TEST_F(KelvoE2e, StartsWithItsLinesAndEndsByExitLeavingNoService) {
 TEST_F(KelvoE2e, ASecondInstanceRestoresTheFirstAndEndsWithoutAWindow) {
     auto first = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period"));
-    ASSERT_EQ(Sim({"ui", "minimize", "102"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "minimize", Id(IDD_MAIN)}).exit_code, 0);
     WaitUntil([&] {
-        return Sim({"ui", "state", "102"}).out.find("minimized: 1") != std::string::npos;
+        return Sim({"ui", "state", Id(IDD_MAIN)}).out.find("minimized: 1") != std::string::npos;
     });
     auto second = StartKelvo();
     EXPECT_EQ(second->wait(20000), 0);
     std::string state;
     WaitUntil([&] {
-        return (state = Sim({"ui", "state", "102"}).out).find("minimized: 0") != std::string::npos;
+        return (state = Sim({"ui", "state", Id(IDD_MAIN)}).out).find("minimized: 0") !=
+               std::string::npos;
     });
     EXPECT_NE(state.find("minimized: 0"), std::string::npos) << state;
     EXPECT_NE(state.find("title: Orvan\u00AE Kelvo"), std::string::npos) << state;
     auto windows = Windows();
     EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), 1) << windows;
-    Sim({"ui", "command", "102", "40001"});
+    Sim({"ui", "command", Id(IDD_MAIN), Id(ID_FILE_EXIT)});
     EXPECT_EQ(first->wait(20000), 0);
 }
 
@@ -108,8 +109,8 @@ TEST_F(KelvoE2e, AWorkloadStartedByHandEndsWithKelvoHoweverItEnds) {
     for (int way : {SIGKILL, SIGTERM}) {
         auto kelvo = StartKelvo();
         ASSERT_TRUE(WaitFor("Polling Period"));
-        ASSERT_EQ(Sim({"ui", "select", "102", "1043", "100%"}).exit_code, 0);
-        ASSERT_EQ(Sim({"ui", "click", "102", "1006"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "select", Id(IDD_MAIN), Id(IDC_CPU0_LEVEL), "100%"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_WORKLOAD)}).exit_code, 0);
         ASSERT_TRUE(WaitFor("** Workload Started (Processor 0) **"));
         std::uint32_t pid = 0;
         WaitUntil([&] { return (pid = WorkloadPid(Sim({"status"}).out, 0)) != 0; });
@@ -142,23 +143,24 @@ TEST_F(KelvoE2e, ADualCoreWorkloadTestStopsAtTheLevelWhereTheProcessorsProtectTh
     ASSERT_EQ(Sim({"reg", "add", key, "PollPeriod", "REG_DWORD", "100"}).exit_code, 0);
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period: 100 mSec."));
-    EXPECT_EQ(Sim({"ui", "text", "102", "1005"}).out, "&Start Test\n");
-    ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "wait", "134", "1", "OK"}).exit_code, 0);  // the preferences are open
-    ASSERT_EQ(Sim({"ui", "click", "134", "1014"}).exit_code, 0);    // Clear All
+    EXPECT_EQ(Sim({"ui", "text", Id(IDD_MAIN), Id(IDC_START_STOP)}).out, "&Start Test\n");
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+    // The preferences are open
+    ASSERT_EQ(Sim({"ui", "wait", Id(IDD_WORKLOAD_PREFS), Id(kIdOk), "OK"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(IDC_CLEAR_ALL)}).exit_code, 0);
     for (int row = 0; row < 3; ++row)  // the Dual Core column from the first level
-        ASSERT_EQ(Sim({"ui", "click", "134", std::to_string(1044 + 3 * row)}).exit_code, 0);
-    ASSERT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(LevelBox(row, 2))}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdOk)}).exit_code, 0);
     ASSERT_TRUE(WaitFor("** Test Ends **"));
     ASSERT_TRUE(WaitFor("** Test Stopped (Processor 1) **"));
-    auto lines = Sim({"ui", "items", "102", "1001"}).out;
+    auto lines = Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out;
     EXPECT_NE(lines.find("Workload power level: TDP%"), std::string::npos) << lines;
     EXPECT_NE(lines.find("Thermal Monitor detected for processor"), std::string::npos) << lines;
     EXPECT_NE(lines.find("Workload level: TDP%"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("Workload power level: 50%"), std::string::npos)
         << "it stopped at the first level";
-    EXPECT_EQ(Sim({"ui", "text", "102", "1005"}).out, "&Start Test\n");
-    Sim({"ui", "command", "102", "40001"});
+    EXPECT_EQ(Sim({"ui", "text", Id(IDD_MAIN), Id(IDC_START_STOP)}).out, "&Start Test\n");
+    Sim({"ui", "command", Id(IDD_MAIN), Id(ID_FILE_EXIT)});
     EXPECT_EQ(kelvo->wait(20000), 0);
     ExpectNoServiceLeft();
 }
@@ -172,13 +174,13 @@ TEST_F(KelvoE2e, TheLogTheResultsAndTheDataLoggerAgreeAndAKillTearsNoRow) {
               0);  // and the parallel port
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "click", "102", "1013"}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_LOGGING)}).exit_code, 0);
     ASSERT_TRUE(WaitFor("Logging to file:"));
     // The caption changes just after the pane's line.
-    EXPECT_TRUE(WaitUntil([&] { return Text("102", 1013) == "Stop &Logging"; }))
-        << Text("102", 1013);
+    EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_START_LOGGING) == "Stop &Logging"; }))
+        << Text(IDD_MAIN, IDC_START_LOGGING);
     WaitUntil([&] { return CrLfLines(log).size() >= 12; });
-    auto pane = Sim({"ui", "items", "102", "1001"}).out;
+    auto pane = Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out;
     kelvo->signal(SIGKILL);
     kelvo->wait(20000);
 

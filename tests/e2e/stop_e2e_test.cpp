@@ -33,10 +33,12 @@ protected:
         kelvo_ = StartKelvo();
         if (!WaitFor("Polling Period")) return "";
         if (GetParam().workload_test) {
-            EXPECT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
-            EXPECT_EQ(Sim({"ui", "wait", "134", "1", "OK"}).exit_code, 0);
-            EXPECT_EQ(Sim({"ui", "check", "134", "1080", "1"}).exit_code, 0);  // Cycle infinitely
-            EXPECT_EQ(Sim({"ui", "click", "134", "1"}).exit_code, 0);
+            EXPECT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+            EXPECT_EQ(Sim({"ui", "wait", Id(IDD_WORKLOAD_PREFS), Id(kIdOk), "OK"}).exit_code, 0);
+            EXPECT_EQ(Sim({"ui", "check", Id(IDD_WORKLOAD_PREFS), Id(IDC_CYCLE_INFINITELY), "1"})
+                          .exit_code,
+                      0);
+            EXPECT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdOk)}).exit_code, 0);
         } else {
             // The running monitor's next zone reading fails on the power policy.
             EXPECT_EQ(Sim({"fault", "power", "--level", "0", "--count", "1"}).exit_code, 0);
@@ -58,9 +60,10 @@ TEST_P(StopWithABoxOpen, EndsTheRunAndClosesTheBox) {
         << box;
     switch (c.way) {
         case Way::StopButton: {
-            ASSERT_EQ(Sim({"ui", "click", "102", "1005"}).exit_code, 0);
+            ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
             const std::string idle = c.workload_test ? "&Start Test" : "&Start Monitor";
-            EXPECT_TRUE(WaitUntil([&] { return Text("102", 1005) == idle; })) << Text("102", 1005);
+            EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_START_STOP) == idle; }))
+                << Text(IDD_MAIN, IDC_START_STOP);
             EXPECT_TRUE(WaitUntil([&] { return NoBoxOpen(); }));
             const std::string stopped =
                 c.workload_test ? "** Test Stopped" : "** Monitor Stopped **";
