@@ -1,15 +1,15 @@
 // A chart control: its model's frames drawn as series, rebuilt only when the model moves, and
 // its picture written alone.
 #include <QChart>
+#include <QFile>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 
-#include "qt_fixture.h"
 #include "platform/ui/chart_picture.h"
+#include "qt_fixture.h"
 #include "ui/qt/chart_view.h"
 
 namespace kelvo_qt_test {
@@ -212,7 +212,8 @@ TEST(QtChart, AModelIsDrawnToAPngOrAnSvgFile) {
     EXPECT_GT(title_ink(image), 30);
     int curve = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) curve += (image.pixel(x, y) | 0xFF000000u) == qRgb(200, 0, 0);
+        for (int x = 0; x < image.width(); ++x)
+            curve += (image.pixel(x, y) | 0xFF000000u) == qRgb(200, 0, 0);
     EXPECT_GT(curve, 20) << "the curve, not a blank picture";
 
     std::string svg = dir.filePath("chart.svg").toStdString();
