@@ -8,12 +8,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgGenerator>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/files.h"
-#include "posix/atomic_file.h"
 #include "ui/qt/chart_view.h"
 #include "ui/qt/classic_look.h"
 #include "ui/qt/text.h"
@@ -87,11 +84,7 @@ std::string save_chart_picture(std::shared_ptr<ChartModel> model, const ChartPic
     }
     if (app) qInstallMessageHandler(nullptr);
     if (bytes.isEmpty()) return "the picture could not be drawn";
-    auto target = files::host_path(picture.path);
-    if (!posix::write_file_atomically(target, std::string_view(bytes.constData(), bytes.size()),
-                                      posix::AtLink::follow))
-        return std::strerror(errno);
-    return {};
+    return files::write_whole_file(picture.path, std::string_view(bytes.constData(), bytes.size()));
 }
 
 }  // namespace platform::ui
