@@ -1,10 +1,11 @@
 # The Qt Widgets front-end: the dialog model rendered as real windows.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Charts)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Charts Svg)
 
 # Paths from this file's own directory, wherever it is included from.
 set(platform_qt_dir ${CMAKE_CURRENT_LIST_DIR}/ui/qt)
 add_library(platform_qt STATIC
   ${platform_qt_dir}/chart_labels.cpp
+  ${platform_qt_dir}/chart_picture.cpp
   ${platform_qt_dir}/chart_labels.h
   ${platform_qt_dir}/chart_view.cpp
   ${platform_qt_dir}/chart_view.h
@@ -41,8 +42,11 @@ add_library(platform_qt STATIC
   ${platform_qt_dir}/window_events.cpp
   ${platform_qt_dir}/window_sync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/include/platform/ui/qt_front_end.h
+  ${CMAKE_CURRENT_LIST_DIR}/include/platform/ui/chart_picture.h
 )
 set_target_properties(platform_qt PROPERTIES AUTOMOC ON)
 kelvo_header_prefix(platform_qt PRIVATE ui ${CMAKE_CURRENT_LIST_DIR}/ui)
-target_link_libraries(platform_qt PUBLIC platform PRIVATE Qt6::Widgets Qt6::Charts)
+# Pictures are written whole, as the platform writes its files.
+target_include_directories(platform_qt PRIVATE ${CMAKE_BINARY_DIR}/header-prefixes/posix)
+target_link_libraries(platform_qt PUBLIC platform PRIVATE Qt6::Widgets Qt6::Charts Qt6::Svg)
 kelvo_warnings(platform_qt)

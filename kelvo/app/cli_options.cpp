@@ -37,6 +37,8 @@ void AddRunOptions(CLI::App& sub, CliOptions& o) {
         ->check(number_ranges::Between(1, 3600000, "milliseconds"));
     sub.add_option("--log", o.log_file,
                    "write the CSV log to FILE (C:\\... on the machine's drive, else the host's)");
+    sub.add_option("--csv", o.csv_file,
+                   "also write every poll to a new FILE as UTF-8 CSV, times to the millisecond");
 }
 
 }  // namespace
@@ -93,6 +95,20 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     log->add_option("--machine", o.machine, "machine directory (for C:\\ paths)")
         ->check(machine_option::NotEmpty());
 
+    auto* plot = app.add_subcommand(
+        "plot", "draw a log as the temperature graph does, into a PNG or SVG picture");
+    plot->add_option("file", o.log_input,
+                     "the log: the CSV log, its conversion (log --to csv|jsonl) or --json lines")
+        ->required();
+    plot->add_option("-o,--output", o.picture, "the picture to write: FILE.png or FILE.svg")
+        ->required();
+    plot->add_option("--width", o.picture_width, "in pixels (default 1200)")
+        ->check(number_ranges::Between(200, 8000, "pixels"));
+    plot->add_option("--height", o.picture_height, "in pixels (default 700)")
+        ->check(number_ranges::Between(200, 8000, "pixels"));
+    plot->add_option("--machine", o.machine, "machine directory (for C:\\ paths)")
+        ->check(machine_option::NotEmpty());
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -102,6 +118,7 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     o.command = *monitor ? CliCommand::Monitor
                 : *test  ? CliCommand::Test
                 : *log   ? CliCommand::Log
+                : *plot  ? CliCommand::Plot
                          : CliCommand::Info;
     if (o.levels.size() == 1 && o.levels.front() == "all") o.levels.clear();
     for (const auto& c : cores) o.columns.push_back(c == "dual" ? 2 : std::stoi(c));

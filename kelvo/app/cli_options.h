@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { Monitor, Test, Info, Log };
+enum class CliCommand { Monitor, Test, Info, Log, Plot };
 
 // The columns of the Workload Test Preferences: processor 0, processor 1, both.
 inline constexpr int CoreColumns = 3;
@@ -18,6 +18,7 @@ struct CliOptions {
     bool json = false;
     std::optional<std::uint32_t> poll_ms;  // PollPeriod
     std::string log_file;                  // host path; empty: no log
+    std::string csv_file;                  // --csv: the rows to the millisecond; empty: none
 
     std::optional<double> monitor_seconds;       // monitor: how long it runs; none: until stopped
     std::optional<std::uint32_t> level_seconds;  // test: how long each level is held
@@ -29,8 +30,11 @@ struct CliOptions {
     bool idle_between = false;
     bool cycle = false;
 
-    std::string log_input;   // log: the CSV log to convert
+    std::string log_input;   // log: the CSV log to convert; plot: the log to draw
     std::string to = "csv";  // log: csv or jsonl
+
+    std::string picture;  // plot: the .png or .svg to write
+    int picture_width = 1200, picture_height = 700;
 };
 
 struct ParsedCommandLine {

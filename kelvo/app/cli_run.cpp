@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/cli_csv.h"
 #include "app/cli_json.h"
 #include "app/cli_log_export.h"
 #include "app/cli_output.h"
+#include "app/cli_plot.h"
 #include "app/cli_progress.h"
 #include "app/cli_test_selection.h"
 #include "app/monitor_app.h"
@@ -166,6 +168,22 @@ std::optional<std::string> LogPath(const std::string& file, std::string& refusal
     return text;
 }
 
+// --csv's path in the system's text. Empty: none; nullopt: it cannot be one.
+std::optional<std::string> CsvPath(const std::string& file, std::string& refusal) {
+    if (file.empty()) return std::string();
+    auto text = CliPath(file);
+    std::error_code ec;
+    if (!text) {
+        refusal = "--csv: the path cannot be a file's: " + Given(file);
+        return std::nullopt;
+    }
+    if (std::filesystem::is_directory(platform::files::host_path(*text), ec)) {
+        refusal = "--csv: " + Given(file) + " is a folder; give the path of the file to write";
+        return std::nullopt;
+    }
+    return text;
+}
+
 void Close(Dialog& main) {
     main.send({MessageKind::SysCommand, 0, kScClose});
 }
@@ -173,6 +191,8 @@ void Close(Dialog& main) {
 // What happened in the window, for the exit status.
 struct RunOutcome {
     bool log_refused = false;
+    std::string csv_path;  // --csv, in the system's text; empty: none
+    std::shared_ptr<CsvRecorder> csv;
     TestSelection selection;
     std::thread timer;  // ends the monitor after its duration
 };
@@ -188,8 +208,19 @@ void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOut
             return Close(main);
         }
     }
+    if (!outcome.csv_path.empty() && o.command != CliCommand::Info) {
+        std::string refusal;
+        outcome.csv = CsvRecorder::Open(outcome.csv_path, refusal);
+        if (!outcome.csv) {
+            outcome.log_refused = true;
+            CliError("--csv: " + Given(o.csv_file) + " " + refusal);
+            return Close(main);
+        }
+        AddReadingsListener(outcome.csv);
+    }
     switch (o.command) {
-        case CliCommand::Log:  // converted before any start-up
+        case CliCommand::Plot:  // drawn before any start-up
+        case CliCommand::Log:   // converted before any start-up
         case CliCommand::Info:
             main.send({MessageKind::Command, ID_SHOW_OSPM_SETTINGS});
             return Close(main);
@@ -295,11 +326,17 @@ int RunCli(const CliOptions& o) {
     platform::console::ignore_broken_pipe();
     if (!o.machine.empty()) platform::sim::select_machine(o.machine);
     if (o.command == CliCommand::Log) return RunLogExport(o);
+    if (o.command == CliCommand::Plot) return RunPlot(o);
     if (auto note = platform::sim::default_machine_note("kelvo-cli"); !note.empty())
         std::fprintf(stderr, "%s\n", note.c_str());
     std::string refusal;
     auto log_path = LogPath(o.log_file, refusal);
     if (!log_path) {
+        CliError(refusal);
+        return CliExitBadArguments;
+    }
+    auto csv_path = CsvPath(o.csv_file, refusal);
+    if (!csv_path) {
         CliError(refusal);
         return CliExitBadArguments;
     }
@@ -317,12 +354,14 @@ int RunCli(const CliOptions& o) {
     start_ui_server();
     auto follower = std::make_shared<RunFollower>(out);
     AddReadingsListener(follower);
+
     Tool().StartGraphRecording = [] {};  // no window here draws the readings
     Tool().LoadSettings = [load = Tool().LoadSettings, &o, path = *log_path] {
         load();
         ApplyCliSettings(o, path, g_Settings);
     };
     RunOutcome outcome;
+    outcome.csv_path = *csv_path;
     front_end.expect_modal(
         IDD_MAIN, [&](Dialog& main) { Drive(main, o, front_end, outcome, out, *follower); });
     int app_status = RunMonitorApp([] {
@@ -333,9 +372,14 @@ int RunCli(const CliOptions& o) {
     out.Status("");
     if (outcome.timer.joinable()) outcome.timer.join();
     RemoveReadingsListener(follower.get());
+    if (outcome.csv) RemoveReadingsListener(outcome.csv.get());
     stop_ui_server();
     set_front_end(nullptr);
     int status = ExitStatus(o, app_status, outcome, *follower);
+    // Rows of --csv were lost: the run did not give what was asked, as for the log.
+    if (outcome.csv && outcome.csv->WriteFailed() &&
+        (status == CliExitOk || status == CliExitThrottled))
+        status = CliExitRefused;
     out.JsonLine(EndJson(status, follower->Throttled()));
     return status;
 }

@@ -4,11 +4,14 @@
 #include <cctype>
 
 #include "platform/files.h"
+#include "platform/time.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/message_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/graph_recorder.h"
+#include "sensing/graph_title.h"
+#include "sensing/log_formats.h"
 #include "shared/settings.h"
 #include "shared/text_format.h"
 
@@ -71,13 +74,18 @@ auto CGraphDlg::WithData(F f) const {
 }
 
 platform::ui::ChartFrame CGraphDlg::Frame(int width_px) const {
-    return WithData([&](const GraphData& data) { return BuildGraphFrame(data, view_, width_px); });
+    auto frame =
+        WithData([&](const GraphData& data) { return BuildGraphFrame(data, view_, width_px); });
+    // The title goes into an exported picture too: what it shows and when.
+    frame.title =
+        log_ ? LogGraphTitle(log_name_, *log_) : LiveGraphTitle(platform::time::local_time());
+    return frame;
 }
 
 void CGraphDlg::OnInitDialog() {
     for (const char* name : WindowNames) add_string(IDC_GRAPH_WINDOW, name);
     set_selection(IDC_GRAPH_WINDOW, DefaultWindow);
-    view_.window_ms = GraphWindowsMs[DefaultWindow];
+    ChooseWindow(DefaultWindow);
     set_text(IDC_GRAPH_FILE, FieldText(g_Settings.LogFile));
     set_timer(IDT_GRAPH_REDRAW, RedrawPeriodMs);
     Redraw();
@@ -86,10 +94,14 @@ void CGraphDlg::OnInitDialog() {
 void CGraphDlg::TakeViewChoices() {
     int chosen = selection(IDC_GRAPH_WINDOW);
     if (chosen < 0 || chosen >= static_cast<int>(std::size(GraphWindowsMs))) return;
-    double window = GraphWindowsMs[chosen];
-    if (window == view_.window_ms) return;
-    view_.window_ms = window;
+    if (chosen == window_choice_) return;
+    ChooseWindow(chosen);
     Redraw();
+}
+
+void CGraphDlg::ChooseWindow(int choice) {
+    window_choice_ = list_choice_ = choice;
+    view_.window_ms = GraphWindowsMs[choice];
 }
 
 void CGraphDlg::OnTimer() {
@@ -146,6 +158,10 @@ void CGraphDlg::OnLive() {
     log_.reset();
     log_name_.clear();
     view_.end_x.reset();
+    if (window_choice_ < 0) {  // the log's own span: back to the list's
+        set_selection(IDC_GRAPH_WINDOW, list_choice_);
+        ChooseWindow(list_choice_);
+    }
     set_check(IDC_GRAPH_PAUSE, 0);
     Redraw();
 }
@@ -153,8 +169,8 @@ void CGraphDlg::OnLive() {
 void CGraphDlg::OpenLog(const std::string& path) {
     load_.reset();  // a log still being read is dropped for the new one
     load_path_ = path;
-    load_ =
-        std::make_unique<LogLoad>([path](std::stop_token stop) { return ReadLogFile(path, stop); });
+    load_ = std::make_unique<LogLoad>(
+        [path](std::stop_token stop) { return ReadAnyLogFile(path, stop); });
     ShowStatus();
     TakeLoadedLog();  // a small log may be there already
 }
@@ -172,6 +188,11 @@ void CGraphDlg::TakeLoadedLog() {
     if (zone < log->data.zones.size()) log->data.selected_zone = static_cast<int>(zone);
     log_ = std::move(log);
     log_name_ = FileName(path);
+    // The whole log at once, from its first reading to its last; a choice in the list then
+    // shows a stretch of it.
+    view_.window_ms = std::max(1000.0, log_->data.last_x - log_->data.first_x);
+    window_choice_ = -1;
+    set_selection(IDC_GRAPH_WINDOW, -1);
     view_.end_x.reset();
     set_check(IDC_GRAPH_PAUSE, 0);
     Redraw();
@@ -186,9 +207,10 @@ void CGraphDlg::OnOpen() {
 
 void CGraphDlg::OnBrowse() {
     auto* fe = platform::ui::front_end();
-    auto path = fe ? fe->choose_file({false, "Open a Log", "CSV logs (*.csv);;All files (*)",
-                                      text(IDC_GRAPH_FILE)})
-                   : std::nullopt;
+    auto path =
+        fe ? fe->choose_file({false, "Open a Log", "Logs (*.csv *.jsonl *.json);;All files (*)",
+                              text(IDC_GRAPH_FILE)})
+           : std::nullopt;
     if (!path) return;
     set_text(IDC_GRAPH_FILE, *path);
     OpenLog(*path);

@@ -1,6 +1,7 @@
-// The Temperature Graph window (IDD_GRAPH): the session's readings as they come, or a CSV
-// log read back, over the last 1, 5, 15 or 60 minutes; paused and scrolled back at will, and
-// exported as a picture. Modeless, at most one.
+// The Temperature Graph window (IDD_GRAPH): the session's readings as they come, the newest at
+// the right edge, over the last 1, 5, 15 or 60 minutes; or a log read back (the tool's CSV, its
+// conversion, JSON lines), its whole span at first; paused and scrolled back at will, and
+// exported as a picture with a title and date. Modeless, at most one.
 #pragma once
 
 #include <memory>
@@ -42,6 +43,7 @@ private:
     void OnOpen();
     void OnExport();
     void TakeViewChoices();          // the list's stretch of time
+    void ChooseWindow(int choice);   // an entry of the list
     void TakeLoadedLog();            // the log being read, when it has come
     void Redraw(bool asked = true);  // false: new readings only, which may wait to be drawn
     void ShowStatus();
@@ -55,6 +57,8 @@ private:
     std::unique_ptr<LogLoad> load_;  // the log being read
     std::string load_path_;
     GraphView view_;
+    int window_choice_ = -1;  // the list's entry shown; -1: a log's whole span
+    int list_choice_ = 1;     // the list's last entry chosen
     std::uint64_t drawn_revision_ = 0;
 };
 

@@ -14,9 +14,10 @@ using platform::ui::ChartFrame;
 using platform::ui::ChartPoint;
 
 // One hue per processor, its sensor solid and its frequency dashed, from a palette whose hues
-// stay apart for colour-blind eyes; the thresholds in greys, so that none passes for a curve.
+// stay apart for colour-blind eyes (and no two of them both warm: an orange beside the
+// vermillion read as one); the thresholds in greys, so that none passes for a curve.
 constexpr ChartColour kProcessorColour[] = {
-    {0, 114, 178}, {213, 94, 0}, {0, 158, 115}, {230, 159, 0}};
+    {0, 114, 178}, {213, 94, 0}, {0, 158, 115}, {106, 61, 154}};
 constexpr ChartColour kZoneColour{204, 121, 167};  // a hue of no processor's
 constexpr ChartColour kTjMaxColour{70, 70, 70};
 constexpr ChartColour kPassiveColour{150, 150, 150};
@@ -132,8 +133,11 @@ std::vector<std::vector<ChartPoint>> ThinCurve(const CurvePoints& c, double x0, 
 
 double ViewEnd(const GraphData& data, const GraphView& view) {
     if (view.end_x) return *view.end_x;
-    // Until a window's worth has come the readings fill it from the left.
-    return std::max(data.last_x, data.first_x + view.window_ms);
+    // The newest reading (or marker) stays at the right edge: the view scrolls as they come,
+    // from the first one on.
+    double newest = data.samples ? data.last_x : data.first_x;
+    if (!data.markers.empty()) newest = std::max(newest, data.markers.back().x);
+    return newest;
 }
 
 ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int width_px) {

@@ -33,27 +33,30 @@ void GraphRecorder::OnReadings(const Readings& readings) {
 
 void GraphRecorder::OnEvent(const FeedEvent& event) {
     std::lock_guard lock(mutex_);
-    double x = X(event.tick_ms);
+    AddFeedEvent(data_, X(event.tick_ms), event);
+    ++revision_;
+}
+
+void AddFeedEvent(GraphData& data, double x, const FeedEvent& event) {
     switch (event.kind) {
         case FeedEventKind::MonitorStarted:
         case FeedEventKind::TestStarted:
         case FeedEventKind::MonitorStopped:
         case FeedEventKind::TestStopped:
-            BreakCurves(data_);
+            BreakCurves(data);
             break;
         case FeedEventKind::LevelStarted:
             AddMarker(
-                data_, x, MarkKind::LevelStarted,
+                data, x, MarkKind::LevelStarted,
                 FormatText("%s %s", event.label.c_str(), ProcessorText(event.processor).c_str()));
             break;
         case FeedEventKind::LevelStopped:
-            AddMarker(data_, x, MarkKind::LevelStopped, "Stop " + ProcessorText(event.processor));
+            AddMarker(data, x, MarkKind::LevelStopped, "Stop " + ProcessorText(event.processor));
             break;
         case FeedEventKind::ThrottleFound:
-            AddMarker(data_, x, MarkKind::Throttled, "Throttled at " + event.label);
+            AddMarker(data, x, MarkKind::Throttled, "Throttled at " + event.label);
             break;
     }
-    ++revision_;
 }
 
 std::uint64_t GraphRecorder::revision() const {

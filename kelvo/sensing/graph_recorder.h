@@ -36,6 +36,10 @@ private:
     const double base_clock_;
 };
 
+// What an event of the runs adds to graph data at `x`: a marker, or a break in the curves. The
+// session's recorder and the JSON lines read back draw the same.
+void AddFeedEvent(GraphData& data, double x, const FeedEvent& event);
+
 // Readings older than this are dropped as new ones come.
 inline constexpr double GraphKeepMs = 24 * 3600 * 1000.0;
 // Every reading of the last minutes, then a point a second and one every ten seconds (their

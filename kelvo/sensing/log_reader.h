@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct LoadedLog {
     int runs = 0;
     std::size_t rows = 0;
     std::size_t skipped = 0;  // lines that are neither a header nor a row
+    // What the log says of itself, where it does (else empty), for a picture's title: the date
+    // of its first row ("2027-01-04"), the machine and the profile it ran on.
+    std::string date, machine, profile;
 };
 
 // A stop requested meanwhile ends the reading early, with what was read so far.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/cli_json.h"
+#include "app/cli_log_export.h"
 #include "app/tool_entries.h"
 #include "hw/processor_api.h"
 #include "hw/support_driver.h"
@@ -65,8 +67,8 @@ protected:
             return !graph.reading_log();
         });
     }
-    std::filesystem::path WriteLog(const std::string& text) {
-        auto path = machine_.dir() / "graph.csv";
+    std::filesystem::path WriteLog(const std::string& text, const char* name = "graph.csv") {
+        auto path = machine_.dir() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -138,10 +140,13 @@ TEST_F(Graph, TheWindowPausesScrollsBackAndFollowsAgain) {
     EXPECT_EQ(graph.chart(IDC_GRAPH_CHART)->revision(), drawn) << "a paused view stays";
     EXPECT_THAT(graph.text(IDC_GRAPH_STATUS), ::testing::EndsWith("(paused)"));
 
-    // Back by half a window goes no further than the first reading's window allows.
+    // Back by half a window goes no further than the first reading's window allows: with less
+    // than a minute of readings, not back at all (the newest stays at the right edge).
+    double paused_end = *graph.view().end_x;
     Click(graph, IDC_GRAPH_BACK);
     double first = SessionGraph()->Read([](const GraphData& d) { return d.first_x; });
-    EXPECT_EQ(*graph.view().end_x, first + 60000.0) << "less than a minute of readings";
+    EXPECT_LT(paused_end, first + 60000.0) << "less than a minute of readings";
+    EXPECT_GE(*graph.view().end_x, paused_end);
     Click(graph, IDC_GRAPH_FORWARD);
     double newest = SessionGraph()->Read([&](const GraphData& d) {
         return ViewEnd(d, {60000.0, std::nullopt});
@@ -184,7 +189,77 @@ TEST_F(Graph, ALogIsOpenedFromItsFieldOrTheChooserAndTheLiveButtonReturns) {
     EXPECT_TRUE(graph.showing_log());
     ASSERT_EQ(front_end_.file_requests().size(), 2u);
     EXPECT_FALSE(front_end_.file_requests()[0].save);
-    EXPECT_EQ(front_end_.file_requests()[0].filter, "CSV logs (*.csv);;All files (*)");
+    EXPECT_EQ(front_end_.file_requests()[0].filter, "Logs (*.csv *.jsonl *.json);;All files (*)");
+}
+
+// The tool's log converted (to CSV and to JSON lines, by the converter itself), and the JSON
+// lines of a run: each opens in the window, over its whole span, with a title saying what it is.
+TEST_F(Graph, ConvertedLogsAndJsonLinesOpenOverTheirWholeSpan) {
+    CGraphDlg& graph = Open();
+    const std::string tool_log =
+        "Time:,    MHz(Processor 0),   MHz(Processor 1),   DTS(Processor 0),   DTS(Processor 1),\r\n"
+        "9:00:00, 2000, 2000, 50, 51,\r\n9:00:01, 2000, 1000, 52, 53,\r\n"
+        "9:29:59, 1000, 1000, 90, 91,\r\n";
+    platform::time::LocalTime written{2026, 12, 18, 5, 10, 0, 0, 0, 60};
+    platform::time::LocalTime at{2026, 12, 18, 5, 9, 0, 0, 250, 60};
+    Readings sample;
+    sample.tjmax_c = 100;
+    sample.processors = {{2000, 60, false, 0}, {1000, 97, true, 0}};
+    sample.zones = {{"\\_TZ.THRM", 45.5, 90, 100}};
+    sample.selected_zone = 0;
+    std::string jsonl = LineJson("Processor: Savrin\xAE M Processor (6EXh)") + "\n";
+    jsonl += EventJson({FeedEventKind::LevelStarted, 0, "TDP%", -1}, at) + "\n";
+    jsonl += SampleJson(sample, at) + "\n";
+    at.second = 20;
+    jsonl += SampleJson(sample, at) + "\n";
+    jsonl += EventJson({FeedEventKind::ThrottleFound, 0, "TDP%", -1}, at) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        double first, last;  // ms since midnight
+        std::size_t rows;
+        const char* title;
+    } cases[] = {
+        {"graph.csv", ExportLog(tool_log, written, LogExportFormat::Csv).text, 9 * 3600e3,
+         (9 * 3600 + 29 * 60 + 59) * 1e3, 3, "graph.csv: 2026-12-18"},
+        {"graph.jsonl", ExportLog(tool_log, written, LogExportFormat::JsonLines).text, 9 * 3600e3,
+         (9 * 3600 + 29 * 60 + 59) * 1e3, 3, "graph.jsonl: 2026-12-18"},
+        {"run.jsonl", jsonl, 9 * 3600e3 + 250, 9 * 3600e3 + 20250, 2,
+         "run.jsonl: Savrin\xAE M Processor (6EXh), 2026-12-18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        graph.set_text(IDC_GRAPH_FILE, WriteLog(c.text, c.name).string());
+        Click(graph, IDC_GRAPH_OPEN);
+        ASSERT_TRUE(ReadingEnds(graph));
+        ASSERT_TRUE(graph.showing_log());
+        EXPECT_EQ(graph.text(IDC_GRAPH_STATUS),
+                  std::string(c.name) + ": 1 run(s), " + std::to_string(c.rows) + " rows");
+        auto frame = graph.Frame(400);
+        EXPECT_EQ(frame.x_min, c.first) << "the log's first reading at the left edge";
+        EXPECT_EQ(frame.x_max, c.last) << "and its last at the right";
+        EXPECT_EQ(graph.selection(IDC_GRAPH_WINDOW), -1) << "none of the list's stretches";
+        EXPECT_EQ(frame.title, c.title);
+        ASSERT_FALSE(frame.curves.empty());
+        EXPECT_EQ(frame.curves[0].name, "DTS 0");
+    }
+    // The run's lines give TjMax, the trip points, the Thermal Monitor's lane and the levels.
+    auto frame = graph.Frame(400);
+    EXPECT_EQ(frame.levels.size(), 2u) << "TjMax with the critical trip point, and passive";
+    EXPECT_EQ(frame.lanes, 1);
+    ASSERT_EQ(frame.markers.size(), 2u);
+    EXPECT_EQ(frame.markers[1].label, "Throttled at TDP%");
+    // Back to the live readings: the list's stretch again.
+    Click(graph, IDC_GRAPH_LIVE);
+    EXPECT_EQ(graph.selection(IDC_GRAPH_WINDOW), 1);
+    EXPECT_EQ(graph.view().window_ms, 5 * 60000.0);
+    EXPECT_EQ(graph.Frame(400).title.rfind("Live readings, ", 0), 0u);
+    // A choice in the list while a log is shown shows that stretch of it.
+    Click(graph, IDC_GRAPH_OPEN);
+    ASSERT_TRUE(ReadingEnds(graph));
+    graph.set_selection(IDC_GRAPH_WINDOW, 0);
+    Tick(graph);
+    EXPECT_EQ(graph.view().window_ms, 60000.0);
 }
 
 TEST_F(Graph, AnUnreadableOrEmptyLogAndAPictureThatCannotBeWrittenSaySo) {

@@ -441,6 +441,26 @@ TEST_F(KelvoCliE2e, AnExistingLogIsKeptUnlessTheSettingsAppendToIt) {
     }
 }
 
+// --csv writes a new file only: one there already is kept (another run's rows), a folder is no
+// file.
+TEST_F(KelvoCliE2e, TheRowsToTheMillisecondGoToANewFileOnly) {
+    const auto rows = machine_.dir() / "rows.csv";
+    std::ofstream(rows) << "keep\n";
+    RunResult r = Cli({"monitor", "--poll", "100", "--duration", "30", "--csv", rows.string()});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.err, "kelvo-cli: --csv: " + rows.string() +
+                         " exists already; give the path of a new file\n");
+    std::ifstream kept(rows, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep\n");
+    EXPECT_TRUE(Has(r.out, "Polling Period:")) << "refused after the start-up: " << r.out;
+    ExpectNothingLeftRunning();
+
+    RunResult folder = Cli({"test", "--csv", machine_.dir().string()});
+    EXPECT_EQ(folder.exit_code, 2);
+    EXPECT_EQ(folder.err, "kelvo-cli: --csv: " + machine_.dir().string() +
+                              " is a folder; give the path of the file to write\n");
+}
+
 TEST_F(KelvoCliE2e, ItDoesNotRunBesideTheWindow) {
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("Polling Period"));

@@ -140,6 +140,41 @@ TEST_F(FullDiskE2e, ALogThatFillsTheDiskStopsLoggingAndMakesTheStatusOne) {
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(cli.pid())});
 }
 
+// kelvo-cli's own rows to the millisecond stop as the log's do: said once, the rows there whole,
+// the status 1; a picture that finds no room is not left half-written.
+TEST_F(FullDiskE2e, RowsToTheMillisecondAndPicturesThatFillTheDiskSaySo) {
+    const auto rows = machine_.dir() / "rows.csv";
+    auto out = Aside("cli.out"), err = Aside("cli.err");
+    Program cli(KELVO_CLI_PATH, OnTheMachine(),
+                {"monitor", "--poll", "100", "--duration", "6", "--csv", rows.string()},
+                out.string(), err.string());
+    ASSERT_TRUE(WaitUntil([&] { return Lines(slurp(rows)).size() >= 4; })) << slurp(err);
+    ASSERT_TRUE(disk_.fill());
+    ASSERT_TRUE(WaitUntil([&] { return Count(slurp(err), "--csv: write failed") > 0; }))
+        << slurp(err);
+    EXPECT_EQ(cli.wait(60000), 1);
+    EXPECT_EQ(Count(slurp(err), "kelvo-cli: --csv: write failed: " + kNoRoom + "\n"), 1u)
+        << slurp(err);
+    std::string text = slurp(rows);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last row is whole";
+    auto lines = Lines(text);
+    for (const auto& line : lines)
+        EXPECT_EQ(CsvFields(line).size(), CsvFields(lines[0]).size()) << line;
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(cli.pid())});
+
+    // A picture of those rows, onto the disk filled again (the run's end freed some of it).
+    ASSERT_TRUE(disk_.fill());
+    const auto picture = machine_.dir() / "rows.png";
+    RunResult plot = kelvo_test::run_command("env LC_ALL=C.UTF-8 " + shell_quote(KELVO_CLI_PATH) +
+                                             " plot " + shell_quote(rows.string()) + " -o " +
+                                             shell_quote(picture.string()));
+    EXPECT_EQ(plot.exit_code, 1);
+    EXPECT_EQ(plot.err,
+              "kelvo-cli: plot: " + picture.string() + " cannot be written: " + kNoRoom + "\n");
+    EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
 // In the window the button shows logging stopped, and the monitor goes on.
 TEST_F(FullDiskE2e, TheWindowsLoggingStopsWhenTheDiskFills) {
     const auto log = machine_.dir() / "monitor.csv";

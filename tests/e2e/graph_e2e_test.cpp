@@ -6,11 +6,15 @@
 #include <QImage>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
 #include "screens.h"
+#include "support/json_lines.h"
 
 namespace {
 
@@ -67,6 +71,18 @@ int WindowsOf(const std::string& list, int templ) {
 
 class KelvoE2eGraph : public KelvoE2eScreens {
 protected:
+    RunResult Cli(const std::vector<std::string>& args) {
+        std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM KELVO_MACHINE=" +
+            kelvo_test::shell_quote(machine_.dir().string()) + " LC_ALL=C.UTF-8 " +
+            kelvo_test::shell_quote(KELVO_CLI_PATH);
+        for (const auto& a : args) command += " " + kelvo_test::shell_quote(a);
+        return kelvo_test::run_command(command);
+    }
+    std::string Slurp(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     void OpenGraph() {
         ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_TEMPERATURE_GRAPH)}).exit_code, 0);
         ASSERT_TRUE(WaitForWindow(IDD_GRAPH));
@@ -181,6 +197,146 @@ TEST_F(KelvoE2eGraph, ALogOfTwoRunsIsReadBackIntoTheSameView) {
     EXPECT_EQ(Text(IDD_GRAPH, IDC_GRAPH_STATUS).rfind("Live: ", 0), 0u);
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
+}
+
+// One throttling test on the notebook whose fan failed gives every kind of log: the tool's CSV
+// log, its conversion to CSV and to JSON lines, the run's own JSON lines and its --csv rows.
+// Each is drawn without a window, as PNG and as SVG, with the graph's curves and a title.
+TEST_F(KelvoE2eGraph, EveryKindOfLogIsPlottedToAPictureWithoutAWindow) {
+    ASSERT_EQ(Sim({"boot", "--profile", "failed-fan", "--acceleration", "10"}).exit_code, 0);
+    const fs::path dir = machine_.dir();
+    RunResult run =
+        Cli({"test", "--levels", "TDP%", "--cores", "dual", "--duration", "30", "--poll", "250",
+             "--json", "--log", (dir / "run.csv").string(), "--csv", (dir / "rows.csv").string()});
+    ASSERT_EQ(run.exit_code, 3) << run.err;
+    std::ofstream(dir / "run.jsonl", std::ios::binary) << run.out;
+    for (const char* to : {"csv", "jsonl"}) {
+        RunResult converted = Cli({"log", (dir / "run.csv").string(), "--to", to});
+        ASSERT_EQ(converted.exit_code, 0) << converted.err;
+        std::ofstream(dir / (std::string("converted.") + to), std::ios::binary) << converted.out;
+    }
+    std::string date;
+    for (const auto& line : kelvo_test::JsonLines(run.out))
+        if (line.contains("datetime") && date.empty())
+            date = line["datetime"].get<std::string>().substr(0, 10);
+    ASSERT_EQ(date.size(), 10u);
+
+    struct Case {
+        const char* log;
+        std::string title;
+        bool levels;  // the log knows TjMax and the levels
+    } cases[] = {
+        {"run.csv", "run.csv: " + date, false},
+        {"converted.csv", "converted.csv: " + date, false},
+        {"converted.jsonl", "converted.jsonl: " + date, false},
+        {"rows.csv", "rows.csv: " + date, false},
+        {"run.jsonl", "run.jsonl: Savrin\u00AE M Processor (6EXh), " + date, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        const fs::path png = dir / (std::string(c.log) + ".png");
+        RunResult r = Cli({"plot", (dir / c.log).string(), "-o", png.string(), "--width", "900",
+                           "--height", "500"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        QImage picture(QString::fromStdString(png.string()));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), QSize(900, 500));
+        // The processors' curves, rising to where the processor throttled, and the zone's.
+        EXPECT_GT(CountColours(picture, {kDts0})[kDts0] + CountColours(picture, {kDts1})[kDts1],
+                  200);
+        auto [start, end] = StartAndEndHeight(picture, {kDts0, kDts1});
+        EXPECT_GT(start - end, 60) << "the curve rises from the test's start to the throttling";
+        EXPECT_GT(CountColours(picture, {kZone})[kZone], 100);
+        if (c.levels) {
+            EXPECT_GT(CountColours(picture, {kTjMax})[kTjMax], 200) << "the TjMax line";
+            EXPECT_GT(CountNear(picture, kThrottled, 0), 50) << "the throttle marker";
+        }
+        picture.save(QString::fromStdString(Screen(std::string("plot-") + c.log).string()));
+
+        const fs::path svg = dir / (std::string(c.log) + ".svg");
+        r = Cli({"plot", (dir / c.log).string(), "-o", svg.string(), "--width", "900", "--height",
+                 "500"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::string text = Slurp(svg);
+        EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+        EXPECT_NE(text.find("viewBox=\"0 0 900 500\""), std::string::npos);
+        EXPECT_NE(text.find(">" + c.title + "</text>"), std::string::npos) << "the title, as text";
+        EXPECT_NE(text.find(">DTS 1</text>"), std::string::npos) << "the legend";
+        if (c.levels) {
+            EXPECT_NE(text.find("Throttled at TDP%"), std::string::npos);
+        }
+    }
+
+    // The run's own rows are to the millisecond: no two polls a quarter second apart share a
+    // time, where the tool's log (whole seconds) repeats them.
+    auto rows = Lines(Slurp(dir / "rows.csv"));
+    ASSERT_GE(rows.size(), 10u);
+    EXPECT_EQ(rows[0],
+              "time,cpu0_mhz,cpu1_mhz,cpu0_dts_c,cpu1_dts_c,cpu0_thermal_monitor,"
+              "cpu1_thermal_monitor,cpu0_duty,cpu1_duty,tjmax_c,zone0_temp_c,zone0_passive_c,"
+              "zone0_critical_c,zone1_temp_c,zone1_passive_c,zone1_critical_c,fan,mechanism");
+    std::set<std::string> times;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        auto fields = CsvFields(rows[i]);
+        ASSERT_EQ(fields.size(), 18u) << rows[i];
+        EXPECT_TRUE(std::regex_match(
+            fields[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")))
+            << fields[0];
+        times.insert(fields[0]);
+        EXPECT_EQ(fields[16], "failed") << "the fan, as the platform shows it";
+        EXPECT_EQ(fields[17], "") << "the mechanism is not told yet";
+    }
+    EXPECT_EQ(times.size(), rows.size() - 1) << "every time differs";
+    EXPECT_EQ(rows.size(), CrLfLines(dir / "run.csv").size()) << "a row for each of the log's";
+    std::set<std::string> converted_times;
+    auto converted = Lines(Slurp(dir / "converted.csv"));
+    for (std::size_t i = 1; i < converted.size(); ++i)
+        converted_times.insert(CsvFields(converted[i])[0]);
+    EXPECT_LT(converted_times.size(), converted.size() - 1) << "the log's whole seconds repeat";
+    ExpectNothingLeftRunning();
+}
+
+TEST_F(KelvoE2eGraph, APlotThatCannotBeMadeSaysWhyWithItsStatus) {
+    const fs::path dir = machine_.dir();
+    std::ofstream(dir / "words.csv") << "just words\n";
+    std::ofstream(dir / "one.csv")
+        << "time,run,cpu0_mhz,cpu0_dts_c\n2027-01-04T10:00:00+01:00,1,2000,50\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"plot", (dir / "missing.csv").string(), "-o", (dir / "a.png").string()},
+         1,
+         "kelvo-cli: plot: " + (dir / "missing.csv").string() +
+             " cannot be read: No such file or directory\n"},
+        {{"plot", dir.string(), "-o", (dir / "a.png").string()},
+         1,
+         "kelvo-cli: plot: " + dir.string() + " is a folder, not a file\n"},
+        {{"plot", (dir / "words.csv").string(), "-o", (dir / "a.png").string()},
+         1,
+         "kelvo-cli: plot: " + (dir / "words.csv").string() + " holds no log rows\n"},
+        {{"plot", (dir / "one.csv").string(), "-o", (dir / "a.gif").string()},
+         2,
+         "kelvo-cli: plot: " + (dir / "a.gif").string() +
+             ": the picture's name must end in .png or .svg\n"},
+        {{"plot", (dir / "one.csv").string(), "-o", (dir / "no" / "a.png").string()},
+         1,
+         "kelvo-cli: plot: " + (dir / "no" / "a.png").string() +
+             " cannot be written: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " -o " + c.args[3]);
+        RunResult r = Cli(c.args);
+        EXPECT_EQ(r.exit_code, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.png")) << "nothing is left where a picture failed";
+    RunResult one = Cli({"plot", (dir / "one.csv").string(), "-o", (dir / "one.PNG").string()});
+    EXPECT_EQ(one.exit_code, 0) << one.err;
+    EXPECT_FALSE(QImage(QString::fromStdString((dir / "one.PNG").string())).isNull())
+        << "a single reading is a picture too";
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // A chart control: its model's frames drawn as series, rebuilt only when the model moves, and
 // its picture written alone.
 #include <QChart>
+#include <QFile>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <atomic>
 
+#include "platform/ui/chart_picture.h"
 #include "qt_fixture.h"
 #include "ui/qt/chart_view.h"
 
@@ -158,6 +160,76 @@ TEST(QtChart, TheChartsPictureIsWrittenAloneAndShowsItsSpanAndLines) {
             text += qGray(image.pixel(x, y)) < 100;
     EXPECT_GT(text, 30) << "the time axis's labels";
     EXPECT_FALSE(front_end().save_control_picture(dialog, 999, path)) << "no such control";
+}
+
+// Dark pixels in the rows above the plot's lanes and marker labels: where the title goes.
+int title_ink(const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < 16 && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 100;
+    return ink;
+}
+
+TEST(QtChart, AFramesTitleIsDrawnAboveThePlotIntoItsPicture) {
+    for (bool titled : {false, true}) {
+        SCOPED_TRACE(titled);
+        RecordingDialog dialog(chart_template());
+        dialog.chart(kChart)->set_builder([titled](int width) {
+            ChartFrame f = two_curves(width);
+            if (titled) f.title = "run.jsonl: 2027-01-04";
+            return f;
+        });
+        ShownDialog shown(dialog);
+        QWidget* widget = front_end().control_widget(dialog, kChart);
+        ASSERT_TRUE(wait_until([&] { return shown_series(widget).size() == 2; }));
+        QTemporaryDir dir;
+        std::string path = dir.filePath("titled.png").toStdString();
+        ASSERT_TRUE(front_end().save_control_picture(dialog, kChart, path));
+        QImage image(QString::fromStdString(path));
+        if (titled)
+            EXPECT_GT(title_ink(image), 30);
+        else
+            EXPECT_EQ(title_ink(image), 0);
+    }
+}
+
+// A chart drawn to a file without a window: the size asked, its texts in an SVG, and a write
+// that fails leaves nothing.
+TEST(QtChart, AModelIsDrawnToAPngOrAnSvgFile) {
+    auto model = std::make_shared<ChartModel>();
+    model->set_builder([](int width) {
+        ChartFrame f = two_curves(width);
+        f.title = "run.csv: 2027-01-04";
+        return f;
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string png = dir.filePath("chart.png").toStdString();
+    EXPECT_EQ(save_chart_picture(model, {png, PictureFormat::Png, 640, 360}), "");
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 360));
+    EXPECT_GT(title_ink(image), 30);
+    int curve = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            curve += (image.pixel(x, y) | 0xFF000000u) == qRgb(200, 0, 0);
+    EXPECT_GT(curve, 20) << "the curve, not a blank picture";
+
+    std::string svg = dir.filePath("chart.svg").toStdString();
+    EXPECT_EQ(save_chart_picture(model, {svg, PictureFormat::Svg, 640, 360}), "");
+    QFile file(QString::fromStdString(svg));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("viewBox=\"0 0 640 360\"")) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(">run.csv: 2027-01-04</text>"));
+    EXPECT_TRUE(text.contains(">Throttled at 60%</text>"));
+
+    std::string nowhere = dir.filePath("no/chart.png").toStdString();
+    EXPECT_EQ(save_chart_picture(model, {nowhere, PictureFormat::Png, 640, 360}),
+              "No such file or directory");
+    EXPECT_EQ(save_chart_picture(model, {png, PictureFormat::Png, 50, 360}),
+              "the picture is too small");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // worked out from the file's time, runs of an appended log, JSON lines.
 #include "app/cli_log_export.h"
 
+#include "app/cli_csv.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -168,6 +170,31 @@ TEST_F(LogExportTest, ALogWithoutRowsExportsNone) {
                          LogExportFormat::Csv);
     EXPECT_EQ(out.rows, 0u);
     EXPECT_EQ(out.skipped, 1u);
+}
+
+// kelvo-cli --csv's rows: every processor and zone of the poll, the time to the millisecond, the
+// fan as given and the mechanism's column left empty.
+TEST(CliCsv, ARowForEachPollUnderItsHeader) {
+    EXPECT_EQ(CsvHeader(1, 0),
+              "time,cpu0_mhz,cpu0_dts_c,cpu0_thermal_monitor,cpu0_duty,tjmax_c,"
+              "fan,mechanism\n");
+    Readings r;
+    r.tjmax_c = 100;
+    r.processors = {{2000, 61, false, 0}, {1000, std::nullopt, true, 4}};
+    r.zones = {{"\\_TZ.THRM", 45.5, 90, 100}};
+    LocalTime at{2026, 12, 18, 5, 21, 27, 49, 7, 60};
+    at.utc_offset_min = 60;
+    EXPECT_EQ(CsvHeader(2, 2),
+              "time,cpu0_mhz,cpu1_mhz,cpu0_dts_c,cpu1_dts_c,cpu0_thermal_monitor,"
+              "cpu1_thermal_monitor,cpu0_duty,cpu1_duty,tjmax_c,zone0_temp_c,zone0_passive_c,"
+              "zone0_critical_c,zone1_temp_c,zone1_passive_c,zone1_critical_c,fan,mechanism\n");
+    // A zone the poll did not read stays empty, as does a sensor without a readout.
+    EXPECT_EQ(CsvRow(r, at, 2, "level 0 of 2"),
+              "2026-12-18T21:27:49.007+01:00,2000,1000,61,,0,1,0,4,100,45.5,90,100,,,,"
+              "level 0 of 2,\n");
+    r.tjmax_c = 0;
+    r.zones.clear();
+    EXPECT_EQ(CsvRow(r, at, 0, ""), "2026-12-18T21:27:49.007+01:00,2000,1000,61,,0,1,0,4,,,\n");
 }
 
 }  // namespace

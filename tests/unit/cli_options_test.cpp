@@ -42,6 +42,11 @@ TEST(CliOptions, BadArgumentsEndWithExitStatusTwoAndHelpWithZero) {
         {{"log"}, CliExitBadArguments},  // the log to convert
         {{"log", "run.csv", "--to", "xlsx"}, CliExitBadArguments},
         {{"info", "--machine"}, CliExitBadArguments},
+        {{"plot", "run.csv"}, CliExitBadArguments},  // the picture to write
+        {{"plot", "-o", "run.png"}, CliExitBadArguments},
+        {{"plot", "run.csv", "-o", "run.png", "--width", "199"}, CliExitBadArguments},
+        {{"plot", "run.csv", "-o", "run.png", "--height", "8001"}, CliExitBadArguments},
+        {{"info", "--csv", "rows.csv"}, CliExitBadArguments},
         {{"--help"}, CliExitOk},
         {{"--version"}, CliExitOk},
         {{"test", "--help"}, CliExitOk},
@@ -75,6 +80,23 @@ TEST(CliOptions, ATestsChoicesAreRead) {
     EXPECT_TRUE(defaults->columns.empty());
     EXPECT_EQ(defaults->order, 1u);
     EXPECT_FALSE(defaults->poll_for_changes) << "as stored";
+}
+
+TEST(CliOptions, APlotAndTheRowsToTheMillisecond) {
+    auto o = Parse({"plot", "run.jsonl", "-o", "run.svg", "--width", "800", "--machine", "/lab"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->command, CliCommand::Plot);
+    EXPECT_EQ(o->log_input, "run.jsonl");
+    EXPECT_EQ(o->picture, "run.svg");
+    EXPECT_EQ(o->picture_width, 800);
+    EXPECT_EQ(o->picture_height, 700) << "the default";
+    EXPECT_EQ(o->machine, "/lab");
+    for (const char* command : {"monitor", "test"}) {
+        auto run = Parse({command, "--csv", "rows.csv", "--log", "run.csv"});
+        ASSERT_TRUE(run) << command;
+        EXPECT_EQ(run->csv_file, "rows.csv");
+        EXPECT_EQ(run->log_file, "run.csv");
+    }
 }
 
 TEST(CliOptions, TheMachineAndTheLogToConvert) {

@@ -104,12 +104,22 @@ TEST(GraphFrame, TheStretchFollowsTheNewestReadingOrStaysWhereItWasPaused) {
     EXPECT_EQ(piece.size(), 603u);
     EXPECT_EQ(piece.front().x, 1200000.0 - 60000.0 - 100.0);
     EXPECT_EQ(piece.back().x, 1200100.0);
-    // Less than a window of readings fills it from the left.
+    // Less than a window of readings: the newest is at the right edge from the first one on, and
+    // the view scrolls with each one.
     GraphData young;
     AddReadings(young, 5000, Poll(50, 2000));
     ChartFrame f = BuildGraphFrame(young, {60000.0, std::nullopt}, 400);
-    EXPECT_EQ(f.x_min, 5000);
-    EXPECT_EQ(f.x_max, 65000);
+    EXPECT_EQ(f.x_min, 5000 - 60000);
+    EXPECT_EQ(f.x_max, 5000);
+    AddReadings(young, 5500, Poll(51, 2000));
+    f = BuildGraphFrame(young, {60000.0, std::nullopt}, 400);
+    EXPECT_EQ(f.x_max, 5500) << "scrolled by the new reading";
+    EXPECT_EQ(f.x_min, 5500 - 60000);
+    ASSERT_EQ(Curve(f, "DTS 0")->pieces.at(0).size(), 2u);
+    EXPECT_EQ(Curve(f, "DTS 0")->pieces[0].back().x, f.x_max) << "the newest at the right edge";
+    // A marker after the last reading (a level that just started) is in the view too.
+    AddMarker(young, 6000, MarkKind::LevelStarted, "TDP% [Processor 0]");
+    EXPECT_EQ(BuildGraphFrame(young, {60000.0, std::nullopt}, 400).x_max, 6000);
 }
 
 TEST(GraphFrame, CurvesAxesLevelsSpansAndMarkersOfTheView) {

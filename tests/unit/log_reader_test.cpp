@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sensing/graph_frame.h"
+#include "sensing/log_formats.h"
 #include "sensing/log_load.h"
 #include "sensing/log_reader.h"
 #include "support/until.h"
@@ -214,6 +215,141 @@ TEST(LogLoad, ALoadDroppedWhileReadingStopsTheReading) {
     source.request_stop();
     EXPECT_EQ(ReadLogText(RunsOfOneRow(5000), source.get_token()).rows, 2047u)
         << "it stops at its first look";
+}
+
+// The other forms a log comes in: its conversion (CSV or JSON lines, and kelvo-cli's own --csv)
+// and kelvo-cli's JSON lines, told apart by their text.
+TEST(LogForms, EachFormIsToldFromItsFirstLine) {
+    struct Case {
+        const char* text;
+        LogForm form;
+    } cases[] = {
+        {"Time:,    MHz(Processor 0),\r\n9:00:00, 2000,", LogForm::ToolCsv},
+        {"9:00:00, 2000, 2000, 50, 50,\r\n", LogForm::ToolCsv},
+        {"\r\n\xEF\xBB\xBFtime,run,cpu0_mhz\n", LogForm::PlainCsv},
+        {"time,cpu0_mhz,cpu1_mhz\n", LogForm::PlainCsv},
+        {"\n{\"v\":2,\"type\":\"line\",\"text\":\"x\"}\n", LogForm::JsonLines},
+        {"", LogForm::ToolCsv},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LogFormOf(c.text), c.form) << c.text;
+}
+
+TEST(LogForms, IsoDateTimesToTheMillisecondOrTheSecond) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int year, month, day;
+        double clock_ms;
+    } cases[] = {
+        {"2026-12-18T21:27:49.250+01:00", true, 2026, 12, 18, Clock(21, 27, 49) + 250},
+        {"2026-12-18T21:27:49+01:00", true, 2026, 12, 18, Clock(21, 27, 49)},
+        {"2027-01-04T00:00:00.5Z", true, 2027, 1, 4, 500},
+        {"2027-01-04 23:59:59", true, 2027, 1, 4, Clock(23, 59, 59)},
+        {"2027-01-04", false, 0, 0, 0, 0},
+        {"21:27:49", false, 0, 0, 0, 0},
+        {"2027-13-04T10:00:00", false, 0, 0, 0, 0},
+        {"2027-02-30T10:00:00", false, 0, 0, 0, 0},
+        {"2027-01-04T10:00:00.+01:00", false, 0, 0, 0, 0},
+        {"2027-01-04T10:00:00 and more", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int y = 0, m = 0, d = 0;
+        double ms = 0;
+        ASSERT_EQ(IsoDateTime(c.text, y, m, d, ms), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(y, c.year) << c.text;
+        EXPECT_EQ(m, c.month) << c.text;
+        EXPECT_EQ(d, c.day) << c.text;
+        EXPECT_EQ(ms, c.clock_ms) << c.text;
+    }
+}
+
+TEST(LogForms, PlainCsvRowsByTheirColumnNamesAcrossRunsAndDays) {
+    const std::string text =
+        "time,run,cpu0_mhz,cpu1_mhz,cpu0_dts_c,cpu1_dts_c,zone0_num,zone0_temp_c,zone0_tc1,"
+        "zone0_tc2,zone0_passive_c,zone0_critical_c,clock_modulation\n"
+        "2026-12-18T23:59:59+01:00,1,2000,2000,55,,0,45,0,0,90.0,100.0,0\n"
+        "2026-12-19T00:00:01+01:00,1,2000,1000,56,57,0,46,0,0,90.0,100.0,1\n"
+        "2026-12-19T00:00:02+01:00,1,2000\n"  // cut short
+        "2026-12-19T00:10:00+01:00,2,1000,1000,60,61,0,47,0,0,90.0,100.0,0\n"
+        // kelvo-cli's own rows, appended with their header: the Thermal Monitor and TjMax.
+        "time,cpu0_mhz,cpu1_mhz,cpu0_dts_c,cpu1_dts_c,cpu0_thermal_monitor,cpu1_thermal_monitor,"
+        "cpu0_duty,cpu1_duty,tjmax_c,zone0_temp_c,zone0_passive_c,zone0_critical_c,fan,mechanism\n"
+        "2026-12-19T00:10:00.250+01:00,1000,1000,99,98,1,0,0,0,100,66.5,90,100,failed,\n"
+        "not a time,1000,1000,99,98,1,0,0,0,100,66.5,90,100,failed,\n";
+    LoadedLog log = ReadPlainCsv(text);
+    EXPECT_EQ(log.rows, 4u);
+    EXPECT_EQ(log.skipped, 2u);
+    EXPECT_EQ(log.runs, 1) << "the last rows say no run: the first again";
+    EXPECT_EQ(log.date, "2026-12-18");
+    const GraphData& d = log.data;
+    const double next_day = 24 * 3600 * 1000.0;
+    EXPECT_EQ(d.first_x, Clock(23, 59, 59));
+    EXPECT_EQ(d.last_x, next_day + Clock(0, 10, 0) + 250) << "to the millisecond";
+    EXPECT_THAT(d.dts[0].y, ElementsAre(55, 56, 60, 99));
+    EXPECT_THAT(d.dts[1].y, ElementsAre(57, 61, 98)) << "an empty field is no reading";
+    ASSERT_EQ(d.zones.size(), 1u);
+    EXPECT_EQ(d.zones[0].name, "Zone 0");
+    EXPECT_EQ(d.zones[0].passive_c, 90.0);
+    EXPECT_EQ(d.tjmax_c, 100);
+    ASSERT_GE(d.markers.size(), 1u);
+    EXPECT_EQ(d.markers[0].label, "Run 2");
+    EXPECT_EQ(d.markers[0].x, next_day + Clock(0, 10, 0));
+    bool modulated = false, thermal_monitor = false;
+    for (const GraphSpan& span : d.spans) {
+        modulated = modulated || (span.kind == SpanKind::Modulation && span.processor == -1);
+        thermal_monitor =
+            thermal_monitor || (span.kind == SpanKind::ThermalMonitor && span.processor == 0);
+    }
+    EXPECT_TRUE(modulated);
+    EXPECT_TRUE(thermal_monitor);
+}
+
+TEST(LogForms, JsonLinesOfARunAndOfAConversion) {
+    const std::string run =
+        R"j({"text":"Processor: Savrin\u00AE M Processor (6EXh)","type":"line","v":2})j"
+        "\n"
+        R"j({"datetime":"2027-01-04T14:05:55.081+00:00","event":"level_started","level":"TDP%","processors":[0,1],"t_ms":1,"type":"event","v":2})j"
+        "\n"
+        R"j({"datetime":"2027-01-04T14:05:55.092+00:00","processors":[{"cpu":0,"dts_c":46,"duty":0,"mhz":2000,"thermal_monitor":false},{"cpu":1,"dts_c":null,"duty":4,"mhz":2000,"thermal_monitor":true}],"selected_zone":0,"t_ms":2,"time":"14:05:55","tjmax_c":100,"type":"sample","v":2,"zones":[{"critical_c":100.0,"name":"\\_TZ.THRM_0","passive_c":90.0,"temp_c":36.0}]})j"
+        "\n"
+        "{broken\n"
+        R"j({"datetime":"2027-01-04T14:06:15.229+00:00","event":"throttle_found","level":"TDP%","processors":[1],"t_ms":3,"type":"event","v":2})j"
+        "\n"
+        R"j({"exit_status":3,"throttled_levels":["TDP%"],"type":"end","v":2})j"
+        "\n";
+    LoadedLog log = ReadJsonLines(run);
+    EXPECT_EQ(log.rows, 1u);
+    EXPECT_EQ(log.skipped, 1u);
+    EXPECT_EQ(log.runs, 1);
+    EXPECT_EQ(log.machine, "Savrin\xAE M Processor (6EXh)") << "in the system's text";
+    EXPECT_EQ(log.date, "2027-01-04");
+    const GraphData& d = log.data;
+    EXPECT_EQ(d.tjmax_c, 100);
+    EXPECT_THAT(d.dts[0].y, ElementsAre(46));
+    EXPECT_TRUE(d.dts[1].y.empty()) << "no readout";
+    ASSERT_EQ(d.zones.size(), 1u);
+    EXPECT_EQ(d.zones[0].name, "\\_TZ.THRM_0");
+    ASSERT_EQ(d.markers.size(), 2u);
+    EXPECT_EQ(d.markers[0].label, "TDP% [Processors 0+1]");
+    EXPECT_EQ(d.markers[1].label, "Throttled at TDP%");
+    EXPECT_EQ(d.markers[1].x, Clock(14, 6, 15) + 229);
+    std::vector<std::pair<SpanKind, int>> spans;
+    for (const GraphSpan& span : d.spans) spans.emplace_back(span.kind, span.processor);
+    EXPECT_THAT(spans, ElementsAre(std::pair{SpanKind::ThermalMonitor, 1},
+                                   std::pair{SpanKind::Modulation, 1}));
+
+    const std::string converted =
+        R"j({"time":"2026-12-18T21:27:49+01:00","run":1,"cpu0_mhz":2000,"cpu1_mhz":null,"cpu0_dts_c":61,"cpu1_dts_c":null,"clock_modulation":0})j"
+        "\n"
+        R"j({"time":"2026-12-18T21:27:50+01:00","run":1,"cpu0_mhz":1000,"cpu1_mhz":null,"cpu0_dts_c":62,"cpu1_dts_c":null,"clock_modulation":1,"profile":"failed-fan"})j"
+        "\n";
+    LoadedLog rows = ReadAnyLogText(converted);
+    EXPECT_EQ(rows.rows, 2u);
+    EXPECT_EQ(rows.profile, "failed-fan") << "a line that names its profile";
+    EXPECT_THAT(rows.data.mhz[0].y, ElementsAre(2000, 1000));
+    EXPECT_TRUE(rows.data.mhz[1].y.empty());
+    EXPECT_EQ(rows.data.first_x, Clock(21, 27, 49));
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ PLATFORM_API FileBytes read_file(std::string_view path, std::uintmax_t max_bytes
 // The same for a path of the host.
 PLATFORM_API FileBytes read_host_file(const std::filesystem::path& file, std::uintmax_t max_bytes);
 
+// Writes a whole file the user names at once: the bytes replace it, or it is as it was (a link
+// there is followed, as any program would). Empty on success, else the OS's reason.
+PLATFORM_API std::string write_whole_file(std::string_view path, std::string_view bytes);
+
 // When the file was last written, in local time; nullopt when it cannot be seen.
 PLATFORM_API std::optional<time::LocalTime> modified_time(std::string_view path);
 

@@ -170,4 +170,10 @@ FileBytes read_file(std::string_view path, std::uintmax_t max_bytes) {
     return read_host_file(host_path(path), max_bytes);
 }
 
+std::string write_whole_file(std::string_view path, std::string_view bytes) {
+    errno = 0;
+    if (posix::write_file_atomically(host_path(path), bytes, posix::AtLink::follow)) return {};
+    return std::strerror(errno ? errno : EIO);
+}
+
 }  // namespace platform::files

@@ -137,8 +137,31 @@ int ChartView::lane_height() const {
 
 int ChartView::lanes_top_margin() const {
     QFontMetrics metrics(font());
-    return frame_.label_rows * (metrics.height() + 1) + frame_.lanes * lane_height() +
-           metrics.height() / 2 + 4;
+    return title_height() + frame_.label_rows * (metrics.height() + 1) +
+           frame_.lanes * lane_height() + metrics.height() / 2 + 4;
+}
+
+QFont ChartView::title_font() const {
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+int ChartView::title_height() const {
+    return frame_.title.empty() ? 0 : QFontMetrics(title_font()).height() + 6;
+}
+
+// The title across the top, above the marker labels; elided when the picture is narrow.
+void ChartView::draw_title(QPainter* painter) const {
+    if (frame_.title.empty()) return;
+    painter->save();
+    painter->setFont(title_font());
+    painter->setPen(Qt::black);
+    QFontMetrics metrics(painter->font());
+    QRect row(4, 5, width() - 8, metrics.height());
+    painter->drawText(row, Qt::AlignCenter,
+                      metrics.elidedText(to_qt(frame_.title), Qt::ElideMiddle, row.width()));
+    painter->restore();
 }
 
 void ChartView::show_frame(ChartFrame frame) {
@@ -224,7 +247,11 @@ void ChartView::draw_lanes(QPainter* painter, const QRectF& plot) const {
         double x0 = std::max(to_plot(span.x0, 0, ChartAxis::Left).x(), plot.left());
         double x1 = std::min(to_plot(span.x1, 0, ChartAxis::Left).x(), plot.right());
         if (x1 < x0) continue;
-        x1 = std::min(std::max(x1, x0 + 3), plot.right());  // a span of one sample still shows
+        // A span of one sample still shows, at the right edge too (where the newest is).
+        if (x1 - x0 < 3) {
+            x1 = std::min(x0 + 3, plot.right());
+            x0 = std::max(plot.left(), x1 - 3);
+        }
         painter->fillRect(QRectF(x0, lane_top(span.lane) + 1, x1 - x0, lane_px - 2),
                           colour_of(span.colour));
     }
@@ -306,6 +333,7 @@ void ChartView::drawForeground(QPainter* painter, const QRectF& rect) {
     if (!drawn_) return;
     QRectF plot = chart_->plotArea();
     painter->save();
+    draw_title(painter);
     draw_lanes(painter, plot);
     draw_curves(painter, plot);
     draw_levels(painter, plot);

@@ -40,7 +40,10 @@ private:
     void draw_levels(QPainter* painter, const QRectF& plot) const;
     void draw_markers(QPainter* painter, const QRectF& plot) const;
     int lane_height() const;
-    int lanes_top_margin() const;  // room above the plot for the lanes and the marker labels
+    int lanes_top_margin() const;  // room above the plot for the title, lanes and marker labels
+    QFont title_font() const;
+    int title_height() const;
+    void draw_title(QPainter* painter) const;
 
     std::shared_ptr<ChartModel> model_;
     std::uint64_t revision_ = 0;

@@ -65,6 +65,7 @@ struct ChartRange {
 };
 
 struct ChartFrame {
+    std::string title;  // system text above the lanes and the plot; none when empty
     // The time axis: milliseconds since midnight of the first day shown, so that its labels
     // are the clock times of the readings (a next day continues past 24:00:00).
     double x_min = 0, x_max = 60000;
