@@ -267,30 +267,50 @@ int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome,
     return g_Stop.Interrupted() ? CliExitInterrupted : CliExitRefused;
 }
 
-// log FILE --to csv|jsonl: the CSV log converted, on standard output.
+// log FILE --to csv|jsonl: the CSV log converted, on standard output, read twice and written
+// row by row so that memory stays flat whatever the log's size. A pipe is refused: the rows'
+// dates are worked out back from the file's time and its last row, which only a file read
+// twice gives.
 int RunLogExport(const CliOptions& o) {
     auto path = CliPath(o.log_input);
     if (!path) {
         CliError("log: cannot read " + Given(o.log_input));
         return CliExitRefused;
     }
-    auto text = platform::files::read_file(*path, MaxLogBytes);
-    auto written = platform::files::modified_time(*path);
-    if (!text.bytes || !written) {
-        CliError("log: " + Given(o.log_input) + " " +
-                 (text.bytes ? std::string("cannot be read") : text.refusal));
+    auto opened = platform::files::open_lines(*path);
+    if (!opened.file) {
+        std::string why = opened.refusal;
+        if (why == "is not a regular file")
+            why +=
+                " (a pipe or a device): the rows' dates are worked out from the file's time "
+                "and its last row, so the log is read twice; save it to a file first";
+        CliError("log: " + Given(o.log_input) + " " + why);
         return CliExitRefused;
     }
-    auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
-    LogExport exported = ExportLog(*text.bytes, *written, format);
-    if (exported.rows == 0) {
+    platform::files::LineFile& file = *opened.file;
+    LogLines lines = [&file](const std::function<void(std::string_view, bool)>& line) {
+        return file.each_line(line, LongestLogLine);
+    };
+    auto unreadable = [&] {
+        CliError("log: " + Given(o.log_input) + " " + file.failure());
+        return CliExitRefused;
+    };
+    auto survey = SurveyLog(lines);
+    if (!survey) return unreadable();
+    if (survey->rows == 0) {
         CliError("log: " + Given(o.log_input) + " holds no log rows");
         return CliExitRefused;
     }
-    if (std::fputs(exported.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-        return CliExitRefused;
+    auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
+    bool output_failed = false;
+    bool read = WriteLog(lines, *survey, file.modified(), format, [&](std::string_view text) {
+        output_failed = std::fwrite(text.data(), 1, text.size(), stdout) != text.size();
+        return !output_failed;
+    });
+    if (output_failed || std::fflush(stdout) != 0) return CliExitRefused;
+    if (!read) return unreadable();
     // The rows that are there are converted; the ones that are not are counted, not hidden.
-    if (auto skipped = SkippedRowsText(exported); !skipped.empty()) CliError("log: " + skipped);
+    if (auto skipped = SkippedRowsText(*survey); !skipped.empty()) CliError("log: " + skipped);
     return CliExitOk;
 }
 
