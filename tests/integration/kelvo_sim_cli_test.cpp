@@ -131,6 +131,33 @@ TEST_F(KelvoSim, PlayChangesTheSurroundingsAtTheirModelTimeAndStatusShowsTheCool
     EXPECT_NE(sim({"play", story.string()}).err.find("is off"), std::string::npos);
 }
 
+// What waits to happen: the profile's events from power-on and those played, earliest first,
+// each as a profile writes it.
+TEST_F(KelvoSim, StatusListsTheEventsThatWait) {
+    auto profile = machine_.dir() / "story-profile.toml";
+    std::ofstream(profile) << "[[event]]\nat_s = 900\nambient_c = 40.0\n";
+    auto booted = sim({"boot", "--profile", profile.string()});
+    ASSERT_EQ(booted.exit_code, 0) << booted.err;
+    auto story = machine_.dir() / "story.toml";
+    std::ofstream(story) << "[[event]]\nat_s = 1000\nfan = \"failed\"\n"
+                            "[[event]]\nat_s = 600\nvent_factor = 2.5\n";
+    ASSERT_EQ(sim({"play", story.string()}).exit_code, 0);
+    auto status = sim({"status"}).out;
+    auto at = [&](const char* line) { return status.find(line); };
+    EXPECT_NE(at("events waiting: 3\n"), std::string::npos) << status;
+    EXPECT_LT(at("event at model 600."), at("event at model 900.0 s: ambient_c = 40.0\n"))
+        << status;
+    EXPECT_LT(at("event at model 900.0 s: ambient_c = 40.0\n"), at("event at model 1000."))
+        << status;
+    EXPECT_NE(at(" s: vent_factor = 2.5\n"), std::string::npos) << status;
+    EXPECT_NE(at(" s: fan = \"failed\"\n"), std::string::npos) << status;
+    auto json = sim({"status", "--json"}).out;
+    EXPECT_NE(json.find(",{\"at_s\":900.000,\"change\":\"ambient_c = 40.0\"},"), std::string::npos)
+        << json;
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    EXPECT_EQ(sim({"status"}).out.find("event at"), std::string::npos) << "none waits";
+}
+
 TEST_F(KelvoSim, StatusTellsWhereTheTablesPutTheProcessorBlock) {
     struct Case {
         const char* profile;
@@ -409,6 +436,10 @@ TEST_F(KelvoSim, MistakesGiveAReasonAndAFailingStatus) {
         {{"status"}, "no machine in", false},
         {{"reg", "query", "HKCU\\Software"}, "no machine in", false},
         {{"trace", "--seconds", "1"}, "no machine in", false},
+        {{"trace", "--seconds", "1m"}, "no machine in", false},  // durations take a unit
+        {{"trace", "--seconds", "1x"}, "--seconds: 1x is not a number of seconds above 0", false},
+        {{"lpt", "--follow", "--seconds", "0s"}, "0s is not a number of seconds above 0", false},
+        {{"ui", "wait", "102", "1001", "x", "--timeout", "2h"}, "no machine in", false},
         {{"off"}, "no machine in", false},
         {{"boot", "--profile", "no-such-profile"}, "no profile named", false},
         {{"reg", "add", "HKCU\\Software\\X", "V", "REG_DWORD", "twelve"}, "must be a number", true},
@@ -511,7 +542,7 @@ TEST_F(KelvoSim, FaultsAreInjectedListedAndCleared) {
     EXPECT_NE(sim({"status"}).out.find("fault: ioctl 0x00222004 2\n"), std::string::npos);
     EXPECT_NE(sim({"status"}).out.find("fault: thread always after 1\n"), std::string::npos);
     ASSERT_EQ(sim({"fault", "clear"}).exit_code, 0);
-    EXPECT_EQ(sim({"fault", "list"}).out, "");
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n");
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"fault", "ioctl"},
                                                 {"fault", "ioctl", "0xZZ"},
                                                 {"fault", "ioctl", "1", "--count", "0"},
@@ -604,7 +635,7 @@ TEST_F(KelvoSim, WmiAndPowerPolicyFaultsFailTheCallsTheyCount) {
     EXPECT_EQ(statuses[0], platform::power::STATUS_SUCCESS);
     EXPECT_EQ(statuses[1], platform::power::STATUS_SUCCESS);
     EXPECT_EQ(statuses[2], platform::power::STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(sim({"fault", "list"}).out, "") << "both used up";
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n") << "both used up";
     ASSERT_EQ(sim({"fault", "wmi"}).exit_code, 0);
     EXPECT_EQ(sim({"fault", "list"}).out, "wmi always after 0\n");
     EXPECT_NE(sim({"fault", "power", "--after", "-1"}).exit_code, 0);
@@ -621,7 +652,7 @@ TEST_F(KelvoSim, APowerFaultCanBeAimedAtOneLevel) {
         platform::power::STATUS_SUCCESS);
     EXPECT_EQ(platform::power::call_power_information(5, {}, battery),
               platform::power::STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(sim({"fault", "list"}).out, "");
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n");
     for (const auto& args : {std::vector<std::string>{"fault", "power", "--level", "7"},
                              {"fault", "power", "--level", "-1"},
                              {"fault", "wmi", "--level", "5"}}) {
@@ -631,7 +662,7 @@ TEST_F(KelvoSim, APowerFaultCanBeAimedAtOneLevel) {
     }
     EXPECT_NE(sim({"fault", "power", "--level", "7"}).err.find("no power-information level"),
               std::string::npos);
-    EXPECT_EQ(sim({"fault", "list"}).out, "") << "nothing injected";
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n") << "nothing injected";
 }
 
 TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {

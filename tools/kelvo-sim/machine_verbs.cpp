@@ -153,6 +153,8 @@ void print_cooling(const sim::CoolingReadings& c) {
     for (std::size_t i = 0; i < c.sink_c.size(); ++i)
         std::printf("heat sink %zu: %.1f C\n", i, c.sink_c[i]);
     if (c.events_waiting) std::printf("events waiting: %u\n", c.events_waiting);
+    for (const auto& e : c.events)
+        std::printf("event at model %.1f s: %s\n", e.at_s, e.change.c_str());
 }
 
 void print_text(const sim::MachineStatus& s) {
@@ -271,6 +273,10 @@ void print_json(const sim::MachineStatus& s) {
                 c->model_s, c->fan_level, c->fan_failed ? "true" : "false", c->cooling_c_per_w);
             for (std::size_t i = 0; i < c->sink_c.size(); ++i)
                 std::printf("%s%.1f", i ? "," : "", c->sink_c[i]);
+            std::printf("],\"events_waiting\":[");
+            for (std::size_t i = 0; i < c->events.size(); ++i)
+                std::printf("%s{\"at_s\":%.3f,\"change\":%s}", i ? "," : "", c->events[i].at_s,
+                            json_string(c->events[i].change).c_str());
             std::printf("]}");
         }
         std::printf(",\"ports\":[");

@@ -59,8 +59,8 @@ void AddMachineCommands(CLI::App& app, Commands& c) {
 
 void AddTraceCommand(CLI::App& app, Commands& c) {
     c.trace = app.add_subcommand("trace", "print the debugger output as it arrives");
-    c.trace->add_option("--seconds", c.seconds, "stop after this many seconds")
-        ->check(number_ranges::Seconds());
+    c.trace->add_option("--seconds", c.seconds, "stop after this long (seconds, or 90s, 5m, 2h)")
+        ->transform(number_ranges::Seconds());
     c.trace->add_flag(
         "--requests", c.requests,
         "print the drivers' latest requests instead, \"SERVICE CODE ok|failed IN OUT\"");
@@ -128,8 +128,9 @@ void AddLabCommands(CLI::App& app, Commands& c) {
     c.lpt = app.add_subcommand(
         "lpt", "the bytes written to the parallel ports, as their data logger shows them");
     c.lpt->add_flag("--follow", c.follow, "go on printing bytes as they arrive");
-    c.lpt->add_option("--seconds", c.lpt_seconds, "with --follow: stop after this many seconds")
-        ->check(number_ranges::Seconds());
+    c.lpt->add_option("--seconds", c.lpt_seconds,
+                      "with --follow: stop after this long (seconds, or 90s, 5m, 2h)")
+        ->transform(number_ranges::Seconds());
 }
 
 // --machine before or after the verb.
