@@ -55,7 +55,8 @@ bool LineFile::each_line(const std::function<void(std::string_view, bool)>& line
     };
     std::uintmax_t at = 0;
     while (at < size_) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(chunk.size(), size_ - at));
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(chunk.size(), size_ - at));
         ssize_t got = ::pread(fd_, chunk.data(), want, static_cast<off_t>(at));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
