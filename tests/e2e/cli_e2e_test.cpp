@@ -522,4 +522,34 @@ TEST_F(KelvoCliE2e, ItDoesNotRunBesideTheWindow) {
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
 }
 
+// Scripts validate the lines with the schema as it is installed: Debian's python3-jsonschema
+// resolves the schema's references against its $id, which must be an absolute one for that.
+TEST_F(KelvoCliE2e, EveryLineOfATestRunValidatesWithDebiansJsonschema) {
+    const std::string python = "/usr/bin/python3";
+    if (kelvo_test::run_command(python + " -c 'import jsonschema'").exit_code != 0)
+        GTEST_SKIP()
+            << "Debian's python3-jsonschema is not installed (scripts/deps.sh installs it)";
+    RunResult r = Cli({"test", "--levels", "50%", "--cores", "0", "--duration", "1", "--poll",
+                       "100", "--no-poll-for-changes", "--json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = machine_.dir() / "run.jsonl";
+    std::ofstream(lines) << r.out;
+    const auto check = machine_.dir() / "validate.py";
+    std::ofstream(check)
+        << "import json, sys, jsonschema\n"
+           "schema = json.load(open(sys.argv[1]))\n"
+           "validator = jsonschema.validators.validator_for(schema)\n"
+           "validator.check_schema(schema)\n"
+           "lines = [json.loads(l) for l in open(sys.argv[2])]\n"
+           "bad = [e.message for l in lines for e in validator(schema).iter_errors(l)]\n"
+           "print(len(lines), 'lines', len(bad), 'invalid', bad[:3])\n"
+           "sys.exit(1 if bad or not lines else 0)\n";
+    RunResult valid = kelvo_test::run_command(python + " " + shell_quote(check.string()) + " " +
+                                              shell_quote(KELVO_CLI_SCHEMA) + " " +
+                                              shell_quote(lines.string()) + " 2>&1");
+    EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
+    EXPECT_TRUE(Has(valid.out, " lines 0 invalid")) << valid.out;
+    ExpectNothingLeftRunning();
+}
+
 }  // namespace
