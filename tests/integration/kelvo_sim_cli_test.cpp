@@ -158,6 +158,26 @@ TEST_F(KelvoSim, StatusListsTheEventsThatWait) {
     EXPECT_EQ(sim({"status"}).out.find("event at"), std::string::npos) << "none waits";
 }
 
+// A profile without zones boots, with a warning that says what the machine then lacks.
+TEST_F(KelvoSim, ABootFromAProfileWithoutZonesWarns) {
+    auto own = machine_.dir() / "own.toml";
+    std::ofstream(own) << "[processor]\nmax_mhz = 1800\n";
+    struct Case {
+        std::string profile;
+        bool warned;
+    } cases[] = {
+        {"default", false}, {"zones-one", false}, {"zones-none", true}, {own.string(), true}};
+    for (const auto& c : cases) {
+        auto r = sim({"boot", "--profile", c.profile});
+        EXPECT_EQ(r.exit_code, 0) << c.profile << ": " << r.err;
+        EXPECT_EQ(
+            r.err.find("kelvo-sim: warning: profile ") != std::string::npos &&
+                r.err.find(" has no [[thermal_zone]]: no zone temperature") != std::string::npos,
+            c.warned)
+            << c.profile << ": " << r.err;
+    }
+}
+
 TEST_F(KelvoSim, StatusTellsWhereTheTablesPutTheProcessorBlock) {
     struct Case {
         const char* profile;

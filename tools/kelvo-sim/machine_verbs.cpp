@@ -346,6 +346,14 @@ int boot(const std::filesystem::path& machine, const std::string& profile,
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
     std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());
+    // A profile of one's own that forgot its zones boots, but the readings it lacks then are
+    // easily taken for a fault of the tool.
+    if (loaded.profile->thermal_zones.empty())
+        std::fprintf(stderr,
+                     "kelvo-sim: warning: profile %s has no [[thermal_zone]]: no zone temperature "
+                     "to read, no trip point for the fan (it runs at its fastest) and no passive "
+                     "cooling\n",
+                     loaded.profile->name.c_str());
     return 0;
 }
 
