@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -176,6 +177,35 @@ TEST_F(KelvoSim, ABootFromAProfileWithoutZonesWarns) {
             c.warned)
             << c.profile << ": " << r.err;
     }
+}
+
+// profile --template writes the default notebook whole; the file boots as the same notebook.
+TEST_F(KelvoSim, TheTemplateOfTheDefaultProfileBootsAsTheDefaultNotebook) {
+    auto written = sim({"profile", "--template"});
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    for (const char* line : {"\n[thermal]\nidle_c = 45.0", "\nsink_j_per_c = 60.0",
+                             "\nlevels_c_per_w = [1.36, 1.8]", "\n[[thermal_zone]]\nname = "})
+        EXPECT_NE(written.out.find(line), std::string::npos) << line << "\n" << written.out;
+    auto file = machine_.dir() / "notebook.toml";
+    std::ofstream(file) << written.out;
+    auto identity = [&](const std::string& profile) {
+        auto booted = sim({"boot", "--profile", profile});
+        EXPECT_EQ(booted.exit_code, 0) << booted.err;
+        EXPECT_EQ(booted.err, "") << "no warning";
+        std::string kept;
+        std::istringstream status(sim({"status"}).out);
+        for (std::string line; std::getline(status, line);)
+            for (const char* head : {"os: ", "user: ", "acpi: ", "chipset: ", "thermal zones: ",
+                                     "ports: ", "cpu 0 identity", "fan: "})
+                if (line.rfind(head, 0) == 0) kept += line + "\n";
+        return kept;
+    };
+    std::string shipped = identity("default");
+    EXPECT_NE(shipped.find("acpi: "), std::string::npos) << shipped;
+    EXPECT_EQ(identity(file.string()), shipped);
+    EXPECT_NE(sim({"profile"}).exit_code, 0) << "--template is what it does";
+    auto bad = sim({"profile", "--template", "--profile", "no-such-profile"});
+    EXPECT_NE(bad.err.find("no profile named"), std::string::npos) << bad.err;
 }
 
 TEST_F(KelvoSim, StatusTellsWhereTheTablesPutTheProcessorBlock) {

@@ -9,6 +9,7 @@
 #include "platform/machine_dirs.h"
 #include "platform/registry.h"
 #include "platform/sim/status.h"
+#include "sim/profile_ranges.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -299,6 +300,51 @@ TEST(Profile, MissingKeysTakeTheirDefaults) {
     EXPECT_FALSE(zone.processors) << "all the machine's processors";
     EXPECT_FALSE(zone.fixed_size) << "by the zone's place";
     EXPECT_TRUE(zone.active_c.empty());
+}
+
+// A profile written whole reads back as the same machine: every field the template writes comes
+// back with the value it had, defaults the reader fills in included, for every shipped profile.
+TEST(Profile, EveryShippedProfileWrittenWholeReadsBackAsTheSameMachine) {
+    std::size_t written = 0;
+    for (const auto& entry : fs::directory_iterator(sim::profile_dirs().front())) {
+        if (entry.path().extension() != ".toml") continue;
+        auto loaded = sim::load_profile(entry.path().stem().string());
+        ASSERT_TRUE(loaded.profile) << loaded.error;
+        std::string whole = sim::profile_template(*loaded.profile);
+        auto again = sim::parse_profile(whole, loaded.profile->name);
+        ASSERT_TRUE(again.profile) << entry.path() << ": " << again.error << "\n" << whole;
+        EXPECT_EQ(sim::profile_template(*again.profile), whole) << entry.path();
+        ++written;
+    }
+    EXPECT_GE(written, 20u);
+}
+
+// The template shows every number a profile may hold: each key of the table of ranges is
+// written, set or (where its default depends on the machine) shown in a comment.
+TEST(Profile, TheTemplateWritesEveryKeyThatHasARange) {
+    auto loaded = sim::load_profile("default");
+    ASSERT_TRUE(loaded.profile) << loaded.error;
+    auto with_event =
+        sim::parse_profile(loaded.profile->source +
+                               "\n[[event]]\nat_s = 120\nfan = \"failed\"\n[[event]]\n"
+                               "at_s = 300\nambient_c = 40.0\n[[event]]\nat_s = 400\n"
+                               "vent_factor = 2.0\n",
+                           "default");
+    ASSERT_TRUE(with_event.profile) << with_event.error;
+    std::string whole = sim::profile_template(*with_event.profile);
+    for (const auto& range : sim::profile_ranges()) {
+        std::string key(range.key);
+        std::string name = key.substr(key.rfind('.') + 1);
+        bool shown = whole.find("\n" + name + " = ") != std::string::npos ||
+                     whole.find("\n# " + name + " = ") != std::string::npos ||
+                     whole.find("{ " + name + " = ") != std::string::npos ||
+                     whole.find(", " + name + " = ") != std::string::npos;
+        EXPECT_TRUE(shown) << key;
+    }
+    EXPECT_NE(
+        whole.find("[[event]]\nat_s = 120.0   # model seconds after power-on\nfan = \"failed\"\n"),
+        std::string::npos)
+        << whole;
 }
 
 TEST(Profile, EveryShippedProfileBoots) {

@@ -19,9 +19,12 @@ struct Commands {
     std::string machine_option;
     CLI::App *boot = nullptr, *off = nullptr, *profiles = nullptr, *status = nullptr,
              *trace = nullptr, *reg = nullptr, *resume = nullptr, *force = nullptr, *set = nullptr,
-             *fault = nullptr, *play = nullptr, *lpt = nullptr, *ui = nullptr;
+             *fault = nullptr, *play = nullptr, *lpt = nullptr, *ui = nullptr,
+             *profile_verb = nullptr;
     std::string profile = platform::sim::kDefaultProfile;
     std::optional<double> acceleration;
+    std::string template_profile = platform::sim::kDefaultProfile;
+    bool write_template = false;
     bool end_holders = false;
     bool json = false;
     std::optional<double> seconds;
@@ -52,6 +55,13 @@ void AddMachineCommands(CLI::App& app, Commands& c) {
     c.off->add_flag("--force", c.end_holders, kForceHelp);
 
     c.profiles = app.add_subcommand("profiles", "list the shipped profiles for boot --profile");
+    c.profile_verb = app.add_subcommand(
+        "profile", "write a profile whole, every key at the value the machine gets (--template)");
+    c.profile_verb
+        ->add_flag("--template", c.write_template, "write it: a file to copy and change (required)")
+        ->required();
+    c.profile_verb->add_option("--profile", c.template_profile,
+                               "profile NAME (shipped) or FILE (.toml); default: the default one");
 
     c.status = app.add_subcommand("status", "what the machine is and holds");
     c.status->add_flag("--json", c.json, "one JSON object");
@@ -139,7 +149,7 @@ void AddMachineOptions(CLI::App& app, Commands& c) {
                    "machine directory (default: $KELVO_MACHINE, else the per-user machine)")
         ->check(machine_option::NotEmpty());
     for (auto* sub : {c.boot, c.off, c.status, c.trace, c.reg, c.fault, c.resume, c.force, c.set,
-                      c.play, c.lpt})
+                      c.play, c.lpt, c.profile_verb})
         sub->add_option("--machine", c.machine_option, "machine directory")
             ->check(machine_option::NotEmpty());
 }
@@ -195,5 +205,6 @@ int main(int argc, char** argv) {
     AddMachineOptions(app, c);
     CLI11_PARSE(app, argc, argv);
     if (*c.profiles) return kelvo_sim::profiles();
+    if (*c.profile_verb) return kelvo_sim::profile_template(c.template_profile);
     return RunCommand(c, SelectMachine(c));
 }
