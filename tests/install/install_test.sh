@@ -93,6 +93,8 @@ check_layout() {
     gzip -dc "$tree/share/man/man1/$page.1.gz" 2>/dev/null | grep -q '^\.SH OPTIONS' ||
       fail "the manual page of $page is missing or has no options"
   done
+  gzip -dc "$tree/share/man/man5/kelvo-profile.5.gz" 2>/dev/null | grep -q '^\.TH KELVO-PROFILE 5' ||
+    fail "the manual page of the profiles, kelvo-profile(5), is missing"
   # Every option of every command is on its program's page, in that command's section.
   local program command option text
   for program in kelvo-cli kelvo-sim; do
