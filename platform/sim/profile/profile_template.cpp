@@ -53,8 +53,9 @@ std::string io_config(const std::vector<IoRangeProfile>& ranges) {
     std::string out = "[";
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         out += i ? ", " : "";
-        out += ranges[i].readable ? "[" + hex(ranges[i].base, 3) + ", " + hex(ranges[i].end, 3) + "]"
-                                  : "\"unreadable\"";
+        out += ranges[i].readable
+                   ? "[" + hex(ranges[i].base, 3) + ", " + hex(ranges[i].end, 3) + "]"
+                   : "\"unreadable\"";
     }
     return out + "]";
 }
@@ -203,7 +204,8 @@ void write_os(Writer& w, const Profile& p) {
 
 void write_policy(Writer& w, const char* name, const PowerPolicyProfile& policy) {
     w.section(name);
-    w.key("dynamic_throttle", whole(policy.dynamic_throttle), "0 none, 1 constant, 2 degrade, 3 adaptive");
+    w.key("dynamic_throttle", whole(policy.dynamic_throttle),
+          "0 none, 1 constant, 2 degrade, 3 adaptive");
     w.key("forced_throttle", whole(policy.forced_throttle), "percent");
     w.key("min_throttle", whole(policy.min_throttle), "percent");
     w.key("fan_throttle_tolerance", whole(policy.fan_throttle_tolerance), "percent");
@@ -266,9 +268,9 @@ void write_ports(Writer& w, const std::vector<PortProfile>& ports) {
         w.key("problem", whole(port.problem));
         w.key("status_unreadable", truth(port.status_unreadable));
         w.key("no_display_class", truth(port.no_display_class));
-        for (auto [key, config] : {std::pair{"io", &port.allocated},
-                                   std::pair{"forced_io", &port.forced},
-                                   std::pair{"boot_io", &port.boot}}) {
+        for (auto [key, config] :
+             {std::pair{"io", &port.allocated}, std::pair{"forced_io", &port.forced},
+              std::pair{"boot_io", &port.boot}}) {
             if (*config)
                 w.key(key, io_config(**config));
             else
