@@ -12,7 +12,7 @@
 #include "platform/machine_dirs.h"
 #include "platform/registry.h"
 #include "platform/sim/status.h"
-#include "sim/profile_ranges.h"
+#include "sim/profile/profile_ranges.h"
 #include "support/temp_machine.h"
 
 namespace {

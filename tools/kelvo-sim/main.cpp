@@ -138,8 +138,9 @@ void AddLabCommands(CLI::App& app, Commands& c) {
     c.lpt = app.add_subcommand(
         "lpt", "the bytes written to the parallel ports, as their data logger shows them");
     c.lpt->add_flag("--follow", c.follow, "go on printing bytes as they arrive");
-    c.lpt->add_option("--seconds", c.lpt_seconds,
-                      "with --follow: stop after this long (seconds, or 90s, 5m, 2h)")
+    c.lpt
+        ->add_option("--seconds", c.lpt_seconds,
+                     "with --follow: stop after this long (seconds, or 90s, 5m, 2h)")
         ->transform(number_ranges::Seconds());
 }
 
