@@ -211,7 +211,8 @@ bool WriteLog(const LogLines& lines, const LogExport& survey, const LocalTime& l
     chrono::sys_days first_day = written;
     if (survey.rows > 0)
         first_day =
-            written - chrono::days(survey.last_day + (survey.last_clock_s > written_s ? 1 : 0));
+            written - chrono::days(survey.last_day +
+                                   (LastRowOfTheDayBefore(survey.last_clock_s, written_s) ? 1 : 0));
 
     auto columns = Columns(survey.zones);
     bool written_all = format != LogExportFormat::Csv || write(CsvLine(columns));

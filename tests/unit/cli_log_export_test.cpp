@@ -75,8 +75,12 @@ TEST_F(LogExportTest, TheDayIsWorkedOutBackFromTheFilesTimeAcrossMidnight) {
          "2026-12-18T23:59:58-05:00", "2026-12-19T00:00:01-05:00"},
         {"written later that day", Written(2026, 12, 19, 17, 30, 0), "2026-12-18T23:59:58-05:00",
          "2026-12-19T00:00:01-05:00"},
+        // The file's time comes from a coarse clock, a row's is cut to its second: a file
+        // time a moment before the last row's is the same day's, not the day before's.
         {"a file time a moment before the last row's", Written(2026, 12, 19, 0, 0, 0),
-         "2026-12-17T23:59:58-05:00", "2026-12-18T00:00:01-05:00"},
+         "2026-12-18T23:59:58-05:00", "2026-12-19T00:00:01-05:00"},
+        {"a file time a minute before the last row's", Written(2026, 12, 19, 0, 0, 1),
+         "2026-12-18T23:59:58-05:00", "2026-12-19T00:00:01-05:00"},
         {"across the year", Written(2027, 1, 1, 0, 0, 5), "2026-12-31T23:59:58-05:00",
          "2027-01-01T00:00:01-05:00"},
     };
@@ -87,6 +91,12 @@ TEST_F(LogExportTest, TheDayIsWorkedOutBackFromTheFilesTimeAcrossMidnight) {
         EXPECT_EQ(lines[1].substr(0, lines[1].find(',')), c.first);
         EXPECT_EQ(lines[4].substr(0, lines[4].find(',')), c.last);
     }
+    // A last row before midnight in a file written after it: the row is the day before's.
+    auto evening = Lines(ExportLog(std::string(kHeader) + Row("23:59:59"),
+                                   Written(2026, 12, 19, 0, 0, 5), LogExportFormat::Csv)
+                             .text);
+    ASSERT_EQ(evening.size(), 2u);
+    EXPECT_EQ(evening[1].substr(0, evening[1].find(',')), "2026-12-18T23:59:59-05:00");
 }
 
 TEST_F(LogExportTest, EachRowHasItsOwnDaysOffset) {
