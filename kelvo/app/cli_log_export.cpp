@@ -109,6 +109,7 @@ std::string SkippedRowsText(const LogExport& exported) {
     add(exported.no_clock, "without a time of day");
     add(exported.too_few_fields, "with fewer than the time and the four processor fields");
     add(exported.broken_zones, "whose zone fields are no whole groups of six");
+    add(exported.too_long, "longer than any row (64 KiB)");
     return std::to_string(exported.skipped) + " of " +
            std::to_string(exported.rows + exported.skipped) + " rows skipped: " + reasons;
 }
@@ -124,64 +125,127 @@ std::string Iso8601(const LocalTime& t, bool with_ms) {
     return text;
 }
 
-LogExport ExportLog(std::string_view text, const LocalTime& last_written, LogExportFormat format) {
-    LogExport out;
-    std::vector<Row> rows;
-    int run = 0, day = 0, last_clock = -1;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
-        at = end == std::string_view::npos ? text.size() : end + 1;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+namespace {
+
+// Walks the lines as both readings do, so that they number the runs and days alike.
+class RowWalker {
+public:
+    explicit RowWalker(LogExport& counts) : counts_(counts) {}
+
+    // The line's row with its run and day, or none (a header, a blank or a skipped line).
+    std::optional<Row> Next(std::string_view line, bool whole) {
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
+        if (!whole) {
+            Skip(counts_.too_long);
+            return std::nullopt;
+        }
         if (line.starts_with("Time:")) {
-            ++run;
-            continue;
+            ++run_;
+            return std::nullopt;
         }
         auto parsed = ParseRow(line);
         if (const Fault* fault = std::get_if<Fault>(&parsed)) {
-            ++out.skipped;
-            ++(*fault == Fault::TooFewFields ? out.too_few_fields
-               : *fault == Fault::NoClock    ? out.no_clock
-                                             : out.broken_zones);
-            continue;
+            Skip(*fault == Fault::TooFewFields ? counts_.too_few_fields
+                 : *fault == Fault::NoClock    ? counts_.no_clock
+                                               : counts_.broken_zones);
+            return std::nullopt;
         }
         Row& row = std::get<Row>(parsed);
-        if (row.clock_s < last_clock) ++day;
-        last_clock = row.clock_s;
-        row.run = std::max(run, 1);
-        row.day = day;
-        rows.push_back(std::move(row));
+        if (row.clock_s < last_clock_) ++day_;
+        last_clock_ = row.clock_s;
+        row.run = std::max(run_, 1);
+        row.day = day_;
+        ++counts_.rows;
+        return std::move(row);
     }
-    out.rows = rows.size();
 
+private:
+    void Skip(std::size_t& reason) {
+        ++counts_.skipped;
+        ++reason;
+    }
+
+    LogExport& counts_;
+    int run_ = 0, day_ = 0, last_clock_ = -1;
+};
+
+std::size_t Zones(const Row& row) {
+    return (row.values.size() - 4) / kZoneFields;
+}
+
+// The lines of a log held in memory.
+LogLines TextLines(std::string_view text) {
+    return [text](const std::function<void(std::string_view, bool)>& line) {
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            line(text.substr(at, end == std::string_view::npos ? end : end - at), true);
+            at = end == std::string_view::npos ? text.size() : end + 1;
+        }
+        return true;
+    };
+}
+
+}  // namespace
+
+std::optional<LogExport> SurveyLog(const LogLines& lines) {
+    LogExport survey;
+    RowWalker walker(survey);
+    bool read = lines([&](std::string_view line, bool whole) {
+        auto row = walker.Next(line, whole);
+        if (!row) return;
+        survey.zones = std::max(survey.zones, Zones(*row));
+        survey.last_day = row->day;
+        survey.last_clock_s = row->clock_s;
+    });
+    if (!read) return std::nullopt;
+    return survey;
+}
+
+bool WriteLog(const LogLines& lines, const LogExport& survey, const LocalTime& last_written,
+              LogExportFormat format, const std::function<bool(std::string_view)>& write) {
     // The day of the last row, from the file's own time.
     chrono::sys_days written =
         chrono::year_month_day(chrono::year(last_written.year), chrono::month(last_written.month),
                                chrono::day(last_written.day));
     int written_s = (last_written.hour * 60 + last_written.minute) * 60 + last_written.second;
     chrono::sys_days first_day = written;
-    if (!rows.empty())
+    if (survey.rows > 0)
         first_day =
-            written - chrono::days(rows.back().day + (rows.back().clock_s > written_s ? 1 : 0));
+            written - chrono::days(survey.last_day +
+                                   (LastRowOfTheDayBefore(survey.last_clock_s, written_s) ? 1 : 0));
 
-    std::size_t zones = 0;
-    for (const auto& r : rows) zones = std::max(zones, (r.values.size() - 4) / kZoneFields);
-    auto columns = Columns(zones);
-    if (format == LogExportFormat::Csv) out.text = CsvLine(columns);
-    for (const auto& r : rows) {
-        std::vector<std::string> fields{
-            Iso8601(RowTime(first_day + chrono::days(r.day), r.clock_s)), std::to_string(r.run)};
-        fields.insert(fields.end(), r.values.begin(), r.values.end());
+    auto columns = Columns(survey.zones);
+    bool written_all = format != LogExportFormat::Csv || write(CsvLine(columns));
+    LogExport counts;
+    RowWalker walker(counts);
+    std::vector<std::string> fields;
+    bool read = lines([&](std::string_view line, bool whole) {
+        auto r = walker.Next(line, whole);
+        // A row past the first reading's (the file grew) would need columns it did not count.
+        if (!r || !written_all || counts.rows > survey.rows) return;
+        fields.assign({Iso8601(RowTime(first_day + chrono::days(r->day), r->clock_s)),
+                       std::to_string(r->run)});
+        fields.insert(fields.end(), r->values.begin(), r->values.end());
         fields.resize(columns.size() - 1);  // a run with fewer zones leaves theirs empty
-        fields.push_back(r.modulated ? "1" : "0");
+        fields.push_back(r->modulated ? "1" : "0");
         if (format == LogExportFormat::Csv) {
-            out.text += CsvLine(fields);
-            continue;
+            written_all = write(CsvLine(fields));
+            return;
         }
         auto object = nlohmann::ordered_json::object();
         object["time"] = fields[0];
         for (std::size_t i = 1; i < columns.size(); ++i) object[columns[i]] = JsonValue(fields[i]);
-        out.text += object.dump() + "\n";
-    }
+        written_all = write(object.dump() + "\n");
+    });
+    return read && written_all;
+}
+
+LogExport ExportLog(std::string_view text, const LocalTime& last_written, LogExportFormat format) {
+    LogLines lines = TextLines(text);
+    LogExport out = *SurveyLog(lines);
+    WriteLog(lines, out, last_written, format, [&out](std::string_view line) {
+        out.text += line;
+        return true;
+    });
     return out;
 }

@@ -7,14 +7,9 @@
 
 namespace {
 
-constexpr const char* Footer = R"(Exit status:
-  0    the run ended as asked; a test ran every level it was given and none throttled
-  1    the start-up refused to run (its message is on standard error), or the run could not be
-       made: another instance runs, the log could not be opened, the test aborted
-  2    bad arguments, also levels or cores this machine does not offer
-  3    a level of the test throttled (the summary and the JSON "throttle_found" event name it)
-  130  a test was stopped by Ctrl-C or a terminate signal before it ended (with --cycle the
-       test ends this way only: then 0 or 3)
+// What every command's help ends with; each command's exit statuses come before it.
+constexpr const char* CommonFooter =
+    R"(Durations are seconds, or a number with s, m or h (90s, 5m, 2h).
 
 Message boxes of the window are written to standard error, one line each, with the answer a
 run that nobody watches implies: OK where that is the only button, otherwise the most cautious
@@ -22,17 +17,80 @@ one - No to "Log file already exists. Overwrite?" (use a new file, or set Append
 and Abort elsewhere.
 
 Options change the stored settings for this run only. The machine is the one --machine DIR
-names, else KELVO_MACHINE's, else the per-user one (then named on standard error). Ctrl-C and SIGTERM stop the run and close in order, ending every workload.
---json writes one JSON object per line instead of the text lines, version 1 of the schema
-kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/ when installed).)";
+names, else KELVO_MACHINE's, else the per-user one (then named on standard error).
+--json writes one JSON object per line instead of the text lines; each carries "v": 2, the
+version of the schema kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/
+when installed), and every sample and event carries its time ("t_ms", "time", "datetime").
+-q leaves out the start-up report, the lines from the version line to "Polling Period: ..."
+(ten on a dual-core notebook), in the text and as JSON lines; every line after it is kept.)";
+
+constexpr const char* AppExits =
+    R"(Exit status: 0 done as asked, 1 refused or not done, 2 bad arguments; a test also 3 (a level
+throttled), 124 (--timeout) and 128 + a signal (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
+"kelvo-cli COMMAND --help" gives each command's own.
+
+)";
+
+constexpr const char* MonitorExits = R"(Exit status:
+  0    the monitor ran until its --duration or --timeout, or until Ctrl-C, SIGTERM or SIGHUP
+  1    the start-up refused to run (its message is on standard error), or the run could not be
+       made: another instance runs, the log could not be opened or a row of it written
+  2    bad arguments
+
+)";
+
+constexpr const char* TestExits = R"(Exit status:
+  0    the test ran every level it was given and none throttled
+  1    the start-up refused to run (its message is on standard error), or the run could not be
+       made: another instance runs, the log could not be opened or a row of it written, the
+       test aborted or lost a workload
+  2    bad arguments, also levels or cores this machine does not offer
+  3    a level of the test throttled (the summary and the JSON "throttle_found" event name it)
+  124  the --timeout ran out before the test ended
+  130  Ctrl-C (SIGINT) stopped the test before its end, or standard output's reader went away
+  143  SIGTERM stopped it; 129 SIGHUP (128 + the signal, as a shell reports it)
+       A test stopped so prints what it found so far. With --cycle the test ends only by a
+       signal or --timeout: then 0 or 3.
+
+The levels run in the level table's order (TDP%, 50%, 55%, ...), whatever order --levels
+gives them in, as the test walks the table; the plan line names them in that order.
+
+)";
+
+constexpr const char* InfoExits = R"(Exit status:
+  0    the report was printed
+  1    the start-up refused to run (its message is on standard error), or another instance runs
+  2    bad arguments
+
+)";
+
+constexpr const char* LogExits = R"(Exit status:
+  0    rows were converted (skipped lines are counted on standard error, with why)
+  1    the log cannot be read, holds no log rows, or is no regular file (a pipe cannot be read
+       twice: the rows' dates are worked out from the file's time and its last row)
+  2    bad arguments
+
+)";
+
+std::string Footer(const char* exits) {
+    return std::string(exits) + CommonFooter;
+}
 
 void AddCommon(CLI::App& sub, CliOptions& o) {
     sub.add_flag("--json", o.json, "one JSON object per line: results lines, samples and events");
     sub.add_option("--machine", o.machine, "machine directory")->check(machine_option::NotEmpty());
 }
 
+void AddQuiet(CLI::App& sub, CliOptions& o) {
+    sub.add_flag("-q,--quiet", o.quiet, "leave out the start-up report (the banner)");
+}
+
 void AddRunOptions(CLI::App& sub, CliOptions& o) {
     AddCommon(sub, o);
+    AddQuiet(sub, o);
+    sub.add_option("--timeout", o.timeout_seconds,
+                   "end the whole run after this long (seconds, or 90s, 5m, 2h)")
+        ->transform(number_ranges::Seconds());
     sub.add_option("--poll", o.poll_ms, "poll period in milliseconds")
         ->check(number_ranges::Between(1, 3600000, "milliseconds"));
     sub.add_option("--log", o.log_file,
@@ -47,24 +105,28 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     CliOptions o;
     CLI::App app{"kelvo-cli: the monitor and the workload test of kelvo from the command line"};
     app.require_subcommand(1);
-    app.footer(Footer);
+    app.footer(Footer(AppExits));
     app.set_version_flag("--version", std::string("kelvo-cli ") + KELVO_VERSION);
     app.add_option("--machine", o.machine,
                    "machine directory (default: $KELVO_MACHINE, else the per-user machine)")
         ->check(machine_option::NotEmpty());
 
     auto* monitor = app.add_subcommand("monitor", "run the monitor, printing each results line");
+    monitor->footer(Footer(MonitorExits));
     AddRunOptions(*monitor, o);
     monitor
-        ->add_option("--duration", o.monitor_seconds, "stop after S seconds (default: at Ctrl-C)")
-        ->check(number_ranges::Seconds());
+        ->add_option("--duration", o.monitor_seconds,
+                     "stop after this long: seconds, or 90s, 5m, 2h (default: at Ctrl-C)")
+        ->transform(number_ranges::Seconds());
 
     auto* test =
         app.add_subcommand("test", "run the workload test; exit status 3 when a level throttles");
+    test->footer(Footer(TestExits));
     AddRunOptions(*test, o);
     std::vector<std::string> cores;
     std::string order = "per-core";
-    test->add_option("--levels", o.levels, "level names (TDP%,50%,...) or all (default)")
+    test->add_option("--levels", o.levels,
+                     "level names (TDP%,50%,...) or all (default); run in the level table's order")
         ->delimiter(',');
     test->add_option("--cores", cores, "columns to run: 0, 1, dual (default: every one offered)")
         ->delimiter(',')
@@ -72,8 +134,9 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     test->add_option("--order", order,
                      "per-core: each column top to bottom; per-level: each level across")
         ->check(CLI::IsMember({"per-core", "per-level"}));
-    test->add_option("--duration", o.level_seconds, "hold each level S seconds")
-        ->check(number_ranges::Between(1, 60000, "seconds"));
+    test->add_option("--duration", o.level_seconds,
+                     "hold each level this long: seconds, or 90s, 5m (at most 60000 s)")
+        ->transform(number_ranges::WholeSeconds(1, 60000));
     bool poll = false, no_poll = false;
     auto* poll_flag = test->add_flag("--poll-for-changes", poll,
                                      "end a level at a change the poll sees (default: as stored)");
@@ -84,11 +147,14 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
     test->add_flag("--cycle", o.cycle, "repeat the sequence until stopped");
 
     auto* info = app.add_subcommand("info", "print the start-up report and all OSPM settings");
+    info->footer(Footer(InfoExits));
     AddCommon(*info, o);
+    AddQuiet(*info, o);
 
     auto* log = app.add_subcommand(
         "log",
         "print a CSV log as UTF-8 CSV with ISO 8601 times and plain column names, or JSON lines");
+    log->footer(Footer(LogExits));
     log->add_option("file", o.log_input, "the CSV log (C:\\... on the machine's drive)")
         ->required();
     log->add_option("--to", o.to, "csv (default) or jsonl")->check(CLI::IsMember({"csv", "jsonl"}));

@@ -22,6 +22,8 @@ struct CliOptions {
 
     std::optional<double> monitor_seconds;       // monitor: how long it runs; none: until stopped
     std::optional<std::uint32_t> level_seconds;  // test: how long each level is held
+    std::optional<double> timeout_seconds;       // monitor, test: the whole run's limit
+    bool quiet = false;  // leave out the start-up report, the lines before the run's own
 
     std::vector<std::string> levels;       // level names as given; empty: every level
     std::vector<int> columns;              // 0, 1, 2 (dual); empty: every column the machine offers
@@ -50,4 +52,7 @@ inline constexpr int CliExitOk = 0;
 inline constexpr int CliExitRefused = 1;  // start-up refused, or the run could not be made
 inline constexpr int CliExitBadArguments = 2;
 inline constexpr int CliExitThrottled = 3;
-inline constexpr int CliExitInterrupted = 130;  // a test stopped by a signal before its end
+// A test stopped by Ctrl-C before its end, or when standard output's reader went away; another
+// signal gives 128 + its number (129 SIGHUP, 143 SIGTERM), as a shell reports a program it ended.
+inline constexpr int CliExitInterrupted = 130;
+inline constexpr int CliExitTimedOut = 124;  // a test whose --timeout ran out, as timeout(1)

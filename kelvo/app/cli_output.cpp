@@ -23,6 +23,15 @@ CliOutput::CliOutput(bool json, std::function<void()> broken)
       status_shown_(!json && platform::console::standard_error_is_terminal()) {}
 
 void CliOutput::ResultLine(std::string_view system_text) {
+    {
+        // The start-up report ends with the poll period, whatever the machine's processors
+        // made it say before; a start-up refused before that is said on standard error.
+        std::lock_guard lock(lock_);
+        if (quiet_ && !started_up_) {
+            started_up_ = system_text.starts_with("Polling Period: ");
+            return;
+        }
+    }
     Write(json_ ? LineJson(system_text)
                 : platform::console::terminal_text(ConsoleLine(system_text)));
 }

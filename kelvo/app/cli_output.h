@@ -13,6 +13,8 @@ public:
     CliOutput(bool json, std::function<void()> broken);
 
     bool json() const { return json_; }
+    // -q: the start-up report's lines are left out, up to its last, "Polling Period: ...".
+    void LeaveOutStartUp() { quiet_ = true; }
     void ResultLine(std::string_view system_text);
     void JsonLine(const std::string& line);   // written only in JSON mode
     void Note(std::string_view system_text);  // a line for people, written only in text mode
@@ -27,6 +29,8 @@ private:
     std::function<void()> broken_;
     std::mutex lock_;
     bool failed_ = false;
+    bool quiet_ = false;
+    bool started_up_ = false;
     const bool status_shown_ = false;  // a terminal to redraw the status on
     std::string status_;               // in the terminal's character set
 };

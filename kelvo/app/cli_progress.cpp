@@ -26,7 +26,11 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 std::string PlanText(const TestPlan& plan) {
     std::size_t intervals = plan.levels * plan.columns;
-    std::string text = "Plan: " + Count(plan.levels, "level", "levels") + " x " +
+    std::string levels = Count(plan.levels, "level", "levels");
+    if (!plan.level_names.empty())
+        levels +=
+            " (" + plan.level_names + (plan.levels > 1 ? ", in the level table's order" : "") + ")";
+    std::string text = "Plan: " + levels + " x " +
                        Count(plan.columns, "processor column", "processor columns") + " (" +
                        plan.column_names + "), " + std::to_string(plan.interval_s) +
                        " s each: " + Count(intervals, "interval", "intervals");

@@ -12,10 +12,12 @@ struct TestPlan {
     std::uint32_t interval_s = 0;         // each level's interval
     bool idle_between = false;            // an idle interval before each level but the first
     bool cycle = false;                   // the sequence repeats until stopped
+    std::string level_names;              // "TDP%, 50%", in the level table's order; may be empty
     std::uint64_t TotalSeconds() const;   // one pass
 };
 
-// "Plan: 3 levels x 2 processor columns (0, dual), 30 s each: 6 intervals, 3 min 0 s in all"
+// "Plan: 3 levels (TDP%, 50%, 55%, in the level table's order) x 2 processor columns (0, dual),
+// 30 s each: 6 intervals, 3 min 0 s in all; ..."
 std::string PlanText(const TestPlan& plan);
 
 // "1 h 2 min 5 s", "3 min 0 s", "42 s".

@@ -46,25 +46,51 @@ struct StopRequest {
     std::mutex lock;
     std::condition_variable changed;
     bool interrupted = false;
+    int interrupt_status = CliExitInterrupted;  // the first request's
+    std::string interrupt_name;                 // "SIGTERM"; empty: the reader went away
+    bool timed_out = false;
     bool run_over = false;
 
-    void Interrupt() {
+    void Interrupt(int status = CliExitInterrupted, std::string_view name = {}) {
         {
             std::lock_guard hold(lock);
+            if (!interrupted && !timed_out) {
+                interrupt_status = status;
+                interrupt_name = name;
+            }
             interrupted = true;
+        }
+        changed.notify_all();
+        RequestMainWindowClose();
+    }
+    // --timeout ran out: the run ends as a signal ends it, with a status of its own.
+    void TimeOut() {
+        {
+            std::lock_guard hold(lock);
+            if (!interrupted) timed_out = true;
         }
         changed.notify_all();
         RequestMainWindowClose();
     }
     bool Interrupted() {
         std::lock_guard hold(lock);
-        return interrupted;
+        return interrupted || timed_out;
+    }
+    // How a test stopped before its end ends: 124 for --timeout, else 128 + the signal.
+    int StoppedStatus() {
+        std::lock_guard hold(lock);
+        return timed_out ? CliExitTimedOut : interrupt_status;
+    }
+    std::string StoppedBy() {
+        std::lock_guard hold(lock);
+        if (timed_out) return "--timeout";
+        return interrupt_name.empty() ? "standard output's reader going away" : interrupt_name;
     }
     // Waits `seconds` or until the run is over or interrupted; true when the time ran out.
     bool WaitFor(double seconds) {
         std::unique_lock hold(lock);
         return !changed.wait_for(hold, std::chrono::duration<double>(seconds),
-                                 [&] { return interrupted || run_over; });
+                                 [&] { return interrupted || timed_out || run_over; });
     }
     void EndRun() {
         {
@@ -194,12 +220,17 @@ struct RunOutcome {
     std::string csv_path;  // --csv, in the system's text; empty: none
     std::shared_ptr<CsvRecorder> csv;
     TestSelection selection;
-    std::thread timer;  // ends the monitor after its duration
+    std::thread timer;    // ends the monitor after its duration
+    std::thread timeout;  // ends the run after its --timeout
 };
 
 // Runs in the main window right after its start-up, as the user's first clicks.
 void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOutcome& outcome,
            CliOutput& out, RunFollower& follower) {
+    if (o.timeout_seconds)
+        outcome.timeout = std::thread([seconds = *o.timeout_seconds] {
+            if (g_Stop.WaitFor(seconds)) g_Stop.TimeOut();
+        });
     if (!o.log_file.empty() && o.command != CliCommand::Info) {
         main.send({MessageKind::Command, IDC_START_LOGGING});
         if (!LoggingOn()) {
@@ -232,7 +263,8 @@ void Drive(Dialog& main, const CliOptions& o, ConsoleFrontEnd& front_end, RunOut
                 TestPlan plan{
                     chosen.levels,       chosen.columns,
                     chosen.column_names, TestDurationSeconds(ReadFlags(g_Settings.TestFlags)),
-                    o.idle_between,      o.cycle};
+                    o.idle_between,      o.cycle,
+                    chosen.level_names};
                 out.Note(PlanText(plan));
                 follower.FollowPlan(plan);
             });
@@ -264,33 +296,66 @@ int ExitStatus(const CliOptions& o, int app_status, const RunOutcome& outcome,
     if (!follower.Throttled().empty()) return CliExitThrottled;
     if (outcome.selection.cells > 0 && follower.LevelsDone() >= outcome.selection.cells)
         return CliExitOk;
-    return g_Stop.Interrupted() ? CliExitInterrupted : CliExitRefused;
+    return g_Stop.Interrupted() ? g_Stop.StoppedStatus() : CliExitRefused;
 }
 
-// log FILE --to csv|jsonl: the CSV log converted, on standard output.
+// What a test stopped before its end found so far, for the person or script that stopped it.
+std::string PartialResultText(const RunOutcome& outcome, RunFollower& follower) {
+    std::size_t done = follower.LevelsDone();
+    std::string text = "Stopped by " + g_Stop.StoppedBy() + " after " + std::to_string(done) +
+                       " of " + std::to_string(outcome.selection.cells) +
+                       (outcome.selection.cells == 1 ? " interval" : " intervals") + ": ";
+    auto throttled = follower.Throttled();
+    if (throttled.empty()) return text + "none throttled so far";
+    std::string names;
+    for (const auto& level : throttled) names += (names.empty() ? "" : ", ") + level;
+    return text + "throttled at " + names;
+}
+
+// log FILE --to csv|jsonl: the CSV log converted, on standard output, read twice and written
+// row by row so that memory stays flat whatever the log's size. A pipe is refused: the rows'
+// dates are worked out back from the file's time and its last row, which only a file read
+// twice gives.
 int RunLogExport(const CliOptions& o) {
     auto path = CliPath(o.log_input);
     if (!path) {
         CliError("log: cannot read " + Given(o.log_input));
         return CliExitRefused;
     }
-    auto text = platform::files::read_file(*path, MaxLogBytes);
-    auto written = platform::files::modified_time(*path);
-    if (!text.bytes || !written) {
-        CliError("log: " + Given(o.log_input) + " " +
-                 (text.bytes ? std::string("cannot be read") : text.refusal));
+    auto opened = platform::files::open_lines(*path);
+    if (!opened.file) {
+        std::string why = opened.refusal;
+        if (why == "is not a regular file")
+            why +=
+                " (a pipe or a device): the rows' dates are worked out from the file's time "
+                "and its last row, so the log is read twice; save it to a file first";
+        CliError("log: " + Given(o.log_input) + " " + why);
         return CliExitRefused;
     }
-    auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
-    LogExport exported = ExportLog(*text.bytes, *written, format);
-    if (exported.rows == 0) {
+    platform::files::LineFile& file = *opened.file;
+    LogLines lines = [&file](const std::function<void(std::string_view, bool)>& line) {
+        return file.each_line(line, LongestLogLine);
+    };
+    auto unreadable = [&] {
+        CliError("log: " + Given(o.log_input) + " " + file.failure());
+        return CliExitRefused;
+    };
+    auto survey = SurveyLog(lines);
+    if (!survey) return unreadable();
+    if (survey->rows == 0) {
         CliError("log: " + Given(o.log_input) + " holds no log rows");
         return CliExitRefused;
     }
-    if (std::fputs(exported.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-        return CliExitRefused;
+    auto format = o.to == "jsonl" ? LogExportFormat::JsonLines : LogExportFormat::Csv;
+    bool output_failed = false;
+    bool read = WriteLog(lines, *survey, file.modified(), format, [&](std::string_view text) {
+        output_failed = std::fwrite(text.data(), 1, text.size(), stdout) != text.size();
+        return !output_failed;
+    });
+    if (output_failed || std::fflush(stdout) != 0) return CliExitRefused;
+    if (!read) return unreadable();
     // The rows that are there are converted; the ones that are not are counted, not hidden.
-    if (auto skipped = SkippedRowsText(exported); !skipped.empty()) CliError("log: " + skipped);
+    if (auto skipped = SkippedRowsText(*survey); !skipped.empty()) CliError("log: " + skipped);
     return CliExitOk;
 }
 
@@ -322,7 +387,8 @@ void ApplyCliSettings(const CliOptions& o, const std::string& log_path, ToolSett
 }
 
 int RunCli(const CliOptions& o) {
-    platform::os::on_terminate_request([] { g_Stop.Interrupt(); });
+    platform::os::on_terminate_request(
+        [](int status, std::string_view name) { g_Stop.Interrupt(status, name); });
     platform::console::ignore_broken_pipe();
     if (!o.machine.empty()) platform::sim::select_machine(o.machine);
     if (o.command == CliCommand::Log) return RunLogExport(o);
@@ -347,6 +413,7 @@ int RunCli(const CliOptions& o) {
     ResetSharedState();
     InstallResources();
     CliOutput out(o.json, [] { g_Stop.Interrupt(); });
+    if (o.quiet) out.LeaveOutStartUp();
     ConsoleFrontEnd front_end("kelvo-cli");
     front_end.follow_list(IDD_MAIN, IDC_RESULTS,
                           [&out](std::string_view line) { out.ResultLine(line); });
@@ -371,6 +438,7 @@ int RunCli(const CliOptions& o) {
     g_Stop.EndRun();
     out.Status("");
     if (outcome.timer.joinable()) outcome.timer.join();
+    if (outcome.timeout.joinable()) outcome.timeout.join();
     RemoveReadingsListener(follower.get());
     if (outcome.csv) RemoveReadingsListener(outcome.csv.get());
     stop_ui_server();
@@ -380,6 +448,9 @@ int RunCli(const CliOptions& o) {
     if (outcome.csv && outcome.csv->WriteFailed() &&
         (status == CliExitOk || status == CliExitThrottled))
         status = CliExitRefused;
+    if (o.command == CliCommand::Test && g_Stop.Interrupted() && outcome.selection.cells > 0 &&
+        (status == g_Stop.StoppedStatus() || o.cycle))
+        out.Note(PartialResultText(outcome, *follower));
     out.JsonLine(EndJson(status, follower->Throttled()));
     return status;
 }

@@ -50,6 +50,8 @@ TestSelection SelectTestLevels(Dialog& prefs, const CliOptions& o) {
             return refuse("--levels: no level " + name + " here (offered: " + offered_names + ")");
         if (std::find(rows.begin(), rows.end(), *row) == rows.end()) rows.push_back(*row);
     }
+    // The test walks the level table top down, whatever order the levels were named in.
+    std::sort(rows.begin(), rows.end());
     std::vector<int> columns = o.columns;
     if (columns.empty()) {
         for (int c = 0; c < CoreColumns; ++c)
@@ -71,6 +73,9 @@ TestSelection SelectTestLevels(Dialog& prefs, const CliOptions& o) {
     selection.cells = rows.size() * columns.size();
     selection.levels = rows.size();
     selection.columns = columns.size();
+    for (int r : rows)
+        selection.level_names +=
+            (selection.level_names.empty() ? "" : ", ") + prefs.text(Box(r, 0));
     for (int c : columns)
         selection.column_names +=
             (selection.column_names.empty() ? "" : ", ") + std::string(ColumnNames[c]);

@@ -13,6 +13,7 @@ struct TestSelection {
     std::size_t cells = 0;  // the levels of one pass
     std::size_t levels = 0, columns = 0;  // cells = levels x columns
     std::string column_names;             // "0, 1, dual"
+    std::string level_names;              // "TDP%, 50%": in the level table's order
 };
 
 // Ticks the boxes for `options` and presses OK, or Cancel when it asks for what is not offered.

@@ -213,13 +213,13 @@ void AddEvent(LoadedLog& log, double x, const json& e) {
     AddFeedEvent(log.data, x, event);
 }
 
-// The day of a tool's log's first row: the last row lies on the day of the file's own time, or
-// the day before when its clock is later than the file's.
+// The day of a tool's log's first row, counted back from its last row's.
 std::string FirstDay(const LoadedLog& log, const platform::time::LocalTime& written) {
     double last = log.data.last_x;
     auto days = static_cast<int>(std::floor(last / kMsPerDay));
-    double written_ms = ((written.hour * 60.0 + written.minute) * 60.0 + written.second) * 1000.0;
-    if (last - days * kMsPerDay > written_ms + 999) ++days;
+    int written_s = (written.hour * 60 + written.minute) * 60 + written.second;
+    if (LastRowOfTheDayBefore(static_cast<int>((last - days * kMsPerDay) / 1000), written_s))
+        ++days;
     chrono::year_month_day first(
         chrono::sys_days(chrono::year_month_day(
             chrono::year(written.year), chrono::month(written.month), chrono::day(written.day))) -

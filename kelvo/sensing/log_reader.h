@@ -30,6 +30,15 @@ std::vector<std::string_view> LogFields(std::string_view line);
 // "H:MM:SS" as milliseconds since midnight; false when it is not a clock time.
 bool LogClockMs(std::string_view text, double& ms);
 
+// A log's rows carry only their time of day: its last row lies on the day of the file's own
+// time, or the day before when its clock is later than the file's. The file's time comes from
+// a coarse clock and a row's is cut to its second, so a last row up to a minute "after" its
+// file is of the same day.
+inline constexpr int LogClockSlackS = 60;
+inline bool LastRowOfTheDayBefore(int row_clock_s, int written_clock_s) {
+    return row_clock_s > written_clock_s + LogClockSlackS;
+}
+
 // nullopt when the file cannot be read (or the reading was stopped).
 std::optional<LoadedLog> ReadLogFile(std::string_view path, std::stop_token stop = {});
 

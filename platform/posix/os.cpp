@@ -41,6 +41,10 @@ std::filesystem::path executable_dir() {
 }
 
 void on_terminate_request(std::function<void()> request) {
+    on_terminate_request([request = std::move(request)](int, std::string_view) { request(); });
+}
+
+void on_terminate_request(std::function<void(int exit_status, std::string_view name)> request) {
     // The signals are taken from every thread and waited for by one of ours, so the request
     // runs as ordinary code rather than inside a signal handler.
     sigset_t set;
@@ -51,7 +55,8 @@ void on_terminate_request(std::function<void()> request) {
         name_this_thread("signal wait");
         for (;;) {
             int sig = 0;
-            if (sigwait(&set, &sig) == 0) request();
+            if (sigwait(&set, &sig) != 0) continue;
+            request(128 + sig, sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM");
         }
     }).detach();
 }

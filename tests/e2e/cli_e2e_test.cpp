@@ -273,22 +273,27 @@ TEST_F(KelvoCliE2e, ATestThatAbortsEndsWithOneAndItsMessage) {
     ExpectNothingLeftRunning();
 }
 
-TEST_F(KelvoCliE2e, CtrlCEndsARunInOrderAndLeavesNoWorkloadRunning) {
+// A test ended by a signal ends as a shell reports a program the signal ended, 128 + its
+// number, and says what it found so far; the monitor's run was as asked whatever ended it.
+TEST_F(KelvoCliE2e, ASignalEndsARunInOrderWithItsStatusAndLeavesNoWorkloadRunning) {
+    const std::vector<std::string> test{"test", "--levels",   "100%", "--cores",
+                                        "dual", "--duration", "600",  "--no-poll-for-changes"};
     struct Case {
         std::vector<std::string> args;
+        int signal;
         int status;
         const char* last_line;
         bool loads;
     } cases[] = {
-        {{"test", "--levels", "100%", "--cores", "dual", "--duration", "600",
-          "--no-poll-for-changes"},
-         130,
-         "** Test Stopped (Processor 1) **",
+        {test, SIGINT, 130, "Stopped by SIGINT after 0 of 1 interval: none throttled so far", true},
+        {test, SIGTERM, 143, "Stopped by SIGTERM after 0 of 1 interval: none throttled so far",
          true},
-        {{"monitor", "--poll", "100"}, 0, "** Monitor Stopped **", false},
+        {test, SIGHUP, 129, "Stopped by SIGHUP after 0 of 1 interval: none throttled so far", true},
+        {{"monitor", "--poll", "100"}, SIGINT, 0, "** Monitor Stopped **", false},
+        {{"monitor", "--poll", "100"}, SIGTERM, 0, "** Monitor Stopped **", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.front());
+        SCOPED_TRACE(c.args.front() + " " + std::to_string(c.signal));
         const auto out = machine_.dir() / "cli.out";
         auto cli = StartCli(c.args, out);
         ASSERT_TRUE(cli->started());
@@ -306,12 +311,57 @@ TEST_F(KelvoCliE2e, CtrlCEndsARunInOrderAndLeavesNoWorkloadRunning) {
             ASSERT_TRUE(
                 WaitUntil([&] { return Has(kelvo_test::slurp(out), "** Monitor Started **"); }));
         }
-        cli->signal(SIGINT);
+        cli->signal(c.signal);
         EXPECT_EQ(cli->wait(20000), c.status);
         auto lines = Lines(kelvo_test::slurp(out));
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(Has(lines.back(), c.last_line)) << lines.back();
         ExpectNothingLeftRunning(pids);
+    }
+}
+
+// -q leaves out the start-up report and nothing of the run; --timeout is the whole run's limit:
+// a test it ends says what it found so far and ends with 124, a monitor with 0.
+TEST_F(KelvoCliE2e, QuietLeavesOutTheStartUpReportAndTimeoutEndsTheWholeRun) {
+    RunResult loud = Cli({"monitor", "--poll", "100", "--duration", "1"});
+    RunResult quiet = Cli({"monitor", "-q", "--poll", "100", "--duration", "1s"});
+    EXPECT_EQ(loud.exit_code, 0) << loud.err;
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_TRUE(Has(loud.out, "Polling Period: 100 mSec.\n")) << loud.out;
+    auto lines = Lines(quiet.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(Has(lines.front(), "On Demand Clock Modulation [Processor 0]")) << quiet.out;
+    EXPECT_TRUE(Has(quiet.out, "** Monitor Started **") && Has(quiet.out, "** Monitor Stopped **"))
+        << quiet.out;
+    for (const char* banner :
+         {"Kelvo: v ", "\nProcessor: ", "\nOS version: ", "\nDriver Version: ", "\nPower Source: ",
+          "\nWorkload library returns", "\nPolling Period: "})
+        EXPECT_FALSE(Has("\n" + quiet.out, banner)) << banner << " in " << quiet.out;
+    RunResult json = Cli({"info", "-q", "--json"});
+    EXPECT_EQ(json.exit_code, 0);
+    auto objects = ValidJsonLines(json.out);
+    ASSERT_FALSE(OfType(objects, "line").empty());
+    EXPECT_TRUE(Has(OfType(objects, "line").front()["text"], "===")) << json.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* last_line;
+    } cases[] = {
+        {{"test", "-q", "--levels", "50%", "--cores", "dual", "--duration", "10m", "--timeout",
+          "2s", "--no-poll-for-changes"},
+         124,
+         "Stopped by --timeout after 0 of 1 interval: none throttled so far"},
+        {{"monitor", "-q", "--poll", "100", "--timeout", "1s"}, 0, "** Monitor Stopped **"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        RunResult r = Cli(c.args);
+        EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+        auto out = Lines(r.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_TRUE(Has(out.back(), c.last_line)) << r.out;
+        ExpectNothingLeftRunning();
     }
 }
 
@@ -470,6 +520,36 @@ TEST_F(KelvoCliE2e, ItDoesNotRunBesideTheWindow) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
+}
+
+// Scripts validate the lines with the schema as it is installed: Debian's python3-jsonschema
+// resolves the schema's references against its $id, which must be an absolute one for that.
+TEST_F(KelvoCliE2e, EveryLineOfATestRunValidatesWithDebiansJsonschema) {
+    const std::string python = "/usr/bin/python3";
+    if (kelvo_test::run_command(python + " -c 'import jsonschema'").exit_code != 0)
+        GTEST_SKIP()
+            << "Debian's python3-jsonschema is not installed (scripts/deps.sh installs it)";
+    RunResult r = Cli({"test", "--levels", "50%", "--cores", "0", "--duration", "1", "--poll",
+                       "100", "--no-poll-for-changes", "--json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = machine_.dir() / "run.jsonl";
+    std::ofstream(lines) << r.out;
+    const auto check = machine_.dir() / "validate.py";
+    std::ofstream(check)
+        << "import json, sys, jsonschema\n"
+           "schema = json.load(open(sys.argv[1]))\n"
+           "validator = jsonschema.validators.validator_for(schema)\n"
+           "validator.check_schema(schema)\n"
+           "lines = [json.loads(l) for l in open(sys.argv[2])]\n"
+           "bad = [e.message for l in lines for e in validator(schema).iter_errors(l)]\n"
+           "print(len(lines), 'lines', len(bad), 'invalid', bad[:3])\n"
+           "sys.exit(1 if bad or not lines else 0)\n";
+    RunResult valid = kelvo_test::run_command(python + " " + shell_quote(check.string()) + " " +
+                                              shell_quote(KELVO_CLI_SCHEMA) + " " +
+                                              shell_quote(lines.string()) + " 2>&1");
+    EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
+    EXPECT_TRUE(Has(valid.out, " lines 0 invalid")) << valid.out;
+    ExpectNothingLeftRunning();
 }
 
 }  // namespace

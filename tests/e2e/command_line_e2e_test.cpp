@@ -336,7 +336,7 @@ TEST_F(CommandLineE2e, TheTestPrintsItsPlanBeforeItStartsButNotInJson) {
                                        "--no-poll-for-changes"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string plan =
-        "Plan: 1 level x 1 processor column (0), 1 s each: 1 interval, 1 s in all";
+        "Plan: 1 level (50%) x 1 processor column (0), 1 s each: 1 interval, 1 s in all";
     auto at = r.out.find(plan);
     EXPECT_NE(at, std::string::npos) << r.out;
     EXPECT_LT(at, r.out.find("** Test Starts **")) << r.out;
@@ -403,7 +403,9 @@ TEST_F(CommandLineE2e, OnATerminalTheProgressLineIsRedrawnInPlaceAndTakenAway) {
     std::string printed = kelvo_test::slurp(out);
     EXPECT_FALSE(Has(printed, "\x1b[K") || Has(printed, "elapsed"))
         << "nothing of it on standard output";
-    EXPECT_TRUE(Has(printed, "Plan: 2 levels x 1 processor column (0)")) << printed;
+    EXPECT_TRUE(Has(
+        printed, "Plan: 2 levels (TDP%, 50%, in the level table's order) x 1 processor column (0)"))
+        << printed;
     ExpectNothingLeftRunning();
 }
 
@@ -507,7 +509,10 @@ print(len(rows))
               "kelvo-cli: log: " + none + " cannot be read: No such file or directory\n");
     RunResult device = Run(KELVO_CLI_PATH, {"log", "/dev/zero"});
     EXPECT_EQ(device.exit_code, 1);
-    EXPECT_EQ(device.err, "kelvo-cli: log: /dev/zero is not a regular file\n");
+    EXPECT_EQ(device.err,
+              "kelvo-cli: log: /dev/zero is not a regular file (a pipe or a device): the rows' "
+              "dates are worked out from the file's time and its last row, so the log is read "
+              "twice; save it to a file first\n");
 }
 
 }  // namespace

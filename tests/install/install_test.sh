@@ -93,6 +93,21 @@ check_layout() {
     gzip -dc "$tree/share/man/man1/$page.1.gz" 2>/dev/null | grep -q '^\.SH OPTIONS' ||
       fail "the manual page of $page is missing or has no options"
   done
+  gzip -dc "$tree/share/man/man5/kelvo-profile.5.gz" 2>/dev/null | grep -q '^\.TH KELVO-PROFILE 5' ||
+    fail "the manual page of the profiles, kelvo-profile(5), is missing"
+  # Every option of every command is on its program's page, in that command's section.
+  local program command option text
+  for program in kelvo-cli kelvo-sim; do
+    text="$(gzip -dc "$tree/share/man/man1/$program.1.gz" | sed 's/\\-/-/g')"
+    for command in $("$tree/bin/$program" --help | sed -n '/^Subcommands:/,$s/^  \([a-z][a-z-]*\) .*/\1/p'); do
+      grep -qF ".SS \"$program $command\"" <<<"$text" ||
+        fail "the manual page of $program has no section for $command"
+      for option in $("$tree/bin/$program" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        sed -n "/^\.SS \"$program $command\"/,/^\.fi/p" <<<"$text" | grep -qF -- "$option" ||
+          fail "the manual page of $program does not list $command $option"
+      done
+    done
+  done
   local desktop="$tree/share/applications/kelvo.desktop"
   [ -f "$desktop" ] || fail "$desktop is missing"
   if command -v desktop-file-validate >/dev/null; then

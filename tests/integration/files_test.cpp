@@ -242,3 +242,72 @@ TEST_F(Files, ALargeReplacementTakesEffectWholeAtCommitOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ReadLine {
+    std::string text;
+    bool whole;
+    bool operator==(const ReadLine&) const = default;
+};
+
+std::vector<ReadLine> AllLines(files::LineFile& file, std::size_t longest) {
+    std::vector<ReadLine> lines;
+    EXPECT_TRUE(file.each_line(
+        [&](std::string_view line, bool whole) {
+            lines.push_back({std::string(line), whole});
+        },
+        longest))
+        << file.failure();
+    return lines;
+}
+
+}  // namespace
+
+// A file read line by line through a buffer smaller than it: lines cut by the buffer come
+// whole, a line longer than asked comes cut and says so, a second reading gives the same lines,
+// and bytes appended after the opening are not read.
+TEST_F(Files, AFileIsReadLineByLineAsOftenAsAskedUpToItsSizeAtOpening) {
+    const fs::path host = files::host_path("C:\\log.csv");
+    std::string bytes;
+    std::vector<ReadLine> expected;
+    for (int i = 0; bytes.size() < (300u << 10); ++i) {  // several buffers' worth
+        std::string line = "12:00:" + std::to_string(i) + ", " + std::string(i % 97, 'x') + "\r";
+        bytes += line + "\n";
+        expected.push_back({line, true});
+    }
+    bytes += std::string(5000, 'y') + "\n" + "last, without a line end";
+    expected.push_back({std::string(1000, 'y'), false});
+    expected.push_back({"last, without a line end", true});
+    ASSERT_TRUE(platform::posix::write_file_atomically(host, bytes));
+
+    auto opened = files::open_lines("C:\\log.csv");
+    ASSERT_TRUE(opened.file) << opened.refusal;
+    EXPECT_EQ(opened.file->size(), bytes.size());
+    std::ofstream(host, std::ios::app) << "\nappended later\n";
+    EXPECT_EQ(AllLines(*opened.file, 1000), expected);
+    EXPECT_EQ(AllLines(*opened.file, 1000), expected) << "the second reading as the first";
+
+    fs::resize_file(host, 10);
+    EXPECT_FALSE(opened.file->each_line([](std::string_view, bool) {}, 1000));
+    EXPECT_EQ(opened.file->failure(), "was cut while it was read");
+}
+
+TEST_F(Files, OnlyARegularFileIsOpenedToBeReadLineByLine) {
+    const fs::path dir = machine_.dir();
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        fs::path file;
+        const char* refusal;
+    } cases[] = {
+        {dir / "pipe", "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {dir, "is a folder, not a file"},
+        {dir / "missing", "cannot be read: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        auto opened = files::open_host_lines(c.file);
+        EXPECT_FALSE(opened.file) << c.file;
+        EXPECT_EQ(opened.refusal, c.refusal) << c.file;
+    }
+}

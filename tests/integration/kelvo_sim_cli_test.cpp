@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,82 @@ TEST_F(KelvoSim, PlayChangesTheSurroundingsAtTheirModelTimeAndStatusShowsTheCool
     ASSERT_EQ(sim({"off"}).exit_code, 0);
     { std::ofstream(story) << "[[event]]\nat_s = 1\nambient_c = 30\n"; }
     EXPECT_NE(sim({"play", story.string()}).err.find("is off"), std::string::npos);
+}
+
+// What waits to happen: the profile's events from power-on and those played, earliest first,
+// each as a profile writes it.
+TEST_F(KelvoSim, StatusListsTheEventsThatWait) {
+    auto profile = machine_.dir() / "story-profile.toml";
+    std::ofstream(profile) << "[[event]]\nat_s = 900\nambient_c = 40.0\n";
+    auto booted = sim({"boot", "--profile", profile.string()});
+    ASSERT_EQ(booted.exit_code, 0) << booted.err;
+    auto story = machine_.dir() / "story.toml";
+    std::ofstream(story) << "[[event]]\nat_s = 1000\nfan = \"failed\"\n"
+                            "[[event]]\nat_s = 600\nvent_factor = 2.5\n";
+    ASSERT_EQ(sim({"play", story.string()}).exit_code, 0);
+    auto status = sim({"status"}).out;
+    auto at = [&](const char* line) { return status.find(line); };
+    EXPECT_NE(at("events waiting: 3\n"), std::string::npos) << status;
+    EXPECT_LT(at("event at model 600."), at("event at model 900.0 s: ambient_c = 40.0\n"))
+        << status;
+    EXPECT_LT(at("event at model 900.0 s: ambient_c = 40.0\n"), at("event at model 1000."))
+        << status;
+    EXPECT_NE(at(" s: vent_factor = 2.5\n"), std::string::npos) << status;
+    EXPECT_NE(at(" s: fan = \"failed\"\n"), std::string::npos) << status;
+    auto json = sim({"status", "--json"}).out;
+    EXPECT_NE(json.find(",{\"at_s\":900.000,\"change\":\"ambient_c = 40.0\"},"), std::string::npos)
+        << json;
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    EXPECT_EQ(sim({"status"}).out.find("event at"), std::string::npos) << "none waits";
+}
+
+// A profile without zones boots, with a warning that says what the machine then lacks.
+TEST_F(KelvoSim, ABootFromAProfileWithoutZonesWarns) {
+    auto own = machine_.dir() / "own.toml";
+    std::ofstream(own) << "[processor]\nmax_mhz = 1800\n";
+    struct Case {
+        std::string profile;
+        bool warned;
+    } cases[] = {
+        {"default", false}, {"zones-one", false}, {"zones-none", true}, {own.string(), true}};
+    for (const auto& c : cases) {
+        auto r = sim({"boot", "--profile", c.profile});
+        EXPECT_EQ(r.exit_code, 0) << c.profile << ": " << r.err;
+        EXPECT_EQ(
+            r.err.find("kelvo-sim: warning: profile ") != std::string::npos &&
+                r.err.find(" has no [[thermal_zone]]: no zone temperature") != std::string::npos,
+            c.warned)
+            << c.profile << ": " << r.err;
+    }
+}
+
+// profile --template writes the default notebook whole; the file boots as the same notebook.
+TEST_F(KelvoSim, TheTemplateOfTheDefaultProfileBootsAsTheDefaultNotebook) {
+    auto written = sim({"profile", "--template"});
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    for (const char* line : {"\n[thermal]\nidle_c = 45.0", "\nsink_j_per_c = 60.0",
+                             "\nlevels_c_per_w = [1.36, 1.8]", "\n[[thermal_zone]]\nname = "})
+        EXPECT_NE(written.out.find(line), std::string::npos) << line << "\n" << written.out;
+    auto file = machine_.dir() / "notebook.toml";
+    std::ofstream(file) << written.out;
+    auto identity = [&](const std::string& profile) {
+        auto booted = sim({"boot", "--profile", profile});
+        EXPECT_EQ(booted.exit_code, 0) << booted.err;
+        EXPECT_EQ(booted.err, "") << "no warning";
+        std::string kept;
+        std::istringstream status(sim({"status"}).out);
+        for (std::string line; std::getline(status, line);)
+            for (const char* head : {"os: ", "user: ", "acpi: ", "chipset: ", "thermal zones: ",
+                                     "ports: ", "cpu 0 identity", "fan: "})
+                if (line.rfind(head, 0) == 0) kept += line + "\n";
+        return kept;
+    };
+    std::string shipped = identity("default");
+    EXPECT_NE(shipped.find("acpi: "), std::string::npos) << shipped;
+    EXPECT_EQ(identity(file.string()), shipped);
+    EXPECT_NE(sim({"profile"}).exit_code, 0) << "--template is what it does";
+    auto bad = sim({"profile", "--template", "--profile", "no-such-profile"});
+    EXPECT_NE(bad.err.find("no profile named"), std::string::npos) << bad.err;
 }
 
 TEST_F(KelvoSim, StatusTellsWhereTheTablesPutTheProcessorBlock) {
@@ -409,6 +486,10 @@ TEST_F(KelvoSim, MistakesGiveAReasonAndAFailingStatus) {
         {{"status"}, "no machine in", false},
         {{"reg", "query", "HKCU\\Software"}, "no machine in", false},
         {{"trace", "--seconds", "1"}, "no machine in", false},
+        {{"trace", "--seconds", "1m"}, "no machine in", false},  // durations take a unit
+        {{"trace", "--seconds", "1x"}, "--seconds: 1x is not a number of seconds above 0", false},
+        {{"lpt", "--follow", "--seconds", "0s"}, "0s is not a number of seconds above 0", false},
+        {{"ui", "wait", "102", "1001", "x", "--timeout", "2h"}, "no machine in", false},
         {{"off"}, "no machine in", false},
         {{"boot", "--profile", "no-such-profile"}, "no profile named", false},
         {{"reg", "add", "HKCU\\Software\\X", "V", "REG_DWORD", "twelve"}, "must be a number", true},
@@ -511,7 +592,7 @@ TEST_F(KelvoSim, FaultsAreInjectedListedAndCleared) {
     EXPECT_NE(sim({"status"}).out.find("fault: ioctl 0x00222004 2\n"), std::string::npos);
     EXPECT_NE(sim({"status"}).out.find("fault: thread always after 1\n"), std::string::npos);
     ASSERT_EQ(sim({"fault", "clear"}).exit_code, 0);
-    EXPECT_EQ(sim({"fault", "list"}).out, "");
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n");
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"fault", "ioctl"},
                                                 {"fault", "ioctl", "0xZZ"},
                                                 {"fault", "ioctl", "1", "--count", "0"},
@@ -604,7 +685,7 @@ TEST_F(KelvoSim, WmiAndPowerPolicyFaultsFailTheCallsTheyCount) {
     EXPECT_EQ(statuses[0], platform::power::STATUS_SUCCESS);
     EXPECT_EQ(statuses[1], platform::power::STATUS_SUCCESS);
     EXPECT_EQ(statuses[2], platform::power::STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(sim({"fault", "list"}).out, "") << "both used up";
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n") << "both used up";
     ASSERT_EQ(sim({"fault", "wmi"}).exit_code, 0);
     EXPECT_EQ(sim({"fault", "list"}).out, "wmi always after 0\n");
     EXPECT_NE(sim({"fault", "power", "--after", "-1"}).exit_code, 0);
@@ -621,7 +702,7 @@ TEST_F(KelvoSim, APowerFaultCanBeAimedAtOneLevel) {
         platform::power::STATUS_SUCCESS);
     EXPECT_EQ(platform::power::call_power_information(5, {}, battery),
               platform::power::STATUS_UNSUCCESSFUL);
-    EXPECT_EQ(sim({"fault", "list"}).out, "");
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n");
     for (const auto& args : {std::vector<std::string>{"fault", "power", "--level", "7"},
                              {"fault", "power", "--level", "-1"},
                              {"fault", "wmi", "--level", "5"}}) {
@@ -631,7 +712,7 @@ TEST_F(KelvoSim, APowerFaultCanBeAimedAtOneLevel) {
     }
     EXPECT_NE(sim({"fault", "power", "--level", "7"}).err.find("no power-information level"),
               std::string::npos);
-    EXPECT_EQ(sim({"fault", "list"}).out, "") << "nothing injected";
+    EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n") << "nothing injected";
 }
 
 TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {

@@ -5,10 +5,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "platform/machine_dirs.h"
 #include "platform/registry.h"
 #include "platform/sim/status.h"
+#include "sim/profile/profile_ranges.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -299,6 +303,118 @@ TEST(Profile, MissingKeysTakeTheirDefaults) {
     EXPECT_FALSE(zone.processors) << "all the machine's processors";
     EXPECT_FALSE(zone.fixed_size) << "by the zone's place";
     EXPECT_TRUE(zone.active_c.empty());
+}
+
+// A profile written whole reads back as the same machine: every field the template writes comes
+// back with the value it had, defaults the reader fills in included, for every shipped profile.
+TEST(Profile, EveryShippedProfileWrittenWholeReadsBackAsTheSameMachine) {
+    std::size_t written = 0;
+    for (const auto& entry : fs::directory_iterator(sim::profile_dirs().front())) {
+        if (entry.path().extension() != ".toml") continue;
+        auto loaded = sim::load_profile(entry.path().stem().string());
+        ASSERT_TRUE(loaded.profile) << loaded.error;
+        std::string whole = sim::profile_template(*loaded.profile);
+        auto again = sim::parse_profile(whole, loaded.profile->name);
+        ASSERT_TRUE(again.profile) << entry.path() << ": " << again.error << "\n" << whole;
+        EXPECT_EQ(sim::profile_template(*again.profile), whole) << entry.path();
+        ++written;
+    }
+    EXPECT_GE(written, 20u);
+}
+
+// The template shows every number a profile may hold: each key of the table of ranges is
+// written, set or (where its default depends on the machine) shown in a comment.
+TEST(Profile, TheTemplateWritesEveryKeyThatHasARange) {
+    auto loaded = sim::load_profile("default");
+    ASSERT_TRUE(loaded.profile) << loaded.error;
+    auto with_event =
+        sim::parse_profile(loaded.profile->source +
+                               "\n[[event]]\nat_s = 120\nfan = \"failed\"\n[[event]]\n"
+                               "at_s = 300\nambient_c = 40.0\n[[event]]\nat_s = 400\n"
+                               "vent_factor = 2.0\n",
+                           "default");
+    ASSERT_TRUE(with_event.profile) << with_event.error;
+    std::string whole = sim::profile_template(*with_event.profile);
+    for (const auto& range : sim::profile_ranges()) {
+        std::string key(range.key);
+        std::string name = key.substr(key.rfind('.') + 1);
+        bool shown = whole.find("\n" + name + " = ") != std::string::npos ||
+                     whole.find("\n# " + name + " = ") != std::string::npos ||
+                     whole.find("{ " + name + " = ") != std::string::npos ||
+                     whole.find(", " + name + " = ") != std::string::npos;
+        EXPECT_TRUE(shown) << key;
+    }
+    EXPECT_NE(
+        whole.find("[[event]]\nat_s = 120.0   # model seconds after power-on\nfan = \"failed\"\n"),
+        std::string::npos)
+        << whole;
+}
+
+// The profile's manual page, as its text reads once roff's escapes are taken away.
+std::string ProfilePage() {
+    std::ifstream in(fs::path(README_PATH).parent_path() / "docs" / "kelvo-profile.5");
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto [roff, plain] :
+         {std::pair{"\\-", "-"}, std::pair{"\\(aq", "'"}, std::pair{"\\(de", "\u00B0"},
+          std::pair{"\\(mu", "x"}, std::pair{"\\e", "\\"}})
+        for (std::size_t at; (at = page.find(roff)) != std::string::npos;)
+            page.replace(at, std::string(roff).size(), plain);
+    return page;
+}
+
+// What the page says of `key`: its paragraph, from ".B key" to the next request of a list.
+std::string PageEntry(const std::string& page, const std::string& key) {
+    auto at = page.find(".B " + key + "\n");
+    if (at == std::string::npos) return {};
+    auto end = page.find("\n.", at + 3);
+    return page.substr(at, end == std::string::npos ? end : end - at);
+}
+
+// kelvo-profile(5) cannot drift from the reader: each key with a range gives that range in the
+// reader's words, each key of the default notebook its value as the template writes it, and
+// the worked example is a profile the reader takes.
+TEST(Profile, TheManualPageGivesEveryKeysRangeAndDefault) {
+    std::string page = ProfilePage();
+    ASSERT_NE(page.find(".TH KELVO-PROFILE 5"), std::string::npos);
+    for (const auto& range : sim::profile_ranges()) {
+        std::string entry = PageEntry(page, std::string(range.key));
+        EXPECT_NE(entry.find("; " + sim::range_words(range) + "."), std::string::npos)
+            << range.key << ": " << entry;
+    }
+    auto loaded = sim::load_profile("default");
+    ASSERT_TRUE(loaded.profile) << loaded.error;
+    std::istringstream whole(sim::profile_template(*loaded.profile));
+    std::string section;
+    std::size_t checked = 0;
+    for (std::string line; std::getline(whole, line);) {
+        if (line.starts_with("[")) {
+            section = line.substr(line.find_first_not_of('['));
+            section = section.substr(0, section.find(']'));
+            continue;
+        }
+        auto eq = line.find(" = ");
+        if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+        if (section == "thermal_zone" || section == "port" || section == "event") continue;
+        std::string key = (section.empty() ? "" : section + ".") + line.substr(0, eq);
+        std::string value = line.substr(eq + 3, line.find("   # ") - eq - 3);
+        std::string entry = PageEntry(page, key);
+        EXPECT_NE(entry.find("\ndefault " + value), std::string::npos) << key << ": " << entry;
+        ++checked;
+    }
+    EXPECT_GT(checked, 70u);
+    for (const char* key : {"thermal_zone.name", "thermal_zone.fixed_size", "port.name",
+                            "port.opens", "event.at_s", "event.fan", "event.power"})
+        EXPECT_NE(PageEntry(page, key), "") << key;
+
+    auto start = page.find(".EX\n"), end = page.find(".EE\n");
+    ASSERT_LT(start, end);
+    auto example = sim::parse_profile(page.substr(start + 4, end - start - 4), "notebook14");
+    ASSERT_TRUE(example.profile) << example.error;
+    EXPECT_EQ(example.profile->thermal.r_c_per_w, 0.8);
+    EXPECT_EQ(example.profile->thermal.fan.levels_c_per_w, (std::vector<double>{1.2, 1.6}));
+    ASSERT_EQ(example.profile->thermal_zones.size(), 1u);
+    EXPECT_EQ(example.profile->thermal_zones[0].name, "\\_TZ.THRM");
+    EXPECT_EQ(example.profile->events.size(), 1u);
 }
 
 TEST(Profile, EveryShippedProfileBoots) {

@@ -75,8 +75,12 @@ TEST_F(LogExportTest, TheDayIsWorkedOutBackFromTheFilesTimeAcrossMidnight) {
          "2026-12-18T23:59:58-05:00", "2026-12-19T00:00:01-05:00"},
         {"written later that day", Written(2026, 12, 19, 17, 30, 0), "2026-12-18T23:59:58-05:00",
          "2026-12-19T00:00:01-05:00"},
+        // The file's time comes from a coarse clock, a row's is cut to its second: a file
+        // time a moment before the last row's is the same day's, not the day before's.
         {"a file time a moment before the last row's", Written(2026, 12, 19, 0, 0, 0),
-         "2026-12-17T23:59:58-05:00", "2026-12-18T00:00:01-05:00"},
+         "2026-12-18T23:59:58-05:00", "2026-12-19T00:00:01-05:00"},
+        {"a file time a minute before the last row's", Written(2026, 12, 19, 0, 0, 1),
+         "2026-12-18T23:59:58-05:00", "2026-12-19T00:00:01-05:00"},
         {"across the year", Written(2027, 1, 1, 0, 0, 5), "2026-12-31T23:59:58-05:00",
          "2027-01-01T00:00:01-05:00"},
     };
@@ -87,6 +91,12 @@ TEST_F(LogExportTest, TheDayIsWorkedOutBackFromTheFilesTimeAcrossMidnight) {
         EXPECT_EQ(lines[1].substr(0, lines[1].find(',')), c.first);
         EXPECT_EQ(lines[4].substr(0, lines[4].find(',')), c.last);
     }
+    // A last row before midnight in a file written after it: the row is the day before's.
+    auto evening = Lines(ExportLog(std::string(kHeader) + Row("23:59:59"),
+                                   Written(2026, 12, 19, 0, 0, 5), LogExportFormat::Csv)
+                             .text);
+    ASSERT_EQ(evening.size(), 2u);
+    EXPECT_EQ(evening[1].substr(0, evening[1].find(',')), "2026-12-18T23:59:59-05:00");
 }
 
 TEST_F(LogExportTest, EachRowHasItsOwnDaysOffset) {
@@ -195,6 +205,78 @@ TEST(CliCsv, ARowForEachPollUnderItsHeader) {
     r.tjmax_c = 0;
     r.zones.clear();
     EXPECT_EQ(CsvRow(r, at, 0, ""), "2026-12-18T21:27:49.007+01:00,2000,1000,61,,0,1,0,4,,,\n");
+}
+
+// A log is read twice and never held: the first reading finds the zones and the last row's day,
+// the second writes each row as soon as it is read, so that memory stays flat however long the
+// log. The output is that of the whole log converted at once.
+TEST_F(LogExportTest, TheSecondReadingWritesEachRowAsItIsRead) {
+    std::vector<std::string> log_lines{
+        kHeader, Row("23:59:59"), "a line that is no row\r\n",
+        Row("0:00:00", " 2000, 1000, 61, 0,  0, 45, 2, 5, 90.0, 100.0,  1, 44, 2, 5, 88.0, 98.0,"),
+        Row("0:00:01")};
+    std::size_t handed = 0;  // lines handed out by the reading under way
+    int readings = 0;
+    LogLines lines = [&](const std::function<void(std::string_view, bool)>& line) {
+        ++readings;
+        handed = 0;
+        for (const auto& l : log_lines) {
+            ++handed;
+            line(std::string_view(l).substr(0, l.find('\n')), true);
+        }
+        return true;
+    };
+    auto survey = SurveyLog(lines);
+    ASSERT_TRUE(survey);
+    EXPECT_EQ(survey->rows, 3u);
+    EXPECT_EQ(survey->skipped, 1u);
+    EXPECT_EQ(survey->zones, 2u) << "the widest row's";
+    EXPECT_EQ(survey->last_day, 1);
+    EXPECT_EQ(survey->last_clock_s, 1);
+
+    std::vector<std::pair<std::string, std::size_t>> written;  // each line, and when
+    handed = 0;
+    ASSERT_TRUE(WriteLog(lines, *survey, Written(2026, 12, 19, 0, 0, 2), LogExportFormat::Csv,
+                         [&](std::string_view text) {
+                             written.emplace_back(std::string(text), handed);
+                             return true;
+                         }));
+    EXPECT_EQ(readings, 2);
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[0].second, 0u) << "the header before any line of the second reading";
+    EXPECT_EQ(written[1].second, 2u) << "the first row as soon as it was read";
+    EXPECT_EQ(written[3].second, 5u);
+
+    std::string whole;
+    for (const auto& l : log_lines) whole += l;
+    std::string joined;
+    for (const auto& [text, at] : written) joined += text;
+    EXPECT_EQ(joined, ExportLog(whole, Written(2026, 12, 19, 0, 0, 2), LogExportFormat::Csv).text);
+    EXPECT_EQ(written[1].first.substr(0, 25), "2026-12-18T23:59:59-05:00");
+
+    // A failed write ends the conversion there.
+    int writes = 0;
+    EXPECT_FALSE(WriteLog(lines, *survey, Written(2026, 12, 19, 0, 0, 2), LogExportFormat::Csv,
+                          [&](std::string_view) { return ++writes < 2; }));
+    EXPECT_EQ(writes, 2);
+    // A log that could not be read gives no survey.
+    EXPECT_FALSE(
+        SurveyLog([](const std::function<void(std::string_view, bool)>&) { return false; }));
+}
+
+// A line longer than any row is skipped with its own reason, never held whole.
+TEST_F(LogExportTest, ALineLongerThanAnyRowIsSkippedWithItsReason) {
+    LogLines lines = [](const std::function<void(std::string_view, bool)>& line) {
+        std::string row = Row("10:00:00");
+        line(std::string_view(row).substr(0, row.find('\n')), true);
+        line(std::string(LongestLogLine, 'x'), false);
+        return true;
+    };
+    auto survey = SurveyLog(lines);
+    ASSERT_TRUE(survey);
+    EXPECT_EQ(survey->rows, 1u);
+    EXPECT_EQ(survey->too_long, 1u);
+    EXPECT_EQ(SkippedRowsText(*survey), "1 of 2 rows skipped: 1 longer than any row (64 KiB)");
 }
 
 }  // namespace

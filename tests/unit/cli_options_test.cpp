@@ -58,6 +58,88 @@ TEST(CliOptions, BadArgumentsEndWithExitStatusTwoAndHelpWithZero) {
     }
 }
 
+// Durations as the neighbouring tools take them: a plain number is seconds, or a number with
+// s, m or h; a test's level interval stays whole seconds.
+TEST(CliOptions, DurationsTakeSecondsMinutesAndHours) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<double> monitor, timeout;
+        std::optional<std::uint32_t> level;
+    } cases[] = {
+        {{"monitor", "--duration", "90"}, 90, {}, {}},
+        {{"monitor", "--duration", "90s"}, 90, {}, {}},
+        {{"monitor", "--duration", "5m"}, 300, {}, {}},
+        {{"monitor", "--duration", "2h"}, 7200, {}, {}},
+        {{"monitor", "--duration", "1.5m", "--timeout", "0.5s"}, 90, 0.5, {}},
+        {{"test", "--duration", "5m", "--timeout", "2h"}, {}, 7200, 300},
+        {{"test", "--duration", "30"}, {}, {}, 30},
+    };
+    for (const auto& c : cases) {
+        auto o = Parse(c.args);
+        ASSERT_TRUE(o) << testing::PrintToString(c.args);
+        EXPECT_EQ(o->monitor_seconds, c.monitor) << testing::PrintToString(c.args);
+        EXPECT_EQ(o->timeout_seconds, c.timeout) << testing::PrintToString(c.args);
+        EXPECT_EQ(o->level_seconds, c.level) << testing::PrintToString(c.args);
+    }
+    for (std::vector<std::string> bad : {std::vector<std::string>{"monitor", "--duration", "5x"},
+                                         {"monitor", "--duration", "m"},
+                                         {"monitor", "--duration", "0s"},
+                                         {"monitor", "--timeout", "-1m"},
+                                         {"test", "--duration", "1.5s"},
+                                         {"test", "--duration", "17h"},
+                                         {"info", "--timeout", "5"},
+                                         {"log", "x.csv", "-q"}}) {
+        int status = -1;
+        EXPECT_FALSE(Parse(bad, &status)) << testing::PrintToString(bad);
+        EXPECT_EQ(status, CliExitBadArguments) << testing::PrintToString(bad);
+    }
+}
+
+// The reason names what was given, not what it was turned into.
+TEST(CliOptions, AnOutOfRangeDurationIsRefusedAsGiven) {
+    std::vector<std::string> args{"kelvo-cli", "test", "--duration", "1001m"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ParseCliOptions(static_cast<int>(argv.size()), argv.data()).options);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "--duration: 1001m is not a whole number of seconds from 1 to 60000"),
+              std::string::npos);
+}
+
+// Each command's help names its own exit statuses and no other's.
+TEST(CliOptions, EachCommandsHelpNamesItsOwnExitStatuses) {
+    struct Case {
+        const char* command;
+        std::vector<const char*> has, lacks;
+    } cases[] = {
+        {"monitor",
+         {"\n  0    the monitor ran", "\n  2    bad arguments"},
+         {"\n  3 ", "\n  124", "\n  130"}},
+        {"test",
+         {"\n  3    a level", "\n  124  the --timeout", "\n  130  Ctrl-C", "\n  143  SIGTERM",
+          "level table's order"},
+         {"the monitor ran"}},
+        {"info", {"\n  0    the report"}, {"\n  3 ", "\n  130"}},
+        {"log", {"\n  1    the log cannot be read"}, {"\n  3 ", "\n  130"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"kelvo-cli", c.command, "--help"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStdout();
+        ParseCliOptions(static_cast<int>(argv.size()), argv.data());
+        std::string help = testing::internal::GetCapturedStdout();
+        for (const char* text : c.has)
+            EXPECT_NE(help.find(text), std::string::npos) << c.command << ": " << text << "\n"
+                                                          << help;
+        for (const char* text : c.lacks)
+            EXPECT_EQ(help.find(text), std::string::npos) << c.command << ": " << text << "\n"
+                                                          << help;
+        EXPECT_NE(help.find("\"v\": 2"), std::string::npos) << "the schema's version: " << help;
+    }
+}
+
 TEST(CliOptions, ATestsChoicesAreRead) {
     auto o =
         Parse({"test", "--levels", "TDP%,50%", "--cores", "dual,0", "--order", "per-level",
@@ -73,6 +155,12 @@ TEST(CliOptions, ATestsChoicesAreRead) {
     EXPECT_FALSE(o->idle_between);
     EXPECT_TRUE(o->json);
     EXPECT_EQ(o->poll_ms, 100u);
+    EXPECT_FALSE(o->quiet);
+    for (const char* quiet : {"-q", "--quiet"}) {
+        auto q = Parse({"test", quiet});
+        ASSERT_TRUE(q);
+        EXPECT_TRUE(q->quiet) << quiet;
+    }
 
     auto defaults = Parse({"test", "--levels", "all"});
     ASSERT_TRUE(defaults);

@@ -18,24 +18,31 @@ TEST(CliProgress, ThePlanCountsLevelsColumnsAndTheirIntervals) {
         TestPlan plan;
         const char* text;
     } cases[] = {
-        {{12, 3, "0, 1, dual", 1800, false, false},
+        {{12, 3, "0, 1, dual", 1800, false, false, ""},
          "Plan: 12 levels x 3 processor columns (0, 1, dual), 1800 s each: 36 intervals, "
          "18 h 0 min 0 s in all; a level that throttles ends the test sooner"},
-        {{1, 1, "dual", 30, false, false},
+        {{1, 1, "dual", 30, false, false, ""},
          "Plan: 1 level x 1 processor column (dual), 30 s each: 1 interval, 30 s in all; a level "
          "that throttles ends the test sooner"},
-        {{2, 1, "0", 10, true, false},
+        {{2, 1, "0", 10, true, false, ""},
          "Plan: 2 levels x 1 processor column (0), 10 s each: 2 intervals and 1 idle interval, "
          "30 s in all; a level that throttles ends the test sooner"},
-        {{2, 2, "0, 1", 10, false, true},
+        {{2, 2, "0, 1", 10, false, true, ""},
          "Plan: 2 levels x 2 processor columns (0, 1), 10 s each: 4 intervals, 40 s a pass, "
          "repeated until stopped; a level that throttles ends the test sooner"},
+        // The levels by name, in the order the test walks the level table.
+        {{2, 1, "dual", 30, false, false, "TDP%, 50%"},
+         "Plan: 2 levels (TDP%, 50%, in the level table's order) x 1 processor column (dual), "
+         "30 s each: 2 intervals, 1 min 0 s in all; a level that throttles ends the test sooner"},
+        {{1, 1, "dual", 30, false, false, "TDP%"},
+         "Plan: 1 level (TDP%) x 1 processor column (dual), 30 s each: 1 interval, 30 s in all; "
+         "a level that throttles ends the test sooner"},
     };
     for (const auto& c : cases) EXPECT_EQ(PlanText(c.plan), c.text);
 }
 
 TEST(CliProgress, TheProgressLineSaysWhereTheTestIsAndTheHottestReading) {
-    TestPlan plan{2, 2, "0, 1", 30, false, false};
+    TestPlan plan{2, 2, "0, 1", 30, false, false, ""};
     struct Case {
         TestProgress progress;
         const char* text;
@@ -50,7 +57,7 @@ TEST(CliProgress, TheProgressLineSaysWhereTheTestIsAndTheHottestReading) {
     };
     for (const auto& c : cases) EXPECT_EQ(ProgressText(plan, c.progress), c.text);
 
-    TestPlan cycling{2, 1, "dual", 30, false, true};
+    TestPlan cycling{2, 1, "dual", 30, false, true, ""};
     EXPECT_EQ(ProgressText(cycling, {3, 70, std::nullopt}),
               "level 1 of 2, 1 min 10 s elapsed, about 50 s left of this pass");
 }

@@ -46,7 +46,9 @@ int fault(const std::filesystem::path& machine, const FaultArgs& a) {
         return 0;
     }
     if (a.action == "list") {
-        for (const auto& line : fault_lines()) std::printf("%s\n", line.c_str());
+        auto lines = fault_lines();
+        if (lines.empty()) std::printf("no faults\n");  // an answer, not a silence to guess at
+        for (const auto& line : lines) std::printf("%s\n", line.c_str());
         return 0;
     }
     if (a.count == 0 || a.count < -1) return fail("--count must be at least 1");

@@ -153,6 +153,8 @@ void print_cooling(const sim::CoolingReadings& c) {
     for (std::size_t i = 0; i < c.sink_c.size(); ++i)
         std::printf("heat sink %zu: %.1f C\n", i, c.sink_c[i]);
     if (c.events_waiting) std::printf("events waiting: %u\n", c.events_waiting);
+    for (const auto& e : c.events)
+        std::printf("event at model %.1f s: %s\n", e.at_s, e.change.c_str());
 }
 
 void print_text(const sim::MachineStatus& s) {
@@ -271,6 +273,10 @@ void print_json(const sim::MachineStatus& s) {
                 c->model_s, c->fan_level, c->fan_failed ? "true" : "false", c->cooling_c_per_w);
             for (std::size_t i = 0; i < c->sink_c.size(); ++i)
                 std::printf("%s%.1f", i ? "," : "", c->sink_c[i]);
+            std::printf("],\"events_waiting\":[");
+            for (std::size_t i = 0; i < c->events.size(); ++i)
+                std::printf("%s{\"at_s\":%.3f,\"change\":%s}", i ? "," : "", c->events[i].at_s,
+                            json_string(c->events[i].change).c_str());
             std::printf("]}");
         }
         std::printf(",\"ports\":[");
@@ -340,6 +346,14 @@ int boot(const std::filesystem::path& machine, const std::string& profile,
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
     std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());
+    // A profile of one's own that forgot its zones boots, but the readings it lacks then are
+    // easily taken for a fault of the tool.
+    if (loaded.profile->thermal_zones.empty())
+        std::fprintf(stderr,
+                     "kelvo-sim: warning: profile %s has no [[thermal_zone]]: no zone temperature "
+                     "to read, no trip point for the fan (it runs at its fastest) and no passive "
+                     "cooling\n",
+                     loaded.profile->name.c_str());
     return 0;
 }
 

@@ -19,9 +19,12 @@ struct Commands {
     std::string machine_option;
     CLI::App *boot = nullptr, *off = nullptr, *profiles = nullptr, *status = nullptr,
              *trace = nullptr, *reg = nullptr, *resume = nullptr, *force = nullptr, *set = nullptr,
-             *fault = nullptr, *play = nullptr, *lpt = nullptr, *ui = nullptr;
+             *fault = nullptr, *play = nullptr, *lpt = nullptr, *ui = nullptr,
+             *profile_verb = nullptr;
     std::string profile = platform::sim::kDefaultProfile;
     std::optional<double> acceleration;
+    std::string template_profile = platform::sim::kDefaultProfile;
+    bool write_template = false;
     bool end_holders = false;
     bool json = false;
     std::optional<double> seconds;
@@ -52,6 +55,13 @@ void AddMachineCommands(CLI::App& app, Commands& c) {
     c.off->add_flag("--force", c.end_holders, kForceHelp);
 
     c.profiles = app.add_subcommand("profiles", "list the shipped profiles for boot --profile");
+    c.profile_verb = app.add_subcommand(
+        "profile", "write a profile whole, every key at the value the machine gets (--template)");
+    c.profile_verb
+        ->add_flag("--template", c.write_template, "write it: a file to copy and change (required)")
+        ->required();
+    c.profile_verb->add_option("--profile", c.template_profile,
+                               "profile NAME (shipped) or FILE (.toml); default: the default one");
 
     c.status = app.add_subcommand("status", "what the machine is and holds");
     c.status->add_flag("--json", c.json, "one JSON object");
@@ -59,8 +69,8 @@ void AddMachineCommands(CLI::App& app, Commands& c) {
 
 void AddTraceCommand(CLI::App& app, Commands& c) {
     c.trace = app.add_subcommand("trace", "print the debugger output as it arrives");
-    c.trace->add_option("--seconds", c.seconds, "stop after this many seconds")
-        ->check(number_ranges::Seconds());
+    c.trace->add_option("--seconds", c.seconds, "stop after this long (seconds, or 90s, 5m, 2h)")
+        ->transform(number_ranges::Seconds());
     c.trace->add_flag(
         "--requests", c.requests,
         "print the drivers' latest requests instead, \"SERVICE CODE ok|failed IN OUT\"");
@@ -128,8 +138,10 @@ void AddLabCommands(CLI::App& app, Commands& c) {
     c.lpt = app.add_subcommand(
         "lpt", "the bytes written to the parallel ports, as their data logger shows them");
     c.lpt->add_flag("--follow", c.follow, "go on printing bytes as they arrive");
-    c.lpt->add_option("--seconds", c.lpt_seconds, "with --follow: stop after this many seconds")
-        ->check(number_ranges::Seconds());
+    c.lpt
+        ->add_option("--seconds", c.lpt_seconds,
+                     "with --follow: stop after this long (seconds, or 90s, 5m, 2h)")
+        ->transform(number_ranges::Seconds());
 }
 
 // --machine before or after the verb.
@@ -138,7 +150,7 @@ void AddMachineOptions(CLI::App& app, Commands& c) {
                    "machine directory (default: $KELVO_MACHINE, else the per-user machine)")
         ->check(machine_option::NotEmpty());
     for (auto* sub : {c.boot, c.off, c.status, c.trace, c.reg, c.fault, c.resume, c.force, c.set,
-                      c.play, c.lpt})
+                      c.play, c.lpt, c.profile_verb})
         sub->add_option("--machine", c.machine_option, "machine directory")
             ->check(machine_option::NotEmpty());
 }
@@ -194,5 +206,6 @@ int main(int argc, char** argv) {
     AddMachineOptions(app, c);
     CLI11_PARSE(app, argc, argv);
     if (*c.profiles) return kelvo_sim::profiles();
+    if (*c.profile_verb) return kelvo_sim::profile_template(c.template_profile);
     return RunCommand(c, SelectMachine(c));
 }

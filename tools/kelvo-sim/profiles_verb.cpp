@@ -38,4 +38,11 @@ int profiles() {
     return 0;
 }
 
+int profile_template(const std::string& profile) {
+    auto loaded = platform::sim::load_profile(profile);
+    if (!loaded.profile) return fail("bad profile: " + loaded.error);
+    std::fputs(platform::sim::profile_template(*loaded.profile).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace kelvo_sim

@@ -365,12 +365,14 @@ CLI::App* add_ui_command(CLI::App& app, UiArgs& args, std::string& machine_optio
         }
         if (std::string(form.verb) == "box") {
             sub->add_option("--answer", args.answer, "press this button: OK, Cancel, Yes, No, ...");
-            sub->add_option("--timeout", args.timeout, "wait this many seconds for a box to open")
-                ->check(number_ranges::Seconds(true));
+            sub->add_option("--timeout", args.timeout,
+                            "wait this long for a box to open (seconds, or 30s, 5m, 1h)")
+                ->transform(number_ranges::Seconds(true));
         }
         if (std::string(form.verb) == "wait")
-            sub->add_option("--timeout", args.timeout, "give up after this many seconds (10)")
-                ->check(number_ranges::Seconds(true));
+            sub->add_option("--timeout", args.timeout,
+                            "give up after this long (seconds, or 30s, 5m, 1h; 10)")
+                ->transform(number_ranges::Seconds(true));
         sub->add_option("--machine", machine_option, "machine directory")
             ->check(machine_option::NotEmpty());
         sub->callback([&args, verb = std::string(form.verb)] { args.verb = verb; });

@@ -21,6 +21,8 @@ int off(const std::filesystem::path& machine, bool force = false);
 // The shipped profiles, "NAME  DESCRIPTION" a line, by name.
 std::vector<std::string> profile_lines();
 int profiles();
+// The profile with every key written out (profile --template).
+int profile_template(const std::string& profile);
 int status(const std::filesystem::path& machine, bool json);
 // Followers: they end when the machine is powered off (a boot anew goes on being followed).
 int trace(const std::filesystem::path& machine, std::optional<double> seconds);

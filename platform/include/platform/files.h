@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,51 @@ PLATFORM_API FileBytes read_host_file(const std::filesystem::path& file, std::ui
 // Writes a whole file the user names at once: the bytes replace it, or it is as it was (a link
 // there is followed, as any program would). Empty on success, else the OS's reason.
 PLATFORM_API std::string write_whole_file(std::string_view path, std::string_view bytes);
+
+struct OpenedLines;
+PLATFORM_API OpenedLines open_host_lines(const std::filesystem::path& file);
+
+// A regular file read one line at a time through a buffer of its own, from its start as often
+// as asked: a reader's memory stays the same whatever the file's size. Each reading stops at the
+// size the file had when it was opened, so that rows appended meanwhile never make two readings
+// differ.
+class PLATFORM_API LineFile {
+public:
+    LineFile(LineFile&& other) noexcept;
+    LineFile& operator=(LineFile&& other) noexcept;
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+    ~LineFile();
+
+    // Each line without its '\n'; a line longer than `longest` bytes comes as its first
+    // `longest` with `whole` false. False, with `failure()` saying why, when the file could not
+    // be read to the size it had (it was cut meanwhile, or a read failed).
+    bool each_line(const std::function<void(std::string_view line, bool whole)>& line,
+                   std::size_t longest);
+    const std::string& failure() const { return failure_; }
+    // When the file was last written as it was opened, in local time.
+    const time::LocalTime& modified() const { return modified_; }
+    std::uintmax_t size() const { return size_; }
+
+private:
+    friend OpenedLines open_host_lines(const std::filesystem::path& file);
+    LineFile(int fd, std::uintmax_t size, const time::LocalTime& modified);
+    int fd_ = -1;
+    std::uintmax_t size_ = 0;
+    time::LocalTime modified_;
+    std::string failure_;
+};
+
+struct OpenedLines {
+    std::optional<LineFile> file;
+    std::string refusal;  // why there is none: "is a folder, not a file", "is not a regular file"
+};
+
+// Opens a regular file to be read line by line; a folder, a device or a pipe is refused
+// without reading (and without waiting for a pipe's writer).
+PLATFORM_API OpenedLines open_lines(std::string_view path);
+// The same for a path of the host.
+PLATFORM_API OpenedLines open_host_lines(const std::filesystem::path& file);
 
 // When the file was last written, in local time; nullopt when it cannot be seen.
 PLATFORM_API std::optional<time::LocalTime> modified_time(std::string_view path);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/export.h"
 
@@ -34,6 +35,10 @@ PLATFORM_API std::filesystem::path executable_path();
 // Calls `request` on a thread of its own when the process is asked to terminate (SIGTERM,
 // SIGINT, SIGHUP: log-out, Ctrl-C, a closed terminal). Call before any other thread starts.
 PLATFORM_API void on_terminate_request(std::function<void()> request);
+// The same, told which request it was: the exit status a shell gives a program that the signal
+// ended (129 SIGHUP, 130 SIGINT, 143 SIGTERM: 128 + the signal's number) and its name.
+PLATFORM_API void on_terminate_request(
+    std::function<void(int exit_status, std::string_view name)> request);
 
 }  // namespace platform::os
 

@@ -171,12 +171,20 @@ std::optional<CoolingReadings> cooling_readings() {
                       th.sink_c_per_w > 0 ? cooling_resistance(s) : 0.0,
                       th.fan.holding_share,
                       {},
-                      0};
+                      0,
+                      {}};
     if (th.sink_c_per_w > 0)
         for (std::uint32_t i = 0; i < s.processor_count; ++i)
             if (i == 0 || package_of(s, i) != package_of(s, i - 1))
                 c.sink_c.push_back(th.sink_c[package_of(s, i)]);
-    for (const auto& e : th.events) c.events_waiting += e.kind != EventKind::None;
+    for (const auto& e : th.events) {
+        if (e.kind == EventKind::None) continue;
+        ++c.events_waiting;
+        c.events.push_back({e.at_s, event_change_text(e)});
+    }
+    // Earliest first; of events at one time, the one given first, as they apply.
+    std::stable_sort(c.events.begin(), c.events.end(),
+                     [](const WaitingEvent& a, const WaitingEvent& b) { return a.at_s < b.at_s; });
     return c;
 }
 

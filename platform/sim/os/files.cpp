@@ -176,4 +176,8 @@ std::string write_whole_file(std::string_view path, std::string_view bytes) {
     return std::strerror(errno ? errno : EIO);
 }
 
+OpenedLines open_lines(std::string_view path) {
+    return open_host_lines(host_path(path));
+}
+
 }  // namespace platform::files

@@ -1,5 +1,6 @@
 #include "sim/thermal/scenario.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace platform::sim {
@@ -59,6 +60,25 @@ bool add_events(HardwareState& hw, const std::vector<EventProfile>& events, doub
         *next = {kind_of(e.kind), from_s + e.at_s, e.value};
     }
     return true;
+}
+
+std::string event_change_text(const EventState& e) {
+    char text[64];
+    switch (e.kind) {
+        case EventKind::Ambient:
+            std::snprintf(text, sizeof text, "ambient_c = %.1f", e.value);
+            return text;
+        case EventKind::Fan:
+            return e.value == 0 ? "fan = \"failed\"" : "fan = \"running\"";
+        case EventKind::Vents:
+            std::snprintf(text, sizeof text, "vent_factor = %g", e.value);
+            return text;
+        case EventKind::Power:
+            return e.value != 0 ? "power = \"ac\"" : "power = \"battery\"";
+        case EventKind::None:
+            break;
+    }
+    return {};
 }
 
 double next_event_s(const HardwareState& hw) {

@@ -2,6 +2,7 @@
 // those a lab plays later. Each applies once, when the model's time reaches it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/sim/profile.h"
@@ -14,6 +15,9 @@ bool add_events(HardwareState& hw, const std::vector<EventProfile>& events, doub
 
 // The model time of the next event to apply; infinity when none waits.
 double next_event_s(const HardwareState& hw);
+
+// The change as a profile's [[event]] writes it: `fan = "failed"`, `ambient_c = 40.0`.
+std::string event_change_text(const EventState& e);
 
 // Applies every event whose time has come, in time order.
 void apply_due_events(HardwareState& hw);

@@ -48,6 +48,12 @@ struct ZoneReadings {
 };
 PLATFORM_API std::vector<ZoneReadings> zone_readings();
 
+// A scripted change that waits for its model time (a profile's [[event]] or one played).
+struct WaitingEvent {
+    double at_s;         // model seconds since power-on
+    std::string change;  // as a profile writes it: fan = "failed", ambient_c = 40.0, ...
+};
+
 // The machine's cooling and model time now.
 struct CoolingReadings {
     double model_s;  // model seconds since power-on
@@ -62,6 +68,7 @@ struct CoolingReadings {
     double holding_share;        // the slowing that keeps the fan off in passive cooling mode
     std::vector<double> sink_c;  // each package's heat sink
     std::uint32_t events_waiting;
+    std::vector<WaitingEvent> events;  // those waiting, earliest first
 };
 PLATFORM_API std::optional<CoolingReadings> cooling_readings();
 

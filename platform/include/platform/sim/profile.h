@@ -228,6 +228,10 @@ PLATFORM_API LoadedProfile load_profile_file(const std::filesystem::path& file);
 // ".toml" is a file.
 PLATFORM_API LoadedProfile load_profile(const std::string& name_or_file);
 
+// The profile as a whole TOML file: every key of every section at the value the machine gets,
+// the reader's defaults written out, so that it reads back as the same machine.
+PLATFORM_API std::string profile_template(const Profile& profile);
+
 // The shipped profile folders, searched in order.
 PLATFORM_API std::vector<std::filesystem::path> profile_dirs();
 inline constexpr const char* kDefaultProfile = "default";
