@@ -29,8 +29,8 @@ public:
         if (std::string(type_) == "counter") out_ += "_total";
         out_ += "{machine=\"" + EscapeLabelValue(s_.machine) + "\",profile=\"" +
                 EscapeLabelValue(s_.profile) + "\"";
-        for (const auto& l : labels) out_ += std::string(",") + l.name + "=\"" +
-                                             EscapeLabelValue(l.value) + "\"";
+        for (const auto& l : labels)
+            out_ += std::string(",") + l.name + "=\"" + EscapeLabelValue(l.value) + "\"";
         out_ += "} " + value + "\n";
     }
 
@@ -72,8 +72,7 @@ void ProcessorFamilies(std::string& out, const MetricsSnapshot& s) {
     Family idle(out, s, "kelvo_cpu_idle_state", "gauge", "",
                 "The idle state the OS reports for the processor: 0 (C0/C1), 1 (C2), 2 (C3).");
     for (std::size_t i = 0; i < cpus.size(); ++i)
-        if (cpus[i].idle_state)
-            idle.Sample({{"cpu", Cpu(i)}}, Number(double(*cpus[i].idle_state)));
+        if (cpus[i].idle_state) idle.Sample({{"cpu", Cpu(i)}}, Number(double(*cpus[i].idle_state)));
     Family monitor(out, s, "kelvo_cpu_thermal_monitor_active", "gauge", "",
                    "1 while the processor's Thermal Monitor throttles it, else 0.");
     for (std::size_t i = 0; i < cpus.size(); ++i)

@@ -5,8 +5,8 @@ namespace {
 
 std::string reply(const char* status, std::string_view type, std::string_view body,
                   std::string_view extra = {}) {
-    std::string out = std::string("HTTP/1.1 ") + status + "\r\nContent-Type: " +
-                      std::string(type) + "\r\nContent-Length: " + std::to_string(body.size()) +
+    std::string out = std::string("HTTP/1.1 ") + status + "\r\nContent-Type: " + std::string(type) +
+                      "\r\nContent-Length: " + std::to_string(body.size()) +
                       "\r\nConnection: close\r\n" + std::string(extra) + "\r\n";
     return out.append(body);
 }

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -117,8 +117,8 @@ struct Server::State {
         std::size_t sent = 0;
         while (sent < reply.size()) {
             if (!wait_ready(client, POLLOUT, wake_read.fd, deadline)) return;
-            ssize_t n = send(client, reply.data() + sent, reply.size() - sent,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t n =
+                send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             if (n <= 0) return;
             sent += static_cast<std::size_t>(n);
@@ -157,8 +157,8 @@ std::optional<Endpoint> parse_endpoint(std::string_view text, std::string& error
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     else if (host.find(':') != std::string_view::npos) {
-        error = "an IPv6 address goes in brackets: [" + std::string(host) + "]:" +
-                std::string(port);
+        error =
+            "an IPv6 address goes in brackets: [" + std::string(host) + "]:" + std::string(port);
         return std::nullopt;
     }
     unsigned long number = 0;
@@ -204,9 +204,9 @@ std::unique_ptr<Server> Server::start(const Endpoint& endpoint, std::string& err
     setsockopt(state->listener.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (address.ss_family == AF_INET6)  // "::" means IPv6 only, as given
         setsockopt(state->listener.fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    std::string where = (address.ss_family == AF_INET6 ? "[" + endpoint.address + "]"
-                                                       : endpoint.address) +
-                        ":" + std::to_string(endpoint.port);
+    std::string where =
+        (address.ss_family == AF_INET6 ? "[" + endpoint.address + "]" : endpoint.address) + ":" +
+        std::to_string(endpoint.port);
     if (bind(state->listener.fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(state->listener.fd, 16) != 0) {
         error = errno_text(("cannot listen on " + where).c_str());
@@ -215,9 +215,9 @@ std::unique_ptr<Server> Server::start(const Endpoint& endpoint, std::string& err
     sockaddr_storage bound;
     socklen_t bound_length = sizeof bound;
     getsockname(state->listener.fd, reinterpret_cast<sockaddr*>(&bound), &bound_length);
-    state->port = ntohs(bound.ss_family == AF_INET6
-                            ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                            : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    state->port =
+        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     int wake[2];
     if (pipe2(wake, O_CLOEXEC) != 0) {
         error = errno_text("pipe");
@@ -246,7 +246,8 @@ std::uint16_t Server::port() const {
 }
 
 void Server::publish(std::string document, std::string content_type) {
-    auto next = std::make_shared<const Document>(Document{std::move(document), std::move(content_type)});
+    auto next =
+        std::make_shared<const Document>(Document{std::move(document), std::move(content_type)});
     std::lock_guard lock(state_->mutex);
     state_->document = std::move(next);
 }

@@ -46,7 +46,7 @@ public:
         }
     }
     void EndRequest() { shutdown(fd_, SHUT_WR); }  // a client that says it has no more to send
-    bool ReadSome() {  // the answer has begun
+    bool ReadSome() {                              // the answer has begun
         char buffer[16];
         pollfd p{fd_, POLLIN, 0};
         return poll(&p, 1, 20000) == 1 && recv(fd_, buffer, sizeof buffer, 0) > 0;
