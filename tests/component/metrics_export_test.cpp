@@ -70,11 +70,16 @@ TEST_F(MetricsExportTest, EachPollIsServedWithTheMachinesNames) {
 
 // A throttle event is the Thermal Monitor or clock modulation engaging, not each poll it holds.
 TEST_F(MetricsExportTest, ThrottleEventsCountEachEngagement) {
-    for (auto [tm, duty] : {std::pair{true, 0u}, {true, 0u}, {false, 0u}, {true, 0x1Au},
-                            {true, 0x1Au}, {false, 0u}, {false, 0x1Au}})
+    for (auto [tm, duty] : {std::pair{true, 0u},
+                            {true, 0u},
+                            {false, 0u},
+                            {true, 0x1Au},
+                            {true, 0x1Au},
+                            {false, 0u},
+                            {false, 0x1Au}})
         PublishReadings(Poll(1000, tm, duty));
-    EXPECT_TRUE(
-        Has("kelvo_throttle_events_total{" + labels_ + ",cpu=\"0\",mechanism=\"thermal_monitor\"} 2"))
+    EXPECT_TRUE(Has("kelvo_throttle_events_total{" + labels_ +
+                    ",cpu=\"0\",mechanism=\"thermal_monitor\"} 2"))
         << Scrape();
     EXPECT_TRUE(Has("kelvo_throttle_events_total{" + labels_ +
                     ",cpu=\"0\",mechanism=\"clock_modulation\"} 2"));

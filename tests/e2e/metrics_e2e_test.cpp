@@ -1,9 +1,9 @@
 // kelvo-cli serving its readings at --metrics, scraped as a lab's Prometheus scrapes it: by
 // hand, linted by Debian's promtool, and by a real prometheus started here on a port of its own.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
@@ -41,7 +41,8 @@ protected:
             std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(), "LC_ALL=C.UTF-8"},
             args, (dir_ / "out").string(), (dir_ / "err").string());
         int port = 0;
-        std::regex served(R"(kelvo-cli: serving the readings at http://127\.0\.0\.1:(\d+)/metrics)");
+        std::regex served(
+            R"(kelvo-cli: serving the readings at http://127\.0\.0\.1:(\d+)/metrics)");
         WaitUntil([&] {
             std::smatch m;
             std::string err = kelvo_test::slurp(dir_ / "err");
@@ -114,10 +115,9 @@ TEST_F(MetricsE2e, ATestServesTheLevelItRuns) {
 }
 
 TEST_F(MetricsE2e, AnAddressThatCannotBeServedEndsTheRunWithTheReason) {
-    RunResult bad = kelvo_test::run_command("env KELVO_MACHINE=" +
-                                            shell_quote(machine_.dir().string()) + " " +
-                                            shell_quote(KELVO_CLI_PATH) +
-                                            " monitor --duration 1 --metrics localhost:9464");
+    RunResult bad = kelvo_test::run_command(
+        "env KELVO_MACHINE=" + shell_quote(machine_.dir().string()) + " " +
+        shell_quote(KELVO_CLI_PATH) + " monitor --duration 1 --metrics localhost:9464");
     EXPECT_EQ(bad.exit_code, 2);
     EXPECT_NE(bad.err.find("no numeric IPv4 or IPv6 address"), std::string::npos) << bad.err;
 
@@ -196,6 +196,35 @@ TEST_F(MetricsE2e, PrometheusScrapesAMonitorAndAnswersAQuery) {
     EXPECT_EQ(result["value"][1], "100");
     server.signal(SIGTERM);
     EXPECT_TRUE(server.wait(20000)) << "ended by its own pid";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MetricsE2e, TheWindowProgramServesTheReadingsToo) {
+    RunResult bad = kelvo_test::run_command(shell_quote(KELVO_PATH) + " --metrics 127.0.0.1:x");
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.err.find("kelvo: --metrics: the port \"x\" is no number"), std::string::npos)
+        << bad.err;
+
+    Program kelvo(
+        KELVO_PATH, {"KELVO_MACHINE=" + machine_.dir().string(), "QT_QPA_PLATFORM=offscreen"},
+        {"--metrics=127.0.0.1:0"}, (dir_ / "kelvo.out").string(), (dir_ / "kelvo.err").string());
+    int port = 0;
+    std::regex served(R"(kelvo: serving the readings at http://127\.0\.0\.1:(\d+)/metrics)");
+    WaitUntil([&] {
+        std::smatch m;
+        std::string err = kelvo_test::slurp(dir_ / "kelvo.err");
+        if (std::regex_search(err, m, served)) port = std::stoi(m[1]);
+        return port != 0;
+    });
+    ASSERT_NE(port, 0) << kelvo_test::slurp(dir_ / "kelvo.err");
+    ScrapeUntil(port, "kelvo_cpu_frequency_hertz{" + Labels() + ",cpu=\"0\"} ");
+    ASSERT_TRUE(WaitFor("Polling Period"));
+    EXPECT_EQ(Sim({"ui", "command", "102", "40001"}).exit_code, 0);  // File > Exit
+    EXPECT_EQ(kelvo.wait(20000), 0);
+    EXPECT_FALSE(kelvo_test::http_get("127.0.0.1", port, "/metrics"));
 }
 
 }  // namespace

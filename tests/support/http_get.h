@@ -28,8 +28,8 @@ inline std::optional<HttpReply> http_get(const std::string& address, int port,
         if (fd >= 0) close(fd);
         return std::nullopt;
     }
-    std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + address +
-                          "\r\nConnection: close\r\n\r\n";
+    std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: " + address + "\r\nConnection: close\r\n\r\n";
     std::string reply;
     bool ok = send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
               static_cast<ssize_t>(request.size());
