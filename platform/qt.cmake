@@ -11,6 +11,8 @@ add_library(platform_qt STATIC
   ${platform_qt_dir}/chart_view.h
   ${platform_qt_dir}/classic_look.cpp
   ${platform_qt_dir}/classic_look.h
+  ${platform_qt_dir}/colon_alignment.cpp
+  ${platform_qt_dir}/colon_alignment.h
   ${platform_qt_dir}/control.h
   ${platform_qt_dir}/control_factory.cpp
   ${platform_qt_dir}/control_factory.h

@@ -52,7 +52,9 @@ protected:
 };
 
 TEST_F(HelpWithoutViewer, TheHelpOpensInAReadOnlyWindowOfItsOwn) {
-    const std::string text = "Kelvo - Help Contents\n\n1. The main window\n  TjMax 100 \xC2\xB0""C\n";
+    const std::string text =
+        "Kelvo - Help Contents\n\n1. The main window\n  TjMax 100 \xC2\xB0"
+        "C\n";
     ASSERT_TRUE(platform::help::show_contents(Help(text)));
     QPlainTextEdit* window = Window();
     ASSERT_NE(window, nullptr);
