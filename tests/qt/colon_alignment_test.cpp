@@ -29,8 +29,12 @@ TEST(ColonSplit, FallsAtTheFirstColonWithoutThePadding) {
         {"Maximum Frequency          :", false, std::pair{"Maximum Frequency", ":"}},
         {"Low Temperature Interrupt Enable  : Enabled ", true,
          std::pair{"Low Temperature Interrupt Enable", ": Enabled "}},
-        {"Threshold#1 : Enabled,  78 \xC2\xB0""C ", true,
-         std::pair{"Threshold#1", ": Enabled,  78 \xC2\xB0""C "}},
+        {"Threshold#1 : Enabled,  78 \xC2\xB0"
+         "C ",
+         true,
+         std::pair{"Threshold#1",
+                   ": Enabled,  78 \xC2\xB0"
+                   "C "}},
         {"==Processor 0 details== :", true, std::nullopt},  // a heading: nothing after it
         {"==Processor 0 details== :", false, std::pair{"==Processor 0 details==", ":"}},
         {"=== Digital Thermal Sensor Info ===", true, std::nullopt},
@@ -101,11 +105,13 @@ TEST(ColonLabel, AListWithTheStyleDrawsItsRowsThroughTheColonDelegate) {
     qt::BaseUnits units = qt::base_units(QApplication::font());
     auto lines = std::make_shared<ListBoxModel>();
     ControlTemplate t{7, ControlKind::ListBox, "", style::kAlignColons, 0, 0, 200, 100};
-    auto* view = qobject_cast<QListView*>(qt::create_control(t, {lines, nullptr}, units, &client).widget);
+    auto* view =
+        qobject_cast<QListView*>(qt::create_control(t, {lines, nullptr}, units, &client).widget);
     ASSERT_NE(view, nullptr);
     EXPECT_NE(dynamic_cast<qt::ColonDelegate*>(view->itemDelegate()), nullptr);
     t.style = style::kNone;
-    auto* other = qobject_cast<QListView*>(qt::create_control(t, {lines, nullptr}, units, &client).widget);
+    auto* other =
+        qobject_cast<QListView*>(qt::create_control(t, {lines, nullptr}, units, &client).widget);
     EXPECT_EQ(dynamic_cast<qt::ColonDelegate*>(other->itemDelegate()), nullptr);
 }
 

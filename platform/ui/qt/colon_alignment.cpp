@@ -24,8 +24,7 @@ std::vector<int> colon_columns(const QFontMetrics& metrics, const QStringList& r
             widest = std::max(widest, metrics.horizontalAdvance(split->label));
     std::vector<int> columns;
     for (const auto& row : rows)
-        columns.push_back(split_at_colon(row, true) ? widest + metrics.horizontalAdvance(' ')
-                                                    : -1);
+        columns.push_back(split_at_colon(row, true) ? widest + metrics.horizontalAdvance(' ') : -1);
     return columns;
 }
 
@@ -34,8 +33,8 @@ void ColonLabel::paintEvent(QPaintEvent* event) {
     if (!split) return QLabel::paintEvent(event);
     QFrame::paintEvent(event);  // the frame and the background, as the label would
     QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   foregroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     QRect r = contentsRect();
     int flags = Qt::AlignTop | Qt::TextSingleLine;
     painter.drawText(r, flags | Qt::AlignLeft, split->label);
