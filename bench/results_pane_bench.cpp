@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* kLine = "12:34:56: Processor 0 : DIGITAL TMP[ 57°C ] FREQ[ 1995 Mhz ] C-STATE[ C3 ]";
+const char* kLine = "12:34:56: Processor 0 : DIGITAL TMP[ 57°C ] FREQ[ 1995 MHz ] C-STATE[ C3 ]";
 
 struct Bench {
     Bench() {

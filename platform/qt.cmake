@@ -11,6 +11,8 @@ add_library(platform_qt STATIC
   ${platform_qt_dir}/chart_view.h
   ${platform_qt_dir}/classic_look.cpp
   ${platform_qt_dir}/classic_look.h
+  ${platform_qt_dir}/colon_alignment.cpp
+  ${platform_qt_dir}/colon_alignment.h
   ${platform_qt_dir}/control.h
   ${platform_qt_dir}/control_factory.cpp
   ${platform_qt_dir}/control_factory.h
@@ -39,6 +41,8 @@ add_library(platform_qt STATIC
   ${platform_qt_dir}/screenshot.cpp
   ${platform_qt_dir}/text.cpp
   ${platform_qt_dir}/text.h
+  ${platform_qt_dir}/text_window.cpp
+  ${platform_qt_dir}/text_window.h
   ${platform_qt_dir}/window_events.cpp
   ${platform_qt_dir}/window_sync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/include/platform/ui/qt_front_end.h

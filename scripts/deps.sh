@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-svg-dev xvfb xauth libtomlplusplus-dev libcli11-dev nlohmann-json3-dev libvalijson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev file desktop-file-utils help2man python3 python3-jsonschema fonts-liberation
+  prometheus
   "$@"
 )
 

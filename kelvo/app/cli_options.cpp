@@ -4,6 +4,7 @@
 
 #include "common/machine_option.h"
 #include "common/number_ranges.h"
+#include "platform/metrics_server.h"
 
 namespace {
 
@@ -97,6 +98,15 @@ void AddRunOptions(CLI::App& sub, CliOptions& o) {
                    "write the CSV log to FILE (C:\\... on the machine's drive, else the host's)");
     sub.add_option("--csv", o.csv_file,
                    "also write every poll to a new FILE as UTF-8 CSV, times to the millisecond");
+    sub.add_option("--metrics", o.metrics,
+                   "serve the readings in the OpenMetrics format at http://ADDRESS:PORT/metrics "
+                   "(127.0.0.1:9464; port 0: a free one, named on standard error)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                std::string error;
+                return platform::metrics::parse_endpoint(text, error) ? std::string() : error;
+            },
+            "ADDRESS:PORT"));
 }
 
 }  // namespace

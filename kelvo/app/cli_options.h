@@ -19,6 +19,7 @@ struct CliOptions {
     std::optional<std::uint32_t> poll_ms;  // PollPeriod
     std::string log_file;                  // host path; empty: no log
     std::string csv_file;                  // --csv: the rows to the millisecond; empty: none
+    std::string metrics;                   // ADDRESS:PORT to serve the readings at; empty: none
 
     std::optional<double> monitor_seconds;       // monitor: how long it runs; none: until stopped
     std::optional<std::uint32_t> level_seconds;  // test: how long each level is held

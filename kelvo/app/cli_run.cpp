@@ -18,6 +18,7 @@
 #include "app/cli_plot.h"
 #include "app/cli_progress.h"
 #include "app/cli_test_selection.h"
+#include "app/metrics_export.h"
 #include "app/monitor_app.h"
 #include "app/shared_state.h"
 #include "app/tool_entries.h"
@@ -412,6 +413,15 @@ int RunCli(const CliOptions& o) {
     }
     ResetSharedState();
     InstallResources();
+    std::unique_ptr<MetricsExport> metrics;
+    if (!o.metrics.empty()) {
+        std::string error;
+        if (!(metrics = MetricsExport::Start(o.metrics, error))) {
+            CliError("--metrics: " + error);
+            return CliExitRefused;
+        }
+        CliError("serving the readings at " + metrics->Url());
+    }
     CliOutput out(o.json, [] { g_Stop.Interrupt(); });
     if (o.quiet) out.LeaveOutStartUp();
     ConsoleFrontEnd front_end("kelvo-cli");
@@ -439,6 +449,7 @@ int RunCli(const CliOptions& o) {
     out.Status("");
     if (outcome.timer.joinable()) outcome.timer.join();
     if (outcome.timeout.joinable()) outcome.timeout.join();
+    metrics.reset();
     RemoveReadingsListener(follower.get());
     if (outcome.csv) RemoveReadingsListener(outcome.csv.get());
     stop_ui_server();

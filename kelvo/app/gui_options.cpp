@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/metrics_server.h"
+
 namespace {
 
 constexpr const char* Help = R"(kelvo: the processor thermal monitor and stress tool, in its window
@@ -14,6 +16,10 @@ Options:
   --machine DIR   the simulated machine to run on (default: $KELVO_MACHINE, else the
                   per-user machine $XDG_STATE_HOME/kelvo/machine or
                   ~/.local/state/kelvo/machine); booted from the default profile when new
+  --metrics ADDRESS:PORT
+                  serve the readings in the OpenMetrics format at
+                  http://ADDRESS:PORT/metrics (127.0.0.1:9464; port 0: a free one, named
+                  on standard error); anyone who can reach the port reads them
 
 Qt options: -platform NAME, -style STYLE, -reverse and the others Qt reads (see Qt's
 documentation). Anything else is refused with this help and status 2.
@@ -93,6 +99,13 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
                     o.exit_now =
                         Refuse("--machine needs the machine's directory, not an empty name");
             }
+        } else if (arg == "--metrics" || arg.starts_with("--metrics=")) {
+            std::string error;
+            if (arg == "--metrics" && i + 1 >= argc)
+                o.exit_now = Refuse("--metrics needs ADDRESS:PORT");
+            else if (o.metrics = arg == "--metrics" ? argv[++i] : std::string(arg.substr(10));
+                     !platform::metrics::parse_endpoint(o.metrics, error))
+                o.exit_now = Refuse("--metrics: " + error);
         } else if (int length = QtOptionLength(arg); length > 0) {
             for (int k = 0; k < length && i < argc; ++k) o.rest.push_back(argv[i++]);
             --i;

@@ -8,6 +8,7 @@
 
 struct GuiOptions {
     std::string machine;          // --machine DIR; empty: KELVO_MACHINE, else the per-user one
+    std::string metrics;          // --metrics ADDRESS:PORT; empty: the readings are not served
     std::optional<int> exit_now;  // --help, --version or a bad argument: end with this status
     std::vector<char*> rest;      // argv[0] and what is not ours, ending in a null pointer
 };

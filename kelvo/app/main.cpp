@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/gui_options.h"
+#include "app/metrics_export.h"
 #include "app/monitor_app.h"
 #include "app/shared_state.h"
 #include "platform/os.h"
@@ -68,11 +69,23 @@ int main(int argc, char** argv) {
             "with kelvo-sim ui, or use kelvo-cli for the monitor and the workload test");
     ResetSharedState();
     InstallResources();
+    std::unique_ptr<MetricsExport> metrics;
+    if (!options.metrics.empty()) {
+        std::string error;
+        if (!(metrics = MetricsExport::Start(options.metrics, error))) {
+            // The address is taken by the instance that runs: it is brought forward as always.
+            if (FirstInstance().pid) return SecondInstance();
+            Note("kelvo: --metrics: " + error);
+            return 1;
+        }
+        Note("kelvo: serving the readings at " + metrics->Url());
+    }
     int qt_argc = static_cast<int>(options.rest.size()) - 1;
     platform::ui::QtFrontEnd front_end(qt_argc, options.rest.data());
     platform::ui::set_front_end(&front_end);
     platform::ui::start_ui_server();
     int status = RunMonitorApp(SecondInstance);
+    metrics.reset();
     platform::ui::stop_ui_server();
     platform::ui::set_front_end(nullptr);
     return status;

@@ -16,7 +16,8 @@ DialogTemplate Build() {
     t.icon = IDI_MAINICON;
     t.controls = {
         {IDC_DTS_LIST, ControlKind::ListBox, "",
-         style::kNoSelection | style::kVScroll | style::kHScroll, 7, 7, 246, 160},
+         style::kNoSelection | style::kVScroll | style::kHScroll | style::kAlignColons, 7, 7, 246,
+         160},
         {1, ControlKind::DefPushButton, "Close", style::kNone, 203, 174, 50, 14},
     };
     return t;

@@ -29,13 +29,13 @@ DialogTemplate Build() {
         // Processor details.
         C(-1, K::StaticBitmap, "", 7, 7, 62, 52, style::kNone, IDB_LOGO),
         C(-1, K::GroupBox, "Processor Details", 76, 3, 265, 58),
-        C(-1, K::Static, "Processor  :", 84, 15, 100, 8),
+        C(-1, K::Static, "Processor  :", 84, 15, 100, 8, style::kAlignColons),
         C(IDC_PROCESSOR_NAME, K::Static, "---", 188, 15, 146, 8),
-        C(-1, K::Static, "CPUID      :", 84, 26, 100, 8),
+        C(-1, K::Static, "CPUID      :", 84, 26, 100, 8, style::kAlignColons),
         C(IDC_CPUID_MODEL, K::Static, "---", 188, 26, 146, 8),
-        C(-1, K::Static, "Maximum Frequency          :", 84, 37, 100, 8),
+        C(-1, K::Static, "Maximum Frequency          :", 84, 37, 100, 8, style::kAlignColons),
         C(IDC_MAX_FREQUENCY, K::Static, "---", 188, 37, 146, 8),
-        C(-1, K::Static, "ACPI Thermal Zone Temp  :", 84, 48, 100, 8),
+        C(-1, K::Static, "ACPI Thermal Zone Temp  :", 84, 48, 100, 8, style::kAlignColons),
         C(IDC_ZONE_TEMP, K::Static, " ---", 188, 48, 146, 8),
 
         // CPU Monitor.

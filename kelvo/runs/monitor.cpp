@@ -263,7 +263,12 @@ void MonitorPoller::State::ReportThermalMonitors(MonitorPoll& poll) {
 // The log row and the views following the readings, then the minimised window's title.
 void MonitorPoller::State::Publish(MonitorPoll& poll) {
     Readings& readings = poll.readings;
-    for (std::uint32_t i = 0; i < poll.count; ++i) readings.processors[i] = ForFeed(poll.read[i]);
+    for (std::uint32_t i = 0; i < poll.count; ++i) {
+        readings.processors[i] = ForFeed(poll.read[i]);
+        if (poll.info_status == 0)
+            readings.processors[i].idle_state = static_cast<int>(LeWord(
+                poll.info, i * power::ProcessorPowerInformationSize + power::PpiCurrentIdleState));
+    }
     if (LoggingOn()) run->Emit([&] { WriteLogLine(SampleLine(poll.sample)); });
     run->Emit([&] { PublishReadings(readings); });
     if (g_MainDlg && g_MainDlg->minimized()) {

@@ -16,6 +16,7 @@ struct FeedProcessor {
     std::optional<int> dts_c;  // none: no valid readout (beyond the sensor's range)
     bool thermal_monitor = false;
     std::uint32_t duty = 0;  // the clock-modulation duty value; 0 when not modulated
+    int idle_state = -1;     // the OS's current idle state (0 C0/C1, 1 C2, 2 C3); -1: not read
     bool operator==(const FeedProcessor&) const = default;
 };
 

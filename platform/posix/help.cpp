@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "posix/hooks.h"
+
 extern char** environ;
 
 namespace platform::help {
@@ -37,11 +39,8 @@ fs::path find_program(const std::string& name) {
     return {};
 }
 
-}  // namespace
-
-bool show_contents(const fs::path& help_file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(help_file, ec)) return false;
+// Starts the host's viewer on the file; false when there is none or it cannot be started.
+bool start_viewer(const fs::path& help_file) {
     const char* chosen = std::getenv("KELVO_HELP_VIEWER");
     fs::path viewer = find_program(chosen && *chosen ? chosen : "xdg-open");
     if (viewer.empty()) return false;
@@ -57,6 +56,15 @@ bool show_contents(const fs::path& help_file) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool show_contents(const fs::path& help_file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(help_file, ec)) return false;
+    // Without a desktop (no xdg-open, say) the front-end's own window shows the plain text.
+    return start_viewer(help_file) || posix::show_text_window(help_file);
 }
 
 }  // namespace platform::help

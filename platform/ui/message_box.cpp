@@ -34,10 +34,23 @@ Answer cautious_answer(Buttons buttons) {
     }
 }
 
+namespace {
+
+// The help without a viewer of the host's: the front-end's own text window, titled after the
+// program ("kelvo Help - kelvo.HLP").
+bool show_text_in_front_end(const std::filesystem::path& file) {
+    FrontEnd* fe = front_end();
+    auto name = utf8_to_cp1252(file.filename().string());
+    return fe && fe->show_text_file(application_name() + " Help - " + name.value_or("help"), file);
+}
+
+}  // namespace
+
 void set_front_end(FrontEnd* front_end) {
     std::lock_guard lock(g_front_end_mutex);
     g_front_end = front_end;
     posix::set_gui_post(&post_to_front_end);  // the platform's own posts reach the front-end in use
+    posix::set_text_window(&show_text_in_front_end);
 }
 
 bool post_to_front_end(std::function<void()> task) {

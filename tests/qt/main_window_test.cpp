@@ -5,23 +5,27 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "app/help_file.h"
 #include "app/main_dlg.h"
 #include "app/shared_state.h"
 #include "app/tool_entries.h"
 #include "platform/codepage.h"
 #include "platform/time.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_front_end.h"
 #include "platform/ui/window_registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "sensing/graph_dlg.h"
 #include "sensing/graph_recorder.h"
+#include "support/run_program.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -109,6 +113,42 @@ TEST_F(MainWindowScreens, TheMainWindowAndTheAboutBoxAreDrawn) {
     EXPECT_GE(main.width(), client.w);
     EXPECT_GE(main.height(), client.h);
     EXPECT_FALSE(QImage(QString::fromStdString(about_png.string())).isNull());
+}
+
+// Help > Contents on a host without a viewer (no xdg-open): the help file in the front-end's
+// own window, no box; pictured in build/screens/help-window.png.
+TEST_F(MainWindowScreens, HelpWithoutAViewerOpensTheHelpInAWindowOfItsOwn) {
+    auto help = machine_.dir() / "kelvo.HLP";
+    std::filesystem::copy_file(KELVO_HELP_SOURCE, help);
+    SetHelpFilePath(help);
+    setenv("KELVO_HELP_VIEWER", (machine_.dir() / "no-viewer").c_str(), 1);
+    std::vector<std::string> boxes;
+    auto previous = ui::set_message_box_handler([&](const ui::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return ui::Answer::Ok;
+    });
+    CMainDlg dialog;
+    auto png = ScreensDir() / "help-window.png";
+    std::filesystem::remove(png);
+    std::string shown;
+    front_end_.post([&] {
+        dialog.send({ui::MessageKind::Command, ID_HELP_CONTENTS});
+        QTimer::singleShot(300, [&] {
+            if (auto* window = qobject_cast<QPlainTextEdit*>(front_end_.text_window())) {
+                shown = window->toPlainText().toStdString();
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_TRUE(window->grab().save(QString::fromStdString(png.string())));
+            }
+            dialog.send({ui::MessageKind::Command, ID_FILE_EXIT});
+        });
+    });
+    front_end_.run_modal(dialog);
+    ui::set_message_box_handler(previous);
+    unsetenv("KELVO_HELP_VIEWER");
+    ResetHelpFilePath();
+    EXPECT_EQ(boxes, std::vector<std::string>()) << "the help was launched";
+    EXPECT_EQ(shown, kelvo_test::slurp(help));
+    EXPECT_FALSE(QImage(QString::fromStdString(png.string())).isNull());
 }
 
 // The front-end whose file chooser picks what the test says.

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/qt/chart_view.h"
+#include "ui/qt/colon_alignment.h"
 #include "ui/qt/group_box.h"
 #include "ui/qt/picture_painter.h"
 #include "ui/qt/results_list_model.h"
@@ -33,7 +34,7 @@ Qt::Alignment static_alignment(const ControlTemplate& t) {
 }
 
 QWidget* create_static(const ControlTemplate& t, QWidget* client) {
-    auto* label = new QLabel(client);
+    auto* label = has(t, style::kAlignColons) ? new ColonLabel(client) : new QLabel(client);
     label->setTextFormat(Qt::PlainText);
     label->setText(static_text(t.text));
     label->setAlignment(static_alignment(t));
@@ -64,6 +65,10 @@ QWidget* create_list_box(Control& c, QWidget* client) {
                                                                    : Qt::ScrollBarAlwaysOff);
     c.lines = new ResultsListModel(c.items, has(c.templ, style::kSorted), view);
     view->setModel(c.lines);
+    if (has(c.templ, style::kAlignColons)) {
+        view->setItemDelegate(new ColonDelegate(view));
+        view->setUniformItemSizes(false);  // the rows' widths follow the colon's column
+    }
     return view;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/ui/qt_front_end.h"
 #include "ui/qt/dialog_window.h"
+#include "ui/qt/text_window.h"
 
 namespace platform::ui {
 
@@ -23,8 +24,9 @@ struct QtFrontEnd::Impl {
         QPointer<qt::DialogWindow> window;
         bool modal;
     };
-    std::vector<Shown> windows;      // oldest first; the first is the main window
-    std::vector<QEventLoop*> loops;  // the nested modal loops, innermost last
+    std::vector<Shown> windows;            // oldest first; the first is the main window
+    std::vector<QEventLoop*> loops;        // the nested modal loops, innermost last
+    QPointer<qt::TextWindow> text_window;  // the help's, while open
 
     mutable std::mutex quit_mutex;
     std::atomic<bool> quit{false};

@@ -13,6 +13,7 @@
 #include "ui/qt/classic_look.h"
 #include "ui/qt/front_end_impl.h"
 #include "ui/qt/message_box_qt.h"
+#include "ui/qt/text.h"
 
 namespace platform::ui {
 
@@ -70,6 +71,7 @@ QtFrontEnd::~QtFrontEnd() {
             delete s.window;
         }
     impl_->windows.clear();
+    delete impl_->text_window;
     impl_->relay.reset();
 }
 
@@ -204,6 +206,24 @@ std::optional<PixelRect> QtFrontEnd::control_geometry(Dialog& dialog, int contro
     if (!widget) return std::nullopt;
     QRect r = widget->geometry();
     return PixelRect{r.x(), r.y(), r.width(), r.height()};
+}
+
+bool QtFrontEnd::show_text_file(const std::string& title, const std::filesystem::path& file) {
+    auto text = qt::read_text_file(file);
+    if (!text) return false;
+    auto show = [impl = impl_.get(), title = qt::to_qt(title), text = *text] {
+        if (!impl->text_window) impl->text_window = new qt::TextWindow;
+        impl->text_window->show_text(title, text);
+    };
+    if (QThread::currentThread() == qApp->thread())
+        show();
+    else
+        post(show);
+    return true;
+}
+
+QWidget* QtFrontEnd::text_window() const {
+    return impl_->text_window;
 }
 
 QWidget* QtFrontEnd::window_of(Dialog& dialog) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +57,13 @@ public:
     // One control as shown (a chart's current view), to a PNG file whose path is system text.
     virtual bool save_control_picture(Dialog&, int /*control_id*/,
                                       const std::string& /*png_path*/) {
+        return false;
+    }
+
+    // Shows a UTF-8 text file in a read-only window of this front-end's own, beside the others,
+    // titled `title` (system text); a second call brings that window forward with the file
+    // read anew. False when the file cannot be read or this front-end draws no windows.
+    virtual bool show_text_file(const std::string& /*title*/, const std::filesystem::path&) {
         return false;
     }
 

@@ -49,6 +49,7 @@ public:
     bool save_box_screenshot(std::uint64_t box_id, const std::string& png_path) override;
     bool save_control_picture(Dialog& dialog, int control_id, const std::string& png_path) override;
     std::optional<std::string> choose_file(const FileRequest& request) override;
+    bool show_text_file(const std::string& title, const std::filesystem::path& file) override;
 
     // A control's widget rectangle in its window's client coordinates; nullopt when the
     // dialog has no window here or no such control.
@@ -58,6 +59,8 @@ public:
     // that drive the widgets; nullptr when there is none.
     QWidget* window_of(Dialog& dialog) const;
     QWidget* control_widget(Dialog& dialog, int control_id) const;
+    // The text window show_text_file() opened, while it is open.
+    QWidget* text_window() const;
 
 private:
     Answer worker_message_box(const MessageBoxRequest& request);

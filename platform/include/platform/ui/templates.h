@@ -48,6 +48,10 @@ inline constexpr std::uint32_t kGrowX = 1u << 12;  // wider by the extra width
 inline constexpr std::uint32_t kGrowY = 1u << 13;  // taller by the extra height
 inline constexpr std::uint32_t kMoveX = 1u << 14;  // right by the extra width
 inline constexpr std::uint32_t kMoveY = 1u << 15;  // down by the extra height
+// Statics and list boxes whose texts pad a label with spaces so that its colons line up in the
+// system's face ("CPUID      :"): the front-end lines the colons up itself in the face it draws,
+// the texts staying as they are.
+inline constexpr std::uint32_t kAlignColons = 1u << 16;
 }  // namespace style
 
 struct ControlTemplate {
