@@ -1,25 +1,7 @@
 # Compiles PROBE (syntax only, nothing written) as a source of the target whose flags are given,
 # once per header: the platform's public headers must compile, its private headers must not be
-# found. Lists come joined with "|".
-foreach(list INCLUDES OPTIONS DEFINITIONS)
-  string(REPLACE "|" ";" ${list} "${${list}}")
-endforeach()
-separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
-
-set(args ${FLAGS} ${STANDARD} ${OPTIONS} -fsyntax-only)
-foreach(dir IN LISTS INCLUDES)
-  list(APPEND args -I${dir})
-endforeach()
-foreach(definition IN LISTS DEFINITIONS)
-  list(APPEND args -D${definition})
-endforeach()
-
-function(compile header result_var output_var)
-  execute_process(COMMAND ${COMPILER} ${args} "-DPROBE_HEADER=\"${header}\"" ${PROBE}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  set(${result_var} ${result} PARENT_SCOPE)
-  set(${output_var} "${out}" PARENT_SCOPE)
-endfunction()
+# found.
+include(${CMAKE_CURRENT_LIST_DIR}/probe_compile.cmake)
 
 # What the system's programs and libraries include.
 foreach(header platform/thread.h platform/sim/machine.h platform/ui/dialog.h)

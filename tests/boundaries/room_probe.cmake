@@ -2,17 +2,9 @@ cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 # Compiles PROBE (syntax only, nothing written) as a source of the simulator's room ROOM, once
 # per room that has a probe header (PROBES: "room:header"): the rooms ROOM names in SEES and its
 # own must compile, every other must not be found. Lists come joined with "|".
-foreach(list INCLUDES OPTIONS DEFINITIONS SEES PROBES)
+include(${CMAKE_CURRENT_LIST_DIR}/probe_compile.cmake)
+foreach(list SEES PROBES)
   string(REPLACE "|" ";" ${list} "${${list}}")
-endforeach()
-separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
-
-set(args ${FLAGS} ${STANDARD} ${OPTIONS} -fsyntax-only)
-foreach(dir IN LISTS INCLUDES)
-  list(APPEND args -I${dir})
-endforeach()
-foreach(definition IN LISTS DEFINITIONS)
-  list(APPEND args -D${definition})
 endforeach()
 
 foreach(probe IN LISTS PROBES)
@@ -20,8 +12,7 @@ foreach(probe IN LISTS PROBES)
   list(GET probe 0 room)
   list(GET probe 1 name)
   set(header sim/${room}/${name})
-  execute_process(COMMAND ${COMPILER} ${args} "-DPROBE_HEADER=\"${header}\"" ${PROBE}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  compile(${header} result out)
   if(room STREQUAL ROOM OR room IN_LIST SEES)
     if(NOT result EQUAL 0)
       message(FATAL_ERROR "${ROOM} names ${room}, but ${header} does not compile here:\n${out}")
