@@ -48,9 +48,11 @@ int ticks(const ChartRange& range, double step) {
 }  // namespace
 
 ChartView::ChartView(std::shared_ptr<ChartModel> model, QWidget* parent)
-    : QChartView(parent),
+    // Made with its chart: a view made without one makes a chart of its own, which a later
+    // setChart() would leave to its caller to delete.
+    : QChartView(new QChart, parent),
       model_(std::move(model)),
-      chart_(new QChart),
+      chart_(chart()),
       time_(new QDateTimeAxis),
       left_(new QValueAxis),
       right_(new QValueAxis) {
@@ -72,7 +74,6 @@ ChartView::ChartView(std::shared_ptr<ChartModel> model, QWidget* parent)
     chart_->addAxis(time_, Qt::AlignBottom);
     chart_->addAxis(left_, Qt::AlignLeft);
     chart_->addAxis(right_, Qt::AlignRight);
-    setChart(chart_);
 }
 
 void ChartView::sync() {
