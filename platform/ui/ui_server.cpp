@@ -1,9 +1,9 @@
 // The ui server: one thread per process serving a Unix stream socket in the abstract
 // namespace, named after the machine directory's device and inode and the process id (no path
 // to outgrow the 108 bytes of an address, nothing left behind by a process that dies). It
-// answers reads from the thread-safe dialog model at once; whatever acts is posted to the GUI
-// thread and answered "ok" without waiting, since a handler may open a modal box. A picture is
-// the exception: only the GUI thread can draw it, so its request waits for it, a bounded while.
+// answers reads from the thread-safe dialog model at once; whatever acts is answered "ok" and
+// then posted to the GUI thread, without waiting, since a handler may open a modal box. A picture
+// is the exception: only the GUI thread can draw it, so its request waits for it, a bounded while.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -21,9 +21,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/machine_dirs.h"
 #include "platform/thread.h"
@@ -103,6 +105,16 @@ Server& server() {
     return *s;
 }
 
+// The acts a request asks for, posted to the GUI thread once its reply is on its way: an act
+// that ends the process (File > Exit) would otherwise take the reply with it.
+thread_local std::vector<std::function<void()>>* t_acts_after_reply = nullptr;
+
+void post_all(std::vector<std::function<void()>> acts) {
+    if (acts.empty()) return;
+    if (FrontEnd* fe = front_end())
+        for (auto& act : acts) fe->post(std::move(act));
+}
+
 // Serves one connection, request after request, until the client hangs up, idles or the
 // server stops.
 void serve_client(int fd, int wake_fd) {
@@ -110,10 +122,15 @@ void serve_client(int fd, int wake_fd) {
     std::string pending;
     for (;;) {
         if (auto newline = pending.find('\n'); newline != std::string::npos) {
+            std::vector<std::function<void()>> acts;
+            t_acts_after_reply = &acts;
             std::string reply = protocol::encode_reply(
                 handle_request(std::string_view(pending).substr(0, newline)));
+            t_acts_after_reply = nullptr;
             pending.erase(0, newline + 1);
-            if (!send_all(fd, reply)) return;
+            bool sent = send_all(fd, reply);
+            post_all(std::move(acts));
+            if (!sent) return;
             continue;
         }
         if (pending.size() > kMaxRequest) return;
@@ -239,10 +256,14 @@ std::vector<std::uint32_t> serving_processes() {
 bool post_to_dialog(std::uint64_t serial, std::function<void(Dialog&)> act) {
     FrontEnd* fe = front_end();
     if (!fe) return false;
-    fe->post([serial, act = std::move(act)] {
+    std::function<void()> on_gui = [serial, act = std::move(act)] {
         // Dialogs end on the GUI thread, so the one found here lives while `act` runs.
         if (Dialog* d = find_local_dialog(serial)) act(*d);
-    });
+    };
+    if (t_acts_after_reply)
+        t_acts_after_reply->push_back(std::move(on_gui));
+    else
+        fe->post(std::move(on_gui));
     return true;
 }
 
