@@ -170,6 +170,7 @@ void print_text(const sim::MachineStatus& s) {
     std::printf("chipset: %s\n", chipset_line(p.chipset).c_str());
     if (!s.powered) return;
     std::printf("chipset now: P_CNT 0x%x\n", s.processor_control);
+    for (const auto& line : s.host) std::printf("%s\n", line.c_str());
     std::printf("power source: %s\n", s.ac_power ? "AC" : "battery");
     std::printf("processors: %zu\n", s.processors.size());
     for (const auto& cpu : s.processors)
@@ -331,7 +332,7 @@ int fail(const std::string& reason) {
 }
 
 int boot(const std::filesystem::path& machine, const std::string& profile,
-         std::optional<double> acceleration, bool force) {
+         std::optional<double> acceleration, bool force, bool host) {
     auto loaded = sim::load_profile(profile);
     if (!loaded.profile) {
         int status = fail("bad profile: " + loaded.error);
@@ -342,13 +343,18 @@ int boot(const std::filesystem::path& machine, const std::string& profile,
         return status;
     }
     if (acceleration) loaded.profile->thermal.acceleration = *acceleration;
+    loaded.profile->host.backed = host;
     if (auto refused = refuse_while_held(machine, "boot", "boot", force)) return *refused;
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
-    std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());
+    std::printf("booted %s from profile %s%s\n", machine.c_str(), loaded.profile->name.c_str(),
+                host ? ", its hardware the host's" : "");
+    // What the host lacks and what does not act on it, said once at boot (and in status).
+    if (host)
+        for (const auto& line : sim::read_status(machine).host) std::printf("%s\n", line.c_str());
     // A profile of one's own that forgot its zones boots, but the readings it lacks then are
-    // easily taken for a fault of the tool.
-    if (loaded.profile->thermal_zones.empty())
+    // easily taken for a fault of the tool (a host machine's zones are the host's).
+    if (!host && loaded.profile->thermal_zones.empty())
         std::fprintf(stderr,
                      "kelvo-sim: warning: profile %s has no [[thermal_zone]]: no zone temperature "
                      "to read, no trip point for the fan (it runs at its fastest) and no passive "
