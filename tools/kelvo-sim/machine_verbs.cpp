@@ -1,5 +1,6 @@
 // boot, off and status.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -183,15 +184,22 @@ void print_text(const sim::MachineStatus& s) {
         if (!forced.empty()) forced += ")";
         for (std::size_t k = 0; k < r.workloads.size(); ++k)
             forced += (k ? ", " : ", workload ") + r.workloads[k];
+        char temperature[32] = "no sensor";
+        if (!std::isnan(r.temperature_c))
+            std::snprintf(temperature, sizeof temperature, "%.1f C", r.temperature_c);
         std::printf(
-            "cpu %u now: %.1f C, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
-            r.index, r.temperature_c, r.readout, r.tjmax_c, r.mhz, r.duty,
+            "cpu %u now: %s, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
+            r.index, temperature, r.readout, r.tjmax_c, r.mhz, r.duty,
             r.thermal_monitor_active ? "active" : "idle", r.idle_state == 0 ? 0 : r.idle_state + 1,
             r.load * 100, forced.c_str());
-        std::printf("cpu %u frequency: %s%s\n", r.index, r.limited_by.c_str(),
-                    firsts_text(r).c_str());
+        // What limits the frequency and the cooling are the thermal model's: a host machine has
+        // none running.
+        if (s.host.empty())
+            std::printf("cpu %u frequency: %s%s\n", r.index, r.limited_by.c_str(),
+                        firsts_text(r).c_str());
     }
-    if (auto c = platform::sim::cooling_readings()) print_cooling(*c);
+    if (s.host.empty())
+        if (auto c = platform::sim::cooling_readings()) print_cooling(*c);
     auto services = platform::services::list_services();
     std::printf("services: %zu\n", services.size());
     for (const auto& svc : services)

@@ -102,14 +102,16 @@ void take_power(HardwareState& hw, const hs::PowerSource& power) {
         hw.ac_power = power.mains_online ? 1u : 0u;
     else if (power.has_battery)
         hw.ac_power = power.battery_status == "Discharging" ? 0u : 1u;
-    if (power.has_battery && power.battery_percent) hw.power.battery_percent = *power.battery_percent;
+    if (power.has_battery && power.battery_percent)
+        hw.power.battery_percent = *power.battery_percent;
 }
 
 void refresh_host(HardwareState& hw, unsigned) {
+    HostSide& side = host_side(hw);
+    put_back_for_dead_holders(hw, side);  // whoever looks first after the holder died
     const std::int64_t now = monotonic_ms();
     if (hw.host.read_at_ms != 0 && now - hw.host.read_at_ms < kReadEveryMs) return;
     hw.host.read_at_ms = now;
-    HostSide& side = host_side(hw);
     auto readings = hs::read_host(side.files, side.msrs, side.survey, watches_of(hw), now);
     for (std::uint32_t i = 0; i < hw.processor_count && i < readings.cpus.size(); ++i) {
         const hs::CpuReading& r = readings.cpus[i];
@@ -125,7 +127,6 @@ void refresh_host(HardwareState& hw, unsigned) {
     for (std::uint32_t k = 0; k < hw.zone_count && k < readings.zones.size(); ++k)
         hw.zones[k].temperature_c = readings.zones[k].temp_c.value_or(0.0);
     take_power(hw, readings.power);
-    put_back_for_dead_holders(hw, side);
 }
 
 std::uint32_t host_mhz(const HardwareState& hw, const ProcessorState& p) {
@@ -280,10 +281,12 @@ std::vector<std::string> host_report(const HardwareState& hw) {
     for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
         const hs::CpuPlan* plan = plan_of(side, i);
         if (!plan) {
-            lines.push_back("cpu " + std::to_string(i) + " host: none (the host shows no processors)");
+            lines.push_back("cpu " + std::to_string(i) +
+                            " host: none (the host shows no processors)");
             continue;
         }
-        std::string tjmax = plan->sensor.host_tjmax_c ? celsius(*plan->sensor.host_tjmax_c) : "none";
+        std::string tjmax =
+            plan->sensor.host_tjmax_c ? celsius(*plan->sensor.host_tjmax_c) : "none";
         lines.push_back("cpu " + std::to_string(i) + " host: cpu " + std::to_string(plan->cpu.cpu) +
                         " (core " + std::to_string(plan->cpu.core_id) + ", package " +
                         std::to_string(plan->cpu.package_id) + "), temperature " +
