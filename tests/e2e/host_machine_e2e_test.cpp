@@ -71,7 +71,8 @@ TEST_F(HostMachineE2e, EachFixtureBootsAndStatusNamesWhatIsReadAndWhatIsLacking)
          {"processors: 2\n", " - Orvan Mobile 2000 @ 2.00GHz\n",
           "cpu 0 now: 51.0 C, readout 49 below TjMax 100, 1600 MHz, duty 0x0, thermal monitor "
           "idle, C0",
-          "acpi: FADT rev 1 (276 bytes)", "zone 0: \\_TZ.TZ00 passive 90.0 C critical 105.0 C, now 48.0 C\n",
+          "acpi: FADT rev 1 (276 bytes)",
+          "zone 0: \\_TZ.TZ00 passive 90.0 C critical 105.0 C, now 48.0 C\n",
           "power source: AC\n"}},
         {"desktop",
          kelvo_test::desktop,
@@ -115,7 +116,8 @@ TEST_F(HostMachineE2e, EachFixtureBootsAndStatusNamesWhatIsReadAndWhatIsLacking)
             EXPECT_TRUE(Has(boot.out, line)) << line << "\n" << boot.out;
             EXPECT_TRUE(Has(status.out, line)) << line << "\n" << status.out;
         }
-        for (const auto& line : c.status_lines) EXPECT_TRUE(Has(status.out, line)) << line << "\n" << status.out;
+        for (const auto& line : c.status_lines)
+            EXPECT_TRUE(Has(status.out, line)) << line << "\n" << status.out;
         // The thermal model runs on none of them.
         EXPECT_FALSE(Has(status.out, "model time:")) << status.out;
         // A lack is said once.
@@ -231,8 +233,7 @@ TEST_F(HostMachineE2e, EngagingFailsWhereTheRegistersCannotBeWritten) {
     EXPECT_EQ(Text(IDD_MAIN, IDC_CPU0_THROTTLE_LEVEL), "50%");
     std::string status = Sim({"status"}).out;
     EXPECT_TRUE(Has(status, "C, readout 49 below TjMax 100, 1600 MHz, duty 0x0,")) << status;
-    for (const auto& line : PaneLines())
-        EXPECT_FALSE(Has(line, "Duty cycle value change")) << line;
+    for (const auto& line : PaneLines()) EXPECT_FALSE(Has(line, "Duty cycle value change")) << line;
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     EXPECT_FALSE(std::filesystem::exists(tree.root() / "dev")) << "nothing written";
 }
@@ -253,9 +254,11 @@ TEST_F(HostMachineE2e, TheRealHostBootsAndRunsInfoAndAOneLevelTest) {
     EXPECT_TRUE(test.exit_code == 0 || test.exit_code == 3) << test.exit_code << test.err;
     EXPECT_TRUE(std::regex_search(test.out, std::regex("[0-9:]+:  \\*\\* Test Starts \\*\\*\n")))
         << test.out;
-    EXPECT_TRUE(std::regex_search(test.out, std::regex("Initial Digital Temp\\[Processor 0\\]: .*\n")))
+    EXPECT_TRUE(
+        std::regex_search(test.out, std::regex("Initial Digital Temp\\[Processor 0\\]: .*\n")))
         << test.out;
-    EXPECT_TRUE(std::regex_search(test.out, std::regex("[0-9:]+:  \\*\\* Test Stopped \\(Processor 0\\) \\*\\*\n")))
+    EXPECT_TRUE(std::regex_search(
+        test.out, std::regex("[0-9:]+:  \\*\\* Test Stopped \\(Processor 0\\) \\*\\*\n")))
         << test.out;
     ExpectNothingLeftRunning();
 }
