@@ -118,6 +118,9 @@ TEST_F(HostMachineE2e, EachFixtureBootsAndStatusNamesWhatIsReadAndWhatIsLacking)
         }
         for (const auto& line : c.status_lines)
             EXPECT_TRUE(Has(status.out, line)) << line << "\n" << status.out;
+        RunResult json = Sim({"status", "--json"});
+        EXPECT_TRUE(Has(json.out, ",\"host\":[\"host: readings from the running kernel under "))
+            << json.out;
         // The thermal model runs on none of them.
         EXPECT_FALSE(Has(status.out, "model time:")) << status.out;
         // A lack is said once.

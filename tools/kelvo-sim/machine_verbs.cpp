@@ -254,6 +254,12 @@ void print_json(const sim::MachineStatus& s) {
     std::printf("}");
     if (s.powered) {
         std::printf(",\"processor_block_control\":%u", s.processor_control);
+        if (!s.host.empty()) {
+            std::printf(",\"host\":[");
+            for (std::size_t i = 0; i < s.host.size(); ++i)
+                std::printf("%s%s", i ? "," : "", json_string(s.host[i]).c_str());
+            std::printf("]");
+        }
         std::printf(",\"ac_power\":%s,\"processors\":[", s.ac_power ? "true" : "false");
         for (std::size_t i = 0; i < s.processors.size(); ++i) {
             const auto& cpu = s.processors[i];
