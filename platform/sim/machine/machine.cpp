@@ -138,9 +138,11 @@ Result power_on_locked(const fs::path& machine) {
 }
 
 void power_off_locked(const fs::path& machine) {
-    if (auto hw = HardwareMapping::open(machine)) {
+    // The host's registers as they were found. Whether the machine is the host's never changes
+    // after power-on: a simulated machine's power-off takes no lock a stopped program may hold.
+    if (auto hw = HardwareMapping::open(machine); hw && hw->state().host.backed) {
         HardwareMapping::Lock lock(*hw);
-        put_back_all_modulation(hw->state());  // the host's registers as they were found
+        put_back_all_modulation(hw->state());
     }
     hardware_changed();
     HardwareMapping::remove(machine);
