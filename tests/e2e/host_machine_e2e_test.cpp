@@ -267,3 +267,37 @@ TEST_F(HostMachineE2e, TheRealHostBootsAndRunsInfoAndAOneLevelTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host processors the process may run on, as the kernel lists them ("2", "0-14").
+std::string AllowedCpus(std::uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("Cpus_allowed_list:"))
+            return line.substr(line.find_first_not_of(" \t", 18));
+    return "";
+}
+
+// A workload runs its real loop on the host processor behind the one it was given: here host
+// processors 2 and 3 stand behind simulated 0 and 1.
+TEST_F(HostMachineE2e, AWorkloadRunsPinnedToTheHostProcessorBehindItsOwn) {
+    if (AllowedCpus(static_cast<std::uint32_t>(::getpid())).find('-') == std::string::npos ||
+        std::thread::hardware_concurrency() < 4)
+        GTEST_SKIP() << "this host lets the test run on fewer than 4 processors";
+    HostTree tree;
+    tree.online("2-3");
+    tree.cpu(2, 0);
+    tree.cpu(3, 1);
+    tree.cpuinfo("Orvan Mobile 2000 @ 2.00GHz", {2000.0, 2000.0, 2000.0, 2000.0});
+    ASSERT_EQ(BootHost(tree.root()).exit_code, 0);
+    EXPECT_TRUE(Has(Sim({"status"}).out, "cpu 1 host: cpu 3 (core 1, package 0)"));
+    Program workload(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine_.dir().string()}, {"50", "1"});
+    std::uint32_t pid = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (pid = WorkloadPid(Sim({"status"}).out, 1)) != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return AllowedCpus(pid) == "3"; })) << AllowedCpus(pid);
+    workload.signal(SIGTERM);
+    workload.wait(10000);
+}
+
+}  // namespace
