@@ -252,7 +252,10 @@ TEST_F(HostMachineE2e, TheRealHostBootsAndRunsInfoAndAOneLevelTest) {
         << boot.out;
     RunResult info = Cli({"info"});
     EXPECT_EQ(info.exit_code, 0) << info.err;
-    EXPECT_TRUE(std::regex_search(info.out, std::regex("Processor"))) << info.out;
+    for (const char* line : {"\nProcessor: .+ \\([0-9A-FX]+h\\)\n", "\nDriver Version: v2\\.5\n",
+                             "\nPower Source: (AC|Battery)\n",
+                             "\nOn Demand Clock Modulation \\[Processor 0\\] : Chipset: 0-0  "})
+        EXPECT_TRUE(std::regex_search(info.out, std::regex(line))) << line << "\n" << info.out;
     RunResult test = Cli({"test", "--levels", "50%", "--cores", "0", "--duration", "5"});
     EXPECT_TRUE(test.exit_code == 0 || test.exit_code == 3) << test.exit_code << test.err;
     EXPECT_TRUE(std::regex_search(test.out, std::regex("[0-9:]+:  \\*\\* Test Starts \\*\\*\n")))
