@@ -99,6 +99,14 @@ TEST_F(HostMachineE2e, EachFixtureBootsAndStatusNamesWhatIsReadAndWhatIsLacking)
           "model-specific registers; shown as not active\n",
           "host lacks: power source: no mains or battery in /sys/class/power_supply\n"},
          {"processors: 2\n", " - Orvan Virtual\n", "cpu 0 now: no sensor, readout 0"}},
+        {"forty processors online",
+         [](HostTree& t) {
+             t.online("0-39");
+             for (std::uint32_t c = 0; c < 40; ++c) t.cpu(c, c % 20, c / 20);
+         },
+         {"host processors: 40 online, the first 32 shown\n",
+          "cpu 31 host: cpu 31 (core 11, package 1)"},
+         {"processors: 32\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
