@@ -14,25 +14,9 @@ namespace {
 
 using namespace platform::host;
 
-// The notebook's files for two processors; thirty more processors like them for 32.
-void build(kelvo_test::HostTree& t, std::uint32_t cpus) {
-    kelvo_test::notebook(t);
-    if (cpus <= 2) return;
-    t.online("0-" + std::to_string(cpus - 1));
-    std::vector<kelvo_test::HostTree::Temp> temps{{"Package id 0", 52.0, 105.0, 95.0}};
-    for (std::uint32_t c = 0; c < cpus; ++c) {
-        t.cpu(c, c);
-        t.cpufreq(c, 1600, 2000);
-        t.idle_states(c, {"POLL", "C1", "C1E", "C3", "C6"});
-        t.throttle_counts(c);
-        temps.push_back({"Core " + std::to_string(c), 50.0, 105.0, 95.0});
-    }
-    t.hwmon(1, "coretemp", temps);
-}
-
 struct Fixture {
     explicit Fixture(std::uint32_t cpus) {
-        build(tree, cpus);
+        kelvo_test::notebook_of(tree, cpus);
         files = std::make_unique<HostFiles>(tree.root());
         msrs = std::make_unique<MsrDevice>(*files);
         survey = survey_host(*files, *msrs);
@@ -58,7 +42,7 @@ BENCHMARK(BM_HostPoll)->Arg(2)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 void BM_HostSurvey(benchmark::State& state) {
     kelvo_test::HostTree tree;
-    build(tree, static_cast<std::uint32_t>(state.range(0)));
+    kelvo_test::notebook_of(tree, static_cast<std::uint32_t>(state.range(0)));
     for (auto _ : state) {
         HostFiles files(tree.root());
         MsrDevice msrs(files);

@@ -4,7 +4,11 @@
 //   MonitorPollAsRun  the path of the real program's poll thread: the machine found from the
 //                     environment, a sleep between polls (caches and the model go cold), the
 //                     CPU time of the polling thread alone;
-// and beside them IdleWake, what waking a thread from the same sleep costs by itself.
+// and beside them IdleWake, what waking a thread from the same sleep costs by itself. Each is
+// measured on the simulated machine (host 0) and on a machine booted with --host on a fixture
+// tree of the kernel's files (host 1): a poll there reads the host's files (at most every 50 ms,
+// so MonitorPoll's back-to-back polls mostly find them read; MonitorPollAsRun reads them at
+// every poll).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,6 +27,7 @@
 #include "sensing/digital_thermal_sensor.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"
+#include "support/host_tree.h"
 #include "temp_dir.h"
 
 namespace {
@@ -36,12 +41,17 @@ double ThreadCpuSeconds() {
 // A booted machine of `processors` and the tool set up on it as the start-up leaves it.
 class PolledMachine {
 public:
-    PolledMachine(std::uint32_t processors, bool from_environment) {
+    PolledMachine(std::uint32_t processors, bool from_environment, bool host) {
         dir_ = kelvo_bench::make_temp_dir();
         setenv("KELVO_MACHINE", dir_.c_str(), 1);
         platform::sim::select_machine(from_environment ? std::filesystem::path{} : dir_);
         std::string toml = "[processor]\ncount = " + std::to_string(processors) + "\n";
+        if (host) {
+            kelvo_test::notebook_of(tree_, processors);
+            toml += "[host]\nroot = \"" + tree_.root().string() + "\"\n";
+        }
         auto profile = platform::sim::parse_profile(toml, "bench");
+        profile.profile->host.backed = host;
         platform::sim::boot(dir_, *profile.profile);
         ResetSharedState();
         InstallResources();
@@ -66,22 +76,29 @@ public:
     }
 
 private:
+    kelvo_test::HostTree tree_;
     std::filesystem::path dir_;
     CMainDlg dialog_;
     MonitorPoller poller_;
 };
 
 void BM_MonitorPoll(benchmark::State& state) {
-    PolledMachine machine(static_cast<std::uint32_t>(state.range(0)), false);
+    PolledMachine machine(static_cast<std::uint32_t>(state.range(0)), false, state.range(1) != 0);
     double cpu = ThreadCpuSeconds();
     for (auto _ : state) machine.Poll();
     state.counters["cpu_us/poll"] =
         benchmark::Counter((ThreadCpuSeconds() - cpu) * 1e6 / state.iterations());
 }
-BENCHMARK(BM_MonitorPoll)->Arg(2)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorPoll)
+    ->ArgNames({"cpus", "host"})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({32, 0})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MonitorPollAsRun(benchmark::State& state) {
-    PolledMachine machine(static_cast<std::uint32_t>(state.range(0)), true);
+    PolledMachine machine(static_cast<std::uint32_t>(state.range(0)), true, state.range(2) != 0);
     std::stop_source run;
     for (auto _ : state) {
         platform::sleep_unless_stopped(run.get_token(), static_cast<std::uint32_t>(state.range(1)));
@@ -92,8 +109,11 @@ void BM_MonitorPollAsRun(benchmark::State& state) {
     state.counters["poll_period_ms"] = static_cast<double>(state.range(1));
 }
 BENCHMARK(BM_MonitorPollAsRun)
-    ->Args({2, 100})
-    ->Args({32, 100})
+    ->ArgNames({"cpus", "period", "host"})
+    ->Args({2, 100, 0})
+    ->Args({2, 100, 1})
+    ->Args({32, 100, 0})
+    ->Args({32, 100, 1})
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);

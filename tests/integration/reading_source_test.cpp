@@ -46,6 +46,10 @@ const sim::ReadingSource kCounting{
         return true;
     },
     [](sim::HardwareState&) { ++g_asked.workloads_changed; },
+    [](sim::HardwareState&, sim::ProcessorState& p, std::uint64_t value) {
+        p.msr_clock_modulation = value;
+        return true;
+    },
 };
 
 std::map<unsigned, int> Once(unsigned what) {

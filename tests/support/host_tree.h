@@ -221,6 +221,22 @@ inline void notebook(HostTree& t) {
     t.cpuinfo("Orvan Mobile 2000 @ 2.00GHz", {1600.0, 1600.0});
 }
 
+// The notebook's files for two processors; more processors like them for up to 32.
+inline void notebook_of(HostTree& t, std::uint32_t cpus) {
+    notebook(t);
+    if (cpus <= 2) return;
+    t.online("0-" + std::to_string(cpus - 1));
+    std::vector<HostTree::Temp> temps{{"Package id 0", 52.0, 105.0, 95.0}};
+    for (std::uint32_t c = 0; c < cpus; ++c) {
+        t.cpu(c, c);
+        t.cpufreq(c, 1600, 2000);
+        t.idle_states(c, {"POLL", "C1", "C1E", "C3", "C6"});
+        t.throttle_counts(c);
+        temps.push_back({"Core " + std::to_string(c), 50.0, 105.0, 95.0});
+    }
+    t.hwmon(1, "coretemp", temps);
+}
+
 // A desktop: one package sensor (k10temp's Tctl) and no per-core labels, its TjMax only as
 // tempN_max; a disk's sensor beside it; no zones, no battery.
 inline void desktop(HostTree& t) {

@@ -199,3 +199,14 @@ TEST(ProfileRanges, TheReadmesThermalKeysAtTheirDefaultsAreTaken) {
 }
 
 }  // namespace
+
+// A host-backed machine's root: a folder named, nothing else under [host].
+TEST(ProfileRanges, TheHostRootIsAFolderAndTheOnlyHostKey) {
+    auto taken = sim::parse_profile("[host]\nroot = \"fixture\"\n", "host");
+    ASSERT_TRUE(taken.profile) << taken.error;
+    EXPECT_EQ(taken.profile->host.root, "fixture");
+    EXPECT_FALSE(taken.profile->host.backed) << "only boot --host makes it the host's";
+    EXPECT_EQ(sim::parse_profile("", "plain").profile->host.root, "/");
+    for (const char* refused : {"[host]\nroot = \"\"\n", "[host]\nmsr = true\n"})
+        EXPECT_FALSE(sim::parse_profile(refused, "host").profile) << refused;
+}

@@ -1,5 +1,6 @@
 // boot, off and status.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -170,6 +171,7 @@ void print_text(const sim::MachineStatus& s) {
     std::printf("chipset: %s\n", chipset_line(p.chipset).c_str());
     if (!s.powered) return;
     std::printf("chipset now: P_CNT 0x%x\n", s.processor_control);
+    for (const auto& line : s.host) std::printf("%s\n", line.c_str());
     std::printf("power source: %s\n", s.ac_power ? "AC" : "battery");
     std::printf("processors: %zu\n", s.processors.size());
     for (const auto& cpu : s.processors)
@@ -182,15 +184,22 @@ void print_text(const sim::MachineStatus& s) {
         if (!forced.empty()) forced += ")";
         for (std::size_t k = 0; k < r.workloads.size(); ++k)
             forced += (k ? ", " : ", workload ") + r.workloads[k];
+        char temperature[32] = "no sensor";
+        if (!std::isnan(r.temperature_c))
+            std::snprintf(temperature, sizeof temperature, "%.1f C", r.temperature_c);
         std::printf(
-            "cpu %u now: %.1f C, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
-            r.index, r.temperature_c, r.readout, r.tjmax_c, r.mhz, r.duty,
+            "cpu %u now: %s, readout %u below TjMax %u, %u MHz, duty 0x%x, thermal monitor %s, C%u, load %.0f%%%s\n",
+            r.index, temperature, r.readout, r.tjmax_c, r.mhz, r.duty,
             r.thermal_monitor_active ? "active" : "idle", r.idle_state == 0 ? 0 : r.idle_state + 1,
             r.load * 100, forced.c_str());
-        std::printf("cpu %u frequency: %s%s\n", r.index, r.limited_by.c_str(),
-                    firsts_text(r).c_str());
+        // What limits the frequency and the cooling are the thermal model's: a host machine has
+        // none running.
+        if (s.host.empty())
+            std::printf("cpu %u frequency: %s%s\n", r.index, r.limited_by.c_str(),
+                        firsts_text(r).c_str());
     }
-    if (auto c = platform::sim::cooling_readings()) print_cooling(*c);
+    if (s.host.empty())
+        if (auto c = platform::sim::cooling_readings()) print_cooling(*c);
     auto services = platform::services::list_services();
     std::printf("services: %zu\n", services.size());
     for (const auto& svc : services)
@@ -245,6 +254,12 @@ void print_json(const sim::MachineStatus& s) {
     std::printf("}");
     if (s.powered) {
         std::printf(",\"processor_block_control\":%u", s.processor_control);
+        if (!s.host.empty()) {
+            std::printf(",\"host\":[");
+            for (std::size_t i = 0; i < s.host.size(); ++i)
+                std::printf("%s%s", i ? "," : "", json_string(s.host[i]).c_str());
+            std::printf("]");
+        }
         std::printf(",\"ac_power\":%s,\"processors\":[", s.ac_power ? "true" : "false");
         for (std::size_t i = 0; i < s.processors.size(); ++i) {
             const auto& cpu = s.processors[i];
@@ -331,7 +346,7 @@ int fail(const std::string& reason) {
 }
 
 int boot(const std::filesystem::path& machine, const std::string& profile,
-         std::optional<double> acceleration, bool force) {
+         std::optional<double> acceleration, bool force, bool host) {
     auto loaded = sim::load_profile(profile);
     if (!loaded.profile) {
         int status = fail("bad profile: " + loaded.error);
@@ -342,13 +357,18 @@ int boot(const std::filesystem::path& machine, const std::string& profile,
         return status;
     }
     if (acceleration) loaded.profile->thermal.acceleration = *acceleration;
+    loaded.profile->host.backed = host;
     if (auto refused = refuse_while_held(machine, "boot", "boot", force)) return *refused;
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
-    std::printf("booted %s from profile %s\n", machine.c_str(), loaded.profile->name.c_str());
+    std::printf("booted %s from profile %s%s\n", machine.c_str(), loaded.profile->name.c_str(),
+                host ? ", its hardware the host's" : "");
+    // What the host lacks and what does not act on it, said once at boot (and in status).
+    if (host)
+        for (const auto& line : sim::read_status(machine).host) std::printf("%s\n", line.c_str());
     // A profile of one's own that forgot its zones boots, but the readings it lacks then are
-    // easily taken for a fault of the tool.
-    if (loaded.profile->thermal_zones.empty())
+    // easily taken for a fault of the tool (a host machine's zones are the host's).
+    if (!host && loaded.profile->thermal_zones.empty())
         std::fprintf(stderr,
                      "kelvo-sim: warning: profile %s has no [[thermal_zone]]: no zone temperature "
                      "to read, no trip point for the fan (it runs at its fastest) and no passive "

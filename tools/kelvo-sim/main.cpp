@@ -26,6 +26,7 @@ struct Commands {
     std::string template_profile = platform::sim::kDefaultProfile;
     bool write_template = false;
     bool end_holders = false;
+    bool host = false;
     bool json = false;
     std::optional<double> seconds;
     bool requests = false;
@@ -48,6 +49,10 @@ void AddMachineCommands(CLI::App& app, Commands& c) {
                      "model seconds per second of the clock, over the profile's own")
         ->check(number_ranges::Within(0.001, 1000, "a factor from 0.001 to 1000"));
 
+    c.boot->add_flag("--host", c.host,
+                     "take the processors, sensors, fans, zones, ACPI tables and power source from "
+                     "the running kernel (the profile's [host] root, else /); the rest stays "
+                     "simulated");
     constexpr const char* kForceHelp =
         "end the programs that use the machine first (as their Exit does; up to 10 s)";
     c.boot->add_flag("--force", c.end_holders, kForceHelp);
@@ -165,7 +170,7 @@ std::filesystem::path SelectMachine(const Commands& c) {
 }
 
 int RunCommand(const Commands& c, const std::filesystem::path& machine) {
-    if (*c.boot) return kelvo_sim::boot(machine, c.profile, c.acceleration, c.end_holders);
+    if (*c.boot) return kelvo_sim::boot(machine, c.profile, c.acceleration, c.end_holders, c.host);
     if (*c.off) return kelvo_sim::off(machine, c.end_holders);
     if (*c.status) return kelvo_sim::status(machine, c.json);
     if (*c.trace) {

@@ -16,7 +16,7 @@ namespace kelvo_sim {
 
 // Both refuse while programs use the machine, naming them; `force` asks them to end first.
 int boot(const std::filesystem::path& machine, const std::string& profile,
-         std::optional<double> acceleration = std::nullopt, bool force = false);
+         std::optional<double> acceleration = std::nullopt, bool force = false, bool host = false);
 int off(const std::filesystem::path& machine, bool force = false);
 // The shipped profiles, "NAME  DESCRIPTION" a line, by name.
 std::vector<std::string> profile_lines();

@@ -1,5 +1,6 @@
 // The support driver: ten control codes on the processors' registers, the chipset's processor
 // block and the I/O ports. Sizes are exact; a request of another size is refused.
+#include <cmath>
 #include <cstring>
 
 #include "platform/sim/lpt_capture.h"
@@ -20,6 +21,7 @@ constexpr std::uint32_t kVersion = 0x00020005;  // 2.5
 
 std::uint64_t readout(const ProcessorState& p) {
     if (p.forced_dts >= 0) return reg::kStatusReadout.of(static_cast<std::uint32_t>(p.forced_dts));
+    if (std::isnan(p.temperature_c)) return 0;  // a host processor without a sensor
     double below = p.tjmax_c - p.temperature_c;
     int degrees = below < 0 ? 0 : below > 127 ? 127 : static_cast<int>(below);
     return reg::kStatusReadout.of(static_cast<std::uint32_t>(degrees));
@@ -27,7 +29,9 @@ std::uint64_t readout(const ProcessorState& p) {
 
 // Thermal status: the readout and its valid bit, with the flags as the machine has them.
 std::uint32_t thermal_status(const ProcessorState& p) {
-    return static_cast<std::uint32_t>(readout(p) | reg::kStatusValid.mask() | p.msr_thermal_flags);
+    std::uint64_t valid =
+        std::isnan(p.temperature_c) && p.forced_dts < 0 ? 0 : reg::kStatusValid.mask();
+    return static_cast<std::uint32_t>(readout(p) | valid | p.msr_thermal_flags);
 }
 
 std::uint64_t read_msr(const ProcessorState& p, std::uint32_t msr) {
@@ -161,7 +165,8 @@ bool set_throttling(const Request& r) {
     if (get32(r.in, kThrottleEnabled) == kThrottleOnProcessor) {
         std::uint32_t mask = get32(r.in, kThrottleProcessorSub + kSubMask);
         std::uint32_t value = get32(r.in, kThrottleProcessorSub + kSubValue);
-        p->msr_clock_modulation = (p->msr_clock_modulation & mask) | (value & ~mask);
+        if (!set_clock_modulation(r.hw, *p, (p->msr_clock_modulation & mask) | (value & ~mask)))
+            return false;
     } else {
         // An I/O write to the port the request names; only the processor block, which is the
         // package's, takes it.

@@ -1,6 +1,7 @@
 #include "platform/sim/controls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "sim/power/processor_policy.h"
 #include "sim/power/system_policy.h"
@@ -113,7 +114,9 @@ std::vector<ProcessorReadings> processor_readings() {
         ProcessorReadings r;
         r.index = i;
         r.temperature_c = p.temperature_c;
-        double below = std::clamp(p.tjmax_c - p.temperature_c, 0.0, 127.0);
+        // A host processor without a sensor has no temperature (NaN) and reads 0 below TjMax.
+        double below =
+            std::isnan(p.temperature_c) ? 0.0 : std::clamp(p.tjmax_c - p.temperature_c, 0.0, 127.0);
         r.readout = p.forced_dts >= 0 ? static_cast<std::uint32_t>(p.forced_dts)
                                       : static_cast<std::uint32_t>(below);
         r.tjmax_c = p.tjmax_c;

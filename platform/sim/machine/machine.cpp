@@ -15,6 +15,7 @@
 #include "sim/acpi/acpi_hive.h"
 #include "sim/acpi/acpi_summary.h"
 #include "sim/acpi/acpi_tables.h"
+#include "sim/machine/host_source.h"
 #include "sim/machine/power_on.h"
 #include "sim/ports/device_map.h"
 #include "sim/ports/port_hardware.h"
@@ -62,9 +63,18 @@ bool write_fresh_hives(const fs::path& machine, const Profile& profile, const Ac
 
 // The machine keeps the profile it was booted from, headed by a line naming it.
 constexpr std::string_view kProfileHeader = "# booted from profile: ";
+// A second header line where the machine's hardware is the host's, naming the root read.
+constexpr std::string_view kHostHeader = "# host-backed, root: ";
 
 std::string profile_copy_text(const Profile& profile) {
-    return std::string(kProfileHeader) + profile.name + "\n" + profile.source;
+    std::string host =
+        profile.host.backed ? std::string(kHostHeader) + host_root(profile) + "\n" : "";
+    return std::string(kProfileHeader) + profile.name + "\n" + host + profile.source;
+}
+
+// The profile a machine's hardware is made from: a host-backed machine's is the host's.
+Profile hardware_profile(const Profile& profile) {
+    return profile.host.backed ? with_host(profile) : profile;
 }
 
 LoadedProfile load_machine_profile(const fs::path& machine) {
@@ -77,7 +87,18 @@ LoadedProfile load_machine_profile(const fs::path& machine) {
         name = text.substr(kProfileHeader.size(), end - kProfileHeader.size());
         text.erase(0, end == std::string::npos ? text.size() : end + 1);
     }
-    return parse_profile(text, name);
+    std::optional<std::string> host_root;
+    if (text.starts_with(kHostHeader)) {
+        auto end = text.find('\n');
+        host_root = text.substr(kHostHeader.size(), end - kHostHeader.size());
+        text.erase(0, end == std::string::npos ? text.size() : end + 1);
+    }
+    auto loaded = parse_profile(text, name);
+    if (loaded.profile && host_root) {
+        loaded.profile->host = {true, *host_root};
+        loaded.profile->source = text;
+    }
+    return loaded;
 }
 
 // The kernel a machine of more than one processor runs is the multiprocessor one.
@@ -99,8 +120,10 @@ bool write_kernel_image(const fs::path& machine, const Profile& profile) {
 Result create_hardware(const fs::path& machine, const Profile& profile) {
     HardwareMapping::remove_abandoned(machine);
     errno = 0;
-    if (!HardwareMapping::create(machine,
-                                 [&](HardwareState& fresh) { fill_state(fresh, profile); }))
+    if (!HardwareMapping::create(machine, [&](HardwareState& fresh) {
+            fill_state(fresh, hardware_profile(profile));
+            if (profile.host.backed) fill_host_state(fresh, profile);
+        }))
         return {false,
                 "cannot write the hardware state in " + machine.string() + host_reason(errno)};
     hardware_changed();
@@ -115,6 +138,12 @@ Result power_on_locked(const fs::path& machine) {
 }
 
 void power_off_locked(const fs::path& machine) {
+    // The host's registers as they were found. Whether the machine is the host's never changes
+    // after power-on: a simulated machine's power-off takes no lock a stopped program may hold.
+    if (auto hw = HardwareMapping::open(machine); hw && hw->state().host.backed) {
+        HardwareMapping::Lock lock(*hw);
+        put_back_all_modulation(hw->state());
+    }
     hardware_changed();
     HardwareMapping::remove(machine);
     std::error_code ec;
@@ -155,6 +184,8 @@ Result boot(const fs::path& machine, const Profile& profile) {
     // Before anything of the machine goes: a table file that cannot be used leaves it as it was.
     auto tables = machine_tables(profile);
     if (!tables.tables) return {false, "profile " + profile.name + ": " + tables.error};
+    if (profile.host.backed)
+        if (auto host = host_tables(profile)) tables.tables = std::move(*host);
     std::error_code ec;
     // A machine made before its folders were private is tightened; a folder that holds no
     // machine yet (a shared one the user named) is not the machine's to change.
@@ -176,7 +207,7 @@ Result boot(const fs::path& machine, const Profile& profile) {
     errno = 0;
     if (!posix::write_file_atomically(profile_copy(machine), profile_copy_text(profile)) ||
         !write_fresh_hives(machine, profile, *tables.tables) ||
-        !write_kernel_image(machine, profile))
+        !write_kernel_image(machine, hardware_profile(profile)))
         return {false,
                 "cannot write the machine's files in " + machine.string() + host_reason(errno)};
     // The hardware is the profile's as given, as the hives are; a later power-on reads the
@@ -226,7 +257,7 @@ MachineStatus read_status(const fs::path& machine) {
     status.booted = is_booted(machine);
     if (!status.booted) return status;
     if (auto loaded = load_machine_profile(machine); loaded.profile)
-        status.profile = *loaded.profile;
+        status.profile = hardware_profile(*loaded.profile);
     status.acpi = read_acpi_status(machine);
     auto hw = HardwareMapping::open(machine);
     status.powered = hw != nullptr;
@@ -235,6 +266,7 @@ MachineStatus read_status(const fs::path& machine) {
     const HardwareState& s = hw->state();
     status.ac_power = s.ac_power != 0;
     status.processor_control = s.chipset.processor_control;
+    if (s.host.backed) status.host = host_report(s);
     for (std::uint32_t i = 0; i < s.processor_count && i < kMaxProcessors; ++i) {
         const ProcessorState& p = s.processors[i];
         status.processors.push_back(

@@ -1,4 +1,6 @@
-// The sources a machine's readings come from: today every machine's is its thermal model.
+// The sources a machine's readings come from: its thermal model, or the host's kernel for a
+// machine booted with --host.
+#include "sim/machine/host_source.h"
 #include "sim/state/readings.h"
 #include "sim/thermal/thermal_model.h"
 
@@ -15,13 +17,18 @@ bool model_thermal_monitor(const HardwareState&, const ProcessorState& p) {
     return thermal_monitor_active(p);
 }
 
+bool model_set_clock_modulation(HardwareState&, ProcessorState& p, std::uint64_t value) {
+    p.msr_clock_modulation = value;
+    return true;
+}
+
 constexpr ReadingSource kModelReadings{refresh_model, effective_mhz, model_thermal_monitor,
-                                       note_workload_change};
+                                       note_workload_change, model_set_clock_modulation};
 
 }  // namespace
 
-const ReadingSource& machine_reading_source(const HardwareState&) {
-    return kModelReadings;
+const ReadingSource& machine_reading_source(const HardwareState& hw) {
+    return hw.host.backed ? kHostReadings : kModelReadings;
 }
 
 }  // namespace platform::sim

@@ -4,12 +4,14 @@
 // with the same id never inherits it. The host threads stay where the host puts them: a load
 // heats its simulated processor whatever host CPU it gets. Only a machine whose heat follows the
 // host CPU time a load got pins them: processor n runs on the host CPU n modulo the host CPUs the
-// process may use.
+// process may use. On a machine whose hardware is the host's, processor n is the host processor
+// behind it (where the process may use it), so that a load heats the processor it reads.
 #include "platform/cpu.h"
 
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +78,9 @@ void sweep_ended(sim::HardwareMapping& hw) {
     for (const auto& r : ended) sim::drop_record(hw.state().processes, r.pid, r.start_time);
 }
 
+// The host processor behind each simulated one on a host-backed machine; -1: none.
+std::int32_t g_host_cpu[sim::kMaxProcessors];
+
 // Records the mask; true when the machine wants the host threads pinned to it.
 bool record_mask(std::uint64_t mask) {
     auto hw = sim::current_hardware();
@@ -86,8 +91,13 @@ bool record_mask(std::uint64_t mask) {
         {
             sim::HardwareMapping::Lock lock(*hw);
             auto& s = hw->state();
-            if (sim::put_record(s.processes, self, *start, mask))
-                return s.thermal.measured_load != 0;
+            if (sim::put_record(s.processes, self, *start, mask)) {
+                for (std::uint32_t n = 0; n < sim::kMaxProcessors; ++n)
+                    g_host_cpu[n] = s.host.backed && n < s.processor_count
+                                        ? static_cast<std::int32_t>(s.host.host_cpu[n])
+                                        : -1;
+                return s.thermal.measured_load != 0 || s.host.backed != 0;
+            }
         }
         sweep_ended(*hw);
     }
@@ -129,8 +139,14 @@ void pin_host_threads(std::uint64_t mask, bool pin) {
     if (!pin) {
         for (int c : cpus) CPU_SET(c, &set);
     } else {
-        for (std::uint32_t n = 0; n < 64; ++n)
-            if (mask & (1ull << n)) CPU_SET(cpus[n % cpus.size()], &set);
+        for (std::uint32_t n = 0; n < 64; ++n) {
+            if (!(mask & (1ull << n))) continue;
+            const std::int32_t host = n < sim::kMaxProcessors ? g_host_cpu[n] : -1;
+            if (host >= 0 && std::find(cpus.begin(), cpus.end(), host) != cpus.end())
+                CPU_SET(host, &set);
+            else
+                CPU_SET(cpus[n % cpus.size()], &set);
+        }
     }
     pinned = pin;
     std::error_code ec;

@@ -131,7 +131,7 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     p.source = toml_text;
     r.known_keys(root, "",
                  {"description", "processor", "chipset", "thermal", "fan", "event", "os", "user",
-                  "power", "thermal_zone", "acpi", "port"});
+                  "power", "thermal_zone", "acpi", "port", "host"});
     r.get(root, "", "description", p.description);
     if (const auto* t = r.section(root, "processor")) read_processor(r, *t, p.processor);
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
@@ -174,6 +174,11 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     p.ports = standard_ports();
     if (const auto* node = root.get("port")) read_ports(r, *node, p.ports);
     if (const auto* t = r.section(root, "acpi")) read_acpi(r, *t, p.acpi);
+    if (const auto* t = r.section(root, "host")) {
+        r.known_keys(*t, "host.", {"root"});
+        r.get(*t, "host.", "root", p.host.root);
+        if (p.host.root.empty()) r.fail("host.root must name a folder");
+    }
     if (!r.ok()) return {std::nullopt, name + ": " + r.error};
     return {p, {}};
 }

@@ -200,6 +200,33 @@ struct PortState {
     std::int32_t holder_pid;  // the process holding the port open; 0: nobody
 };
 
+// The clock-modulation register of a host processor as it was before this machine first wrote
+// it, and the program that wrote it: put back where it differs when that program's run ends,
+// when it died (found by the next program or by a power-off) and at power-off.
+struct KeptModulation {
+    std::uint32_t kept;  // 0: nothing was written
+    std::uint32_t holder_pid;
+    std::uint64_t holder_start_time;
+    std::uint64_t value;
+};
+
+inline constexpr std::size_t kHostWatchBytes = 16384;
+inline constexpr std::size_t kHostRootBytes = 512;
+
+// A machine whose hardware readings are the running kernel's (booted with --host): where its
+// files are read, the host processor behind each simulated one, the counts every reader shares
+// (a plain record of the host readers, kept here as bytes so that the state's room need not
+// see them) and the registers it changed.
+struct HostBackingState {
+    std::uint32_t backed;
+    std::uint32_t host_cpu[kMaxProcessors];
+    char root[kHostRootBytes];  // UTF-8, zero-terminated
+    KeptModulation modulation[kMaxProcessors];
+    std::int64_t read_at_ms;            // the last read of the host, on the monotonic clock
+    std::uint32_t mhz[kMaxProcessors];  // each processor's frequency at that read; 0: none
+    alignas(8) unsigned char watches[kHostWatchBytes];
+};
+
 struct HardwareState {
     std::uint32_t magic;
     std::uint32_t version;
@@ -233,6 +260,7 @@ struct HardwareState {
     ProcessTable processes;          // the affinity each process of the machine set
     RequestRings requests;           // what the drivers were asked, the latest of it
     HolderTable holders;             // the programs that use the machine
+    HostBackingState host;           // backed 0: the thermal model's readings
 };
 
 class HardwareMapping {

@@ -36,4 +36,8 @@ void workloads_changed(HardwareState& hw) {
     source_of(hw).workloads_changed(hw);
 }
 
+bool set_clock_modulation(HardwareState& hw, ProcessorState& p, std::uint64_t value) {
+    return source_of(hw).set_clock_modulation(hw, p, value);
+}
+
 }  // namespace platform::sim

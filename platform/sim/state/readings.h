@@ -34,6 +34,9 @@ struct ReadingSource {
     bool (*thermal_monitor)(const HardwareState& hw, const ProcessorState& p);
     // A workload process recorded or let go of its processor; the caller holds the lock.
     void (*workloads_changed)(HardwareState& hw);
+    // Engages or releases clock modulation (the whole register); false where the hardware
+    // refuses, as a failed driver request. The caller holds the lock.
+    bool (*set_clock_modulation)(HardwareState& hw, ProcessorState& p, std::uint64_t value);
 };
 
 // The source of the machine whose state `hw` is; defined by the machine room, which knows
@@ -48,5 +51,6 @@ void refresh_readings(HardwareState& hw, unsigned what);
 std::uint32_t reading_mhz(const HardwareState& hw, const ProcessorState& p);
 bool reading_thermal_monitor(const HardwareState& hw, const ProcessorState& p);
 void workloads_changed(HardwareState& hw);
+bool set_clock_modulation(HardwareState& hw, ProcessorState& p, std::uint64_t value);
 
 }  // namespace platform::sim

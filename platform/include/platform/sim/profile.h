@@ -182,6 +182,13 @@ struct PortProfile {
     std::uint32_t open_error = 2;  // else this error (ERROR_FILE_NOT_FOUND)
 };
 
+// A machine whose processors, sensors, fans, zones, firmware tables and power source are the
+// running kernel's (booted with --host); its kernel files are read under `root`.
+struct HostProfile {
+    bool backed = false;
+    std::string root = "/";  // "[host] root = DIR": a fixture tree standing in for "/"
+};
+
 struct Profile {
     std::string name;         // the profile's file name without extension
     std::string description;  // one line for status
@@ -198,6 +205,7 @@ struct Profile {
     PowerHardwareProfile power;
     std::vector<PortProfile> ports;
     AcpiProfile acpi;
+    HostProfile host;
     std::string source;         // the TOML text, kept with the machine so it can power on again
     std::filesystem::path dir;  // the profile file's folder; empty: the current directory
 };

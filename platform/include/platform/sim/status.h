@@ -54,6 +54,9 @@ struct MachineStatus {
     AcpiStatus acpi;
     std::uint32_t processor_control = 0;  // the processor block's control register, when powered
     std::vector<PortStatus> ports;        // when powered
+    // A machine whose hardware is the host's: what is read from where, what does not act on
+    // the host and what the host lacks, a line each; empty for a simulated machine.
+    std::vector<std::string> host;
 };
 
 PLATFORM_API MachineStatus read_status(const std::filesystem::path& machine);
