@@ -81,7 +81,7 @@ TEST_F(KelvoSim, PlayChangesTheSurroundingsAtTheirModelTimeAndStatusShowsTheCool
     auto before = sim({"status"}).out;
     for (const char* line :
          {"model time: ", "(1000 x the clock), ambient 35.0 C\n", "cpu 0 frequency: idle\n",
-          "fan: failed; heat sink to ambient 2.00 C/W (vents x1)\n", "heat sink 0: "})
+          "fan: failed; heat sink to ambient 8.00 C/W (vents x1)\n", "heat sink 0: "})
         EXPECT_NE(before.find(line), std::string::npos) << line << "\n" << before;
 
     auto story = machine_.dir() / "story.toml";
@@ -721,7 +721,7 @@ TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
     auto held = platform::devices::open_device("LPT1", error);  // held by this process
     ASSERT_TRUE(held) << error;
     auto status = sim({"status"});
-    std::regex zone(R"(zone 0: \\_TZ\.THRM passive 90\.0 C critical 100\.0 C, now 3\d\.\d C\n)");
+    std::regex zone(R"(zone 0: \\_TZ\.THRM passive 90\.0 C critical 100\.0 C, now [34]\d\.\d C\n)");
     EXPECT_TRUE(std::regex_search(status.out, zone)) << status.out;
     for (
         const char* line :
@@ -733,7 +733,7 @@ TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
     EXPECT_TRUE(std::regex_search(
         json.out,
         std::regex(
-            R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":3\d\.\d,"passive_share":1\.000\})")))
+            R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":[34]\d\.\d,"passive_share":1\.000\})")))
         << json.out;
     EXPECT_NE(
         json.out.find(

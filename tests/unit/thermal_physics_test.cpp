@@ -2,6 +2,7 @@
 // the model time given: no clock, no workload process, the loads set by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -50,75 +51,128 @@ constexpr double kTdp = 0.74;  // the workload level called TDP%
 
 const std::string kNoZones = "[processor]\ncount = 2\n[thermal]\nambient_c = 35.0\nidle_c = 45.0\n";
 
+// The energy balance of one package by hand: each die above the spreader by its own power
+// through R, the spreader above the sink by the package's through Rp, the sink above the room by
+// it through Rsa; a busy core's power its dynamic share plus its leakage at its temperature.
+struct Balance {
+    double die0, die1, sink;
+};
+// A dynamic power below 0: the core idles in deep sleep, half the package's 2.5 W.
+Balance ByHand(double rsa, double dynamic0, double dynamic1, double rd = 0.2, double rp = 0.25,
+               double room = 35.0) {
+    auto power = [](double dynamic, double c) {
+        return dynamic < 0 ? 1.25 : dynamic + 2.5 * std::exp2((c - 100.0) / 20.0);
+    };
+    double t0 = 60, t1 = 60, sink = 0;
+    for (int k = 0; k < 500; ++k) {
+        double p0 = power(dynamic0, t0), p1 = power(dynamic1, t1);
+        sink = room + (p0 + p1) * rsa;
+        double spreader = rsa > 0 ? sink + (p0 + p1) * rp : room;
+        t0 = spreader + rd * p0;
+        t1 = spreader + rd * p1;
+    }
+    return {t0, t1, sink};
+}
+
+// The dynamic power of a core at the full level, at a share of the top point: 20 W times the
+// share times the square of its voltage's share of the top point's 1.25 V.
+double Dynamic(double level, double share) {
+    double volts = 0.92 + 0.33 * std::clamp((share - 0.5) / 0.5, 0.0, 1.0);
+    return 20.0 * level * share * (volts / 1.25) * (volts / 1.25);
+}
+
 TEST(ThermalNetwork, SettlesWhereTheResistancesPutIt) {
     struct Case {
         const char* what;
         std::string profile, extra;
         double load0, load1;
-        double die0, die1, sink;
+        Balance expected;
         std::int32_t fan_level;
-        double vents = 1.0;
     } cases[] = {
-        // At 35 C, at the TDP% level (74): 32.6 W through 1.36 C/W at the fan's fast level,
-        // 16.3 W through each die's 1 C/W.
-        {"dual TDP", "default", "", kTdp, kTdp, 95.64, 95.64, 79.34, 0},
-        // Idle below the fan's trip points: 3 W in still air (2 C/W).
-        {"idle", "default", "", 0, 0, 42.5, 42.5, 41.0, -1},
-        // One core loaded warms the other through the shared sink; the slow fan level holds.
-        {"core 0 only", "default", "", kTdp, 0, 83.34, 68.54, 67.04, 1},
-        // A full load forced to half the clock, or held there by the constant dynamic
-        // throttle: 11.5 W a core, the fan at its fast level.
-        {"forced throttle 50", "default", "[power.ac]\nforced_throttle = 50\n", 1, 1, 77.78, 77.78,
-         66.28, 0},
-        {"dynamic throttle constant", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 1, 77.78,
-         77.78, 66.28, 0},
-        // A failed fan: half loads, 23 W through still air, whatever level its zone asks for.
-        {"failed fan", "failed-fan", "", 0.5, 0.5, 92.5, 92.5, 81.0, 0},
-        // Blocked vents double the still air's resistance: 13 W through 4 C/W.
-        {"failed fan, vents blocked", "failed-fan", "", 0.25, 0.25, 93.5, 93.5, 87.0, 0, 2.0},
+        // At 35 C, at the TDP% level (74): 14.8 W dynamic a core and its leakage, 33 W through
+        // 1.36 C/W at the fan's fast level; below TjMax.
+        {"dual TDP", "default", "", kTdp, kTdp, ByHand(1.36, 14.8, 14.8), 0},
+        // Idle, the fan always at its fastest (no zone switches it): half the package's 2.5 W of
+        // deep sleep a core.
+        {"idle", "", kNoZones, 0, 0, ByHand(1.36, -1, -1), 0},
+        // One core loaded: the shared die and spreader keep the other a few degrees cooler.
+        {"core 0 only", "default", "", kTdp, 0, ByHand(1.36, 14.8, -1), 0},
+        // A full load forced to half the clock, or held there by the constant dynamic throttle:
+        // the lowest point's voltage leaves 0.27 of the dynamic power.
+        {"forced throttle 50", "default", "[power.ac]\nforced_throttle = 50\n", 1, 1,
+         ByHand(1.36, Dynamic(1, 0.5), Dynamic(1, 0.5)), 0},
+        {"dynamic throttle constant", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 1,
+         ByHand(1.36, Dynamic(1, 0.5), Dynamic(1, 0.5)), 0},
+        // A failed fan: the idle package's 2.5 W through still air, 8 C/W, whatever level its
+        // zone asks for.
+        {"failed fan", "failed-fan", "", 0, 0, ByHand(8.0, -1, -1), 1},
         // No heat sink: each die straight to the ambient, the other core untouched.
-        {"no heat sink", "", kNoZones + "r_c_per_w = 2.0\nsink_c_per_w = 0.0\n", 1, 0, 78.0, 38.0,
-         35.0, 0},
+        {"no heat sink", "", kNoZones + "r_c_per_w = 2.0\nsink_c_per_w = 0.0\n", 1, 0,
+         ByHand(0, 20, -1, 2.0, 0), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
-        hw->thermal.fan.vent_factor = c.vents;
         Load(*hw, c.load0, c.load1);
         sim::run_model(*hw, 3000);
-        EXPECT_NEAR(hw->processors[0].temperature_c, c.die0, 0.1);
-        EXPECT_NEAR(hw->processors[1].temperature_c, c.die1, 0.1);
-        EXPECT_NEAR(hw->thermal.sink_c[0], c.sink, 0.1);
+        EXPECT_NEAR(hw->processors[0].temperature_c, c.expected.die0, 0.1);
+        EXPECT_NEAR(hw->processors[1].temperature_c, c.expected.die1, 0.1);
+        if (hw->thermal.sink_c_per_w > 0) {
+            EXPECT_NEAR(hw->thermal.sink_c[0], c.expected.sink, 0.1);
+        }
         EXPECT_EQ(hw->thermal.fan.level, c.fan_level);
         EXPECT_FALSE(hw->processors[0].tm_active);
+        EXPECT_LT(hw->processors[0].temperature_c, 99.0);
     }
 }
 
-// A step of load: the die answers within seconds (R C = 3 s), the heat sink within minutes.
-TEST(ThermalNetwork, TheDieAndTheHeatSinkHaveTheirOwnTimeConstants) {
+// The cores of a package share a die and spreader: a single-core load leaves the other core
+// within a few degrees, on every shipped notebook of two cores.
+TEST(ThermalNetwork, ASingleCoreLoadLeavesTheOtherCoreWithinAFewDegrees) {
+    for (const char* profile : {"default", "hot-room", "thin-notebook"}) {
+        SCOPED_TRACE(profile);
+        auto hw = Machine(profile);
+        Load(*hw, kTdp, 0);
+        sim::run_model(*hw, 1200);
+        double apart = hw->processors[0].temperature_c - hw->processors[1].temperature_c;
+        EXPECT_GT(apart, 0.5);
+        EXPECT_LT(apart, 5.0);
+    }
+}
+
+// A step of load: a die answers within a step (its tens of milliseconds), the shared spreader
+// within seconds, the heat sink within minutes. Without leakage the network is linear.
+TEST(ThermalNetwork, TheDieSpreaderAndHeatSinkHaveTheirOwnTimeConstants) {
+    const double d = 10.0 - 1.25, dp = 2 * d;  // half loads: 10 W a die for its 1.25 W idle
+    const double sink_rise = 0.632 * dp * 1.36;
     struct Case {
         const char* what;
         std::string extra;
-        double after_s;   // one time constant
-        double die_rise;  // of die 0 over its idle, after it
+        double after_s;
+        double die_rise_low, die_rise_high;  // of die 0 over its idle, after it
         double sink_rise;
     } cases[] = {
-        // Half loads: 10 W more a die. The sink held (a huge capacity): 63% of 10 W * 1 C/W
-        // after 3 s.
-        {"die", "sink_j_per_c = 1000000.0\n", 3.0, 0.632 * 10.0, 0.0},
-        // Fan always at its fast level (no zone switches it): the sink's slow mode takes
-        // (Cs + 2 C) * Rsa = 66 J/C * 1.36 C/W, 90 s, to 63% of its 20 W * 1.36 C/W.
-        {"heat sink", "", 89.8, 10.0 + 0.632 * 27.2, 0.632 * 27.2},
+        // The sink held (a huge capacity): a die's own 0.2 C/W at once, the spreader's 0.25 C/W
+        // to 63 % within Cp Rp = 1.5 s.
+        {"die", "sink_j_per_c = 1000000.0\n", 0.25, 0.9 * d * 0.2, d * 0.2 + 0.3 * dp * 0.25, 0},
+        {"spreader", "sink_j_per_c = 1000000.0\n", 1.5, d * 0.2 + 0.5 * dp * 0.25,
+         d * 0.2 + 0.75 * dp * 0.25, 0},
+        // The fan always at its fast level: the sink's slow mode takes (Cs + Cp + 2 C) * Rsa,
+        // 66 J/C * 1.36 C/W, 90 s, to 63 % of its rise.
+        {"heat sink", "", 89.8, d * 0.2 + dp * 0.25 + sink_rise - 1.5,
+         d * 0.2 + dp * 0.25 + sink_rise + 1.5, sink_rise},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto hw = FromText(kNoZones + c.extra);
+        auto hw = FromText(kNoZones + "leakage_w = 0.0\n" + c.extra);
         sim::run_model(*hw, 5000);  // settled idle
         double die = hw->processors[0].temperature_c, sink = hw->thermal.sink_c[0];
         Load(*hw, 0.5, 0.5);
         sim::run_model(*hw, c.after_s);
-        EXPECT_NEAR(hw->processors[0].temperature_c - die, c.die_rise, 1.0);
-        EXPECT_NEAR(hw->thermal.sink_c[0] - sink, c.sink_rise, 1.0);
+        double rise = hw->processors[0].temperature_c - die;
+        EXPECT_GE(rise, c.die_rise_low);
+        EXPECT_LE(rise, c.die_rise_high);
+        EXPECT_NEAR(hw->thermal.sink_c[0] - sink, c.sink_rise, 1.5);
     }
 }
 
@@ -225,9 +279,9 @@ TEST(Scenario, EventsApplyAtTheirModelTimeHoweverTheTimeIsCut) {
         double vents;
         bool ac;
     } steps[] = {
-        {99.9, 35, 30, false, 1, true},  {100.0, 45, 40, false, 1, true},
-        {250.0, 45, 40, true, 1, true},  {300.0, 45, 40, true, 2, true},
-        {450.0, 45, 40, true, 2, false}, {500.0, 45, 40, false, 2, false},
+        {99.9, 35, 35, false, 1, true},  {100.0, 45, 45, false, 1, true},
+        {250.0, 45, 45, true, 1, true},  {300.0, 45, 45, true, 2, true},
+        {450.0, 45, 45, true, 2, false}, {500.0, 45, 45, false, 2, false},
     };
     for (const auto& s : steps) {
         sim::run_model(*hw, s.until_s - hw->thermal.model_s);
@@ -270,7 +324,7 @@ TEST(ThermalNetwork, AnyElapsedTimeEndsSettled) {
         auto hw = Machine("default");
         Load(*hw, kTdp, kTdp);
         sim::run_model(*hw, seconds);
-        EXPECT_NEAR(hw->processors[0].temperature_c, 95.64, 0.1);
+        EXPECT_NEAR(hw->processors[0].temperature_c, ByHand(1.36, 14.8, 14.8).die0, 0.1);
         EXPECT_TRUE(std::isfinite(hw->thermal.model_s));
     }
 }

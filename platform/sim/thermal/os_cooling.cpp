@@ -57,7 +57,9 @@ double holding_floor(const HardwareState& hw) {
 void sample_zone(HardwareState& hw, ZoneState& z) {
     double period = std::max(z.sampling_period, 1u) / 10.0;
     if (hw.thermal.model_s < z.next_sample_s) return;
-    z.next_sample_s = hw.thermal.model_s + period;
+    // On the zone's own period, however the model's steps fall; a long step catches up.
+    z.next_sample_s += period;
+    if (z.next_sample_s <= hw.thermal.model_s) z.next_sample_s = hw.thermal.model_s + period;
     if (z.passive)
         z.passive_share =
             formula_step(z, z.passive_share, celsius_of(z.passive), min_throttle_share(hw));

@@ -7,7 +7,7 @@
 namespace platform::sim {
 
 // The most steps one run takes: its share of the time, and one more at each event's.
-inline constexpr int kMostStepsPerRun = 2000 + 2 * static_cast<int>(kMaxEvents);
+inline constexpr int kMostStepsPerRun = 4000 + 2 * static_cast<int>(kMaxEvents);
 
 // Moves the machine `seconds` of model time on: dies, heat sinks, fan, OS cooling, zones and
 // the Thermal Monitor, applying the scripted events at their times. Its work is bounded
