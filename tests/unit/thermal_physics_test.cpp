@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "sim/machine/power_on.h"
 #include "sim/profile/profile_ranges.h"
 #include "sim/state/hardware_state.h"
+#include "sim/thermal/core_power.h"
 #include "sim/thermal/os_cooling.h"
 #include "sim/thermal/thermal_model.h"
 #include "sim/thermal/thermal_network.h"
@@ -348,6 +350,246 @@ TEST(ThermalNetwork, AReadAtTheFastestAccelerationTakesBoundedSteps) {
         EXPECT_GT(hw->thermal.model_s, 0);
         EXPECT_TRUE(std::isfinite(hw->processors[0].temperature_c));
     }
+}
+
+// A core's power: dynamic power follows the clock times the voltage squared, leakage doubles
+// every 20 C, idle power follows the idle state the package reaches.
+TEST(CorePower, DynamicPowerFollowsTheClockTimesTheVoltageSquared) {
+    auto hw = Machine("default");
+    const auto& th = hw->thermal;
+    struct Case {
+        double share, factor;
+    } cases[] = {
+        {1.0, 1.0},
+        {0.75, 0.75 * (1.085 / 1.25) * (1.085 / 1.25)},
+        {0.5, 0.5 * (0.92 / 1.25) * (0.92 / 1.25)},    // the lowest point: 0.27
+        {0.25, 0.25 * (0.92 / 1.25) * (0.92 / 1.25)},  // clock modulation of the lowest point
+    };
+    for (const auto& c : cases) EXPECT_NEAR(sim::dynamic_factor(th, c.share), c.factor, 1e-9);
+    EXPECT_NEAR(sim::dynamic_factor(th, 0.5), 0.27, 0.005);
+}
+
+TEST(CorePower, LeakageRisesExponentiallyAndThePartReachesItsTdpNearTjMax) {
+    auto hw = Machine("default");
+    const auto& th = hw->thermal;
+    struct Case {
+        double celsius, watts;
+    } cases[] = {{100, 2.5}, {80, 1.25}, {60, 0.625}, {120, 5.0}};
+    for (const auto& c : cases) EXPECT_NEAR(sim::leakage_w(th, c.celsius), c.watts, 1e-9);
+    // Two cores at the TDP% level draw the class's 35 W between Tj 100 and 105 C.
+    Load(*hw, kTdp, kTdp);
+    auto package_w = [&](double celsius) {
+        return 2 * sim::core_power_at(*hw, hw->processors[0], 1.0, celsius);
+    };
+    EXPECT_LT(package_w(100), 35.0);
+    EXPECT_GT(package_w(105), 35.0);
+}
+
+TEST(CorePower, IdlePowerFollowsTheIdleState) {
+    struct Case {
+        std::uint32_t cstate;  // 0 C1 .. 3 C4
+        double package_w;
+    } cases[] = {{0, 3.3}, {1, 3.3}, {2, 2.5}, {3, 0.8}};
+    for (const auto& c : cases) {
+        auto hw = Machine("default", "[thermal]\nidle_cstate = " + std::to_string(c.cstate) + "\n");
+        Load(*hw, 0, 0);
+        double package =
+            sim::die_power(*hw, hw->processors[0]) + sim::die_power(*hw, hw->processors[1]);
+        EXPECT_NEAR(package, c.package_w, 1e-9) << "C" << c.cstate + 1;
+    }
+    auto fixed = Machine("default", "[thermal]\nidle_w = 1.5\n");
+    Load(*fixed, 0, 0);
+    EXPECT_DOUBLE_EQ(sim::die_power(*fixed, fixed->processors[0]), 1.5) << "a fixed idle power";
+}
+
+// The Thermal Monitor engages as the readout reaches 0 and holds the die there, its share of
+// the clock balancing the power the die can shed: no switching, no die far past TjMax.
+TEST(ThermalMonitor, EngagesAtReadoutZeroAndHoldsTheDieAtTjMax) {
+    struct Case {
+        const char* what;
+        std::string profile, extra;
+        double load;
+        double lowest_share, highest_share;  // settled
+    } cases[] = {
+        // Still air: the share that sheds 2 * (dynamic + leakage) through 8.25 C/W.
+        {"failed fan", "failed-fan", "", kTdp, 0.15, 0.2},
+        // No heat sink, 4 C/W to the room: 16.1 W at TjMax, 2.5 W of it leakage, 0.68 of the
+        // dynamic power: a share of 0.83 at its voltage.
+        {"no heat sink", "", kNoZones + "r_c_per_w = 4.0\nsink_c_per_w = 0.0\n", 1.0, 0.82, 0.84},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
+        Load(*hw, c.load, c.load);
+        auto& p = hw->processors[0];
+        double hottest = 0, engaged_at = -1;
+        for (int k = 0; k < 2400 && engaged_at < 0; ++k) {
+            sim::run_model(*hw, 0.25);
+            hottest = std::max(hottest, p.temperature_c);
+            if (p.tm_active) engaged_at = p.temperature_c;
+        }
+        ASSERT_GT(engaged_at, 0);
+        EXPECT_GT(engaged_at, p.tjmax_c - 1.0) << "the readout has reached 0";
+        EXPECT_LE(hottest, p.tjmax_c) << "not before it";
+        double low = 1, high = 0;
+        for (int k = 0; k < 2400; ++k) {
+            sim::run_model(*hw, 0.25);
+            hottest = std::max(hottest, p.temperature_c);
+            if (k >= 2000) {
+                low = std::min(low, sim::frequency_share(*hw, p));
+                high = std::max(high, sim::frequency_share(*hw, p));
+            }
+            ASSERT_TRUE(p.tm_active) << "it stays engaged under the load, model " << k * 0.25;
+        }
+        EXPECT_LE(hottest, p.tjmax_c + 0.05);
+        EXPECT_GT(p.temperature_c, p.tjmax_c - 1.0);
+        EXPECT_LT(high - low, 0.01) << "settled, not switching";
+        EXPECT_GE(low, c.lowest_share);
+        EXPECT_LE(high, c.highest_share);
+        // The load ends: it lets go once the full clock leaves the die below TjMax.
+        Load(*hw, 0, 0);
+        sim::run_model(*hw, 60);
+        EXPECT_FALSE(p.tm_active);
+    }
+}
+
+// The embedded controller runs the fan from the hottest of its zone's sensor and its dies: under
+// a full load it starts within seconds; its speed is its level's.
+TEST(Fan, TheControllerStartsTheFanWithinSecondsAtItsLevelsSpeed) {
+    auto hw =
+        Machine("default", "[fan]\nlevels_c_per_w = [1.36, 1.8]\nlevels_rpm = [4400, 2800]\n");
+    Load(*hw, 0, 0);
+    hw->thermal.fan.level = -1;
+    EXPECT_EQ(sim::fan_rpm(*hw), 0.0);
+    Load(*hw, kTdp, kTdp);
+    double started = -1, fast = -1;
+    for (int k = 0; k < 400 && fast < 0; ++k) {
+        sim::run_model(*hw, 0.25);
+        if (started < 0 && hw->thermal.fan.level >= 0) started = hw->thermal.model_s;
+        if (hw->thermal.fan.level == 0) fast = hw->thermal.model_s;
+    }
+    EXPECT_GE(started, 0);
+    EXPECT_LE(started, 5.0) << "within seconds of the load";
+    EXPECT_GE(fast, 0);
+    EXPECT_EQ(sim::fan_rpm(*hw), 4400.0);
+    hw->thermal.fan.level = 1;
+    EXPECT_EQ(sim::fan_rpm(*hw), 2800.0);
+    hw->thermal.fan.failed = 1;
+    EXPECT_EQ(sim::fan_rpm(*hw), 0.0);
+}
+
+// A zone's sensor never reads below its air, the room: idle or loaded, on every shipped
+// profile; a zone's ambient_c below the room is raised to it, with a warning.
+TEST(ThermalZones, ReadAtOrAboveTheirAir) {
+    std::vector<std::string> names;
+    for (const auto& dir : sim::profile_dirs())
+        if (std::filesystem::is_directory(dir))
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                if (entry.path().extension() == ".toml")
+                    names.push_back(entry.path().stem().string());
+    ASSERT_GE(names.size(), 20u);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        auto hw = Machine(name);
+        for (std::uint32_t i = 0; i < hw->zone_count; ++i)
+            EXPECT_GE(hw->zones[i].temperature_c, hw->thermal.ambient_c) << "at power-on";
+        sim::run_model(*hw, 600);
+        for (std::uint32_t i = 0; i < hw->zone_count; ++i)
+            EXPECT_GE(hw->zones[i].temperature_c, hw->thermal.ambient_c) << "idle";
+        auto loaded = sim::load_profile(name);
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_TRUE(sim::zone_air_warnings(*loaded.profile).empty()) << "the shipped drop it";
+    }
+    const std::string cold = kNoZones +
+                             "[[thermal_zone]]\nname = \"\\\\_TZ.COLD\"\nambient_c = 30.0\n"
+                             "[[thermal_zone]]\nname = \"\\\\_TZ.WARM\"\nambient_c = 40.0\n";
+    auto loaded = sim::parse_profile(cold, "test");
+    ASSERT_TRUE(loaded.profile) << loaded.error;
+    EXPECT_EQ(sim::zone_air_warnings(*loaded.profile),
+              std::vector<std::string>{"thermal_zone[0].ambient_c 30.0 C is below the room's "
+                                       "35.0 C: the zone reads from the room"});
+    auto hw = FromText(cold);
+    EXPECT_DOUBLE_EQ(hw->zones[0].ambient_c, 35.0);
+    EXPECT_DOUBLE_EQ(hw->zones[1].ambient_c, 40.0);
+}
+
+// In passive cooling mode the slowing that kept the fan off is given back once the fan runs and
+// the zone cools below the fan's fastest trip point, by the same formula.
+TEST(PassiveCooling, TheFanThrottleToleranceReleasesOnceTheFanRuns) {
+    auto hw = FromText(kNoZones +
+                       "[power]\ncooling_mode = \"passive\"\n[power.ac]\n"
+                       "fan_throttle_tolerance = 80\n"
+                       "[[thermal_zone]]\nname = \"\\\\_TZ.FANZ\"\npassive_c = 0\n"
+                       "active_c = [60.0, 50.0]\n");
+    Load(*hw, 0, 0);
+    auto& z = hw->zones[0];
+    struct Step {
+        double celsius;
+        std::int32_t level;
+        double share;
+    } steps[] = {
+        {51, -1, 0.95}, {51, -1, 0.90}, {51, -1, 0.85}, {51, 1, 0.80},  // held off, then it runs
+        {51, 1, 1.0},  // 9 C below the fast level's trip: 5 * 9 = 45 % back
+        {51, 1, 1.0},
+    };
+    z.last_sample_c = 51;
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(k);
+        z.temperature_c = steps[k].celsius;
+        hw->thermal.model_s = 5.0 * static_cast<double>(k);
+        sim::step_cooling(*hw);
+        EXPECT_EQ(hw->thermal.fan.level, steps[k].level);
+        EXPECT_NEAR(sim::os_cooling_share(*hw, 0), steps[k].share, 1e-9);
+    }
+}
+
+// The shipped notebooks do what their descriptions say under a dual-core TDP% load from idle.
+TEST(ShippedNotebooks, DoWhatTheirDescriptionsSay) {
+    struct Run {
+        double first_throttle_s = -1, first_monitor_s = -1, first_passive_s = -1;
+        double lowest_mhz_late = 1e9, highest_mhz_late = 0, hottest = 0;
+    };
+    auto run = [&](const std::string& name) {
+        auto hw = Machine(name);
+        sim::run_model(*hw, 600);  // idle first
+        Load(*hw, kTdp, kTdp);
+        const double start = hw->thermal.model_s;
+        Run r;
+        for (int k = 0; k < 4 * 600; ++k) {
+            sim::run_model(*hw, 0.25);
+            double t = hw->thermal.model_s - start;
+            const auto& p = hw->processors[0];
+            r.hottest = std::max(r.hottest, p.temperature_c);
+            if (r.first_throttle_s < 0 && sim::frequency_share(*hw, p) < 1) r.first_throttle_s = t;
+            if (r.first_monitor_s < 0 && p.tm_active) r.first_monitor_s = t;
+            if (r.first_passive_s < 0 && sim::os_cooling_share(*hw, 0) < 1) r.first_passive_s = t;
+            if (t > 600 - 120) {
+                auto mhz = static_cast<double>(sim::effective_mhz(*hw, p));
+                r.lowest_mhz_late = std::min(r.lowest_mhz_late, mhz);
+                r.highest_mhz_late = std::max(r.highest_mhz_late, mhz);
+            }
+        }
+        return r;
+    };
+    Run standard = run("default"), failed = run("failed-fan"), hot = run("hot-room"),
+        thin = run("thin-notebook");
+    // The default settles below TjMax, never slowed.
+    EXPECT_LT(standard.hottest, 99.0);
+    EXPECT_LT(standard.first_throttle_s, 0);
+    // A failed fan throttles within 60 to 100 model seconds, by its Thermal Monitor.
+    EXPECT_GE(failed.first_throttle_s, 60.0);
+    EXPECT_LE(failed.first_throttle_s, 100.0);
+    EXPECT_GE(failed.first_monitor_s, 60.0);
+    // The hot room throttles later than the failed fan, within a few model minutes.
+    EXPECT_GT(hot.first_throttle_s, failed.first_throttle_s);
+    EXPECT_LT(hot.first_throttle_s, 300.0);
+    // thin-notebook: passive cooling first, to 1500 +- 100 MHz over the last two minutes, and
+    // its Thermal Monitor never.
+    EXPECT_GE(thin.first_passive_s, 0);
+    EXPECT_LT(thin.first_passive_s, 60.0);
+    EXPECT_LT(thin.first_monitor_s, 0);
+    EXPECT_GE(thin.lowest_mhz_late, 1400.0);
+    EXPECT_LE(thin.highest_mhz_late, 1600.0);
 }
 
 }  // namespace

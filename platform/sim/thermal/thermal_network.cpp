@@ -36,28 +36,36 @@ double tm_target_c(const ProcessorState& p) {
     return p.tjmax_c - 0.5;
 }
 
-// The regulator's share: what lets the die, fed from the spreader at `spreader_c`, sit at the
-// target. The die's time constant is far below a step, so it sits where its power puts it.
-double regulated_share(const HardwareState& hw, const ProcessorState& p, double spreader_c) {
+// The power that brings the die to `celsius` at the end of a step of `dt`, its spreader (or,
+// without a heat sink, the room) held.
+double landing_power(const HardwareState& hw, const ProcessorState& p, double celsius, double dt) {
     const auto& th = hw.thermal;
-    double room_w = (tm_target_c(p) - spreader_c) / th.r_c_per_w;
-    return share_for_power(hw, p, room_w, tm_target_c(p));
+    if (th.sink_c_per_w <= 0) {
+        double keep = std::exp(-dt / (th.r_c_per_w * th.c_j_per_c));
+        double settled = (celsius - p.temperature_c * keep) / (1 - keep);
+        return (settled - th.ambient_c) / th.r_c_per_w;
+    }
+    double spreader = th.spreader_c[package_of(hw, static_cast<std::uint32_t>(&p - hw.processors))];
+    double gd = 1.0 / th.r_c_per_w;
+    return (th.c_j_per_c / dt + gd) * celsius - th.c_j_per_c / dt * p.temperature_c - gd * spreader;
 }
 
-void step_thermal_monitor(const HardwareState& hw, ProcessorState& p, double spreader_c) {
+// Before a step: the Thermal Monitor engages as the readout reaches 0, or would within the
+// step, and sets the share of the clock whose power lands the die at TjMax, acting within the
+// step as a real one acts within milliseconds. It lets go once the full clock would leave the
+// die the hysteresis below TjMax.
+void steer_thermal_monitor(const HardwareState& hw, ProcessorState& p, double dt) {
     bool enabled = reg::kMiscThermalMonitor.set_in(p.msr_misc_enable);
-    // It engages as the readout (degrees below TjMax, truncated) reaches 0.
-    if (enabled && !p.tm_active && p.temperature_c > p.tjmax_c - 1.0) p.tm_active = 1;
-    if (!p.tm_active) return;
-    double share = regulated_share(hw, p, spreader_c);
-    // It lets go once the full clock would leave the die the hysteresis below TjMax.
-    double full_c = spreader_c + core_power_at(hw, p, 1.0, p.temperature_c) * hw.thermal.r_c_per_w;
-    if (!enabled || (share >= 1.0 && full_c < p.tjmax_c - hw.thermal.tm_hysteresis_c)) {
+    double full_w = core_power_at(hw, p, 1.0, p.temperature_c);
+    if (enabled && !p.tm_active &&
+        (p.temperature_c > p.tjmax_c - 1.0 || full_w > landing_power(hw, p, p.tjmax_c - 1.0, dt)))
+        p.tm_active = 1;
+    if (p.tm_active &&
+        (!enabled || full_w <= landing_power(hw, p, p.tjmax_c - hw.thermal.tm_hysteresis_c, dt)))
         p.tm_active = 0;
-        p.tm_share = 1.0;
-        return;
-    }
-    p.tm_share = share;
+    p.tm_share = p.tm_active ? share_for_power(hw, p, landing_power(hw, p, tm_target_c(p), dt),
+                                               p.temperature_c)
+                             : 1.0;
 }
 
 void note_firsts(const HardwareState& hw, ProcessorState& p) {
@@ -113,6 +121,8 @@ void step_bare_dies(HardwareState& hw, double dt) {
 void step(HardwareState& hw, double to_s) {
     const double dt = to_s - hw.thermal.model_s;
     auto& th = hw.thermal;
+    for (std::uint32_t i = 0; i < hw.processor_count; ++i)
+        steer_thermal_monitor(hw, hw.processors[i], dt);
     if (th.sink_c_per_w > 0) {
         const double rsa = cooling_resistance(hw);
         for (std::uint32_t first = 0; first < hw.processor_count;) {
@@ -127,12 +137,7 @@ void step(HardwareState& hw, double to_s) {
     th.model_s = to_s;
     advance_zones(hw, dt);
     step_cooling(hw);
-    for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
-        ProcessorState& p = hw.processors[i];
-        double spreader = th.sink_c_per_w > 0 ? th.spreader_c[package_of(hw, i)] : th.ambient_c;
-        step_thermal_monitor(hw, p, spreader);
-        note_firsts(hw, p);
-    }
+    for (std::uint32_t i = 0; i < hw.processor_count; ++i) note_firsts(hw, hw.processors[i]);
 }
 
 }  // namespace
