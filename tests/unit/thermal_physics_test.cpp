@@ -14,6 +14,7 @@
 #include "sim/profile/profile_ranges.h"
 #include "sim/state/hardware_state.h"
 #include "sim/thermal/core_power.h"
+#include "sim/thermal/frequency_limit.h"
 #include "sim/thermal/os_cooling.h"
 #include "sim/thermal/thermal_model.h"
 #include "sim/thermal/thermal_network.h"
@@ -590,6 +591,49 @@ TEST(ShippedNotebooks, DoWhatTheirDescriptionsSay) {
     EXPECT_LT(thin.first_monitor_s, 0);
     EXPECT_GE(thin.lowest_mhz_late, 1400.0);
     EXPECT_LE(thin.highest_mhz_late, 1600.0);
+}
+
+// What holds a processor's frequency now, as a mechanism, the lowest limit first.
+TEST(FrequencyLimit, NamesTheMechanismThatHoldsTheProcessor) {
+    struct Case {
+        const char* what;
+        std::string profile, extra;
+        double load, run_s;
+        sim::FrequencyLimit limit;
+        const char* name;
+    } cases[] = {
+        {"top point", "default", "", kTdp, 60, sim::FrequencyLimit::None, "none"},
+        {"forced", "default", "[power.ac]\nforced_throttle = 50\n", 1, 5,
+         sim::FrequencyLimit::ForcedThrottle, "forced throttle"},
+        {"dynamic", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 5,
+         sim::FrequencyLimit::DynamicThrottle, "dynamic throttle"},
+        {"on battery", "",
+         kNoZones + "[power]\nbattery = true\nsource = \"battery\"\n[power.dc]\n"
+                    "dynamic_throttle = 1\n",
+         1, 5, sim::FrequencyLimit::PowerSource, "power source"},
+        {"Thermal Monitor", "failed-fan", "", kTdp, 300, sim::FrequencyLimit::ThermalMonitor,
+         "Thermal Monitor"},
+        {"passive cooling", "thin-notebook", "", kTdp, 300, sim::FrequencyLimit::PassiveCooling,
+         "passive cooling"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
+        Load(*hw, c.load, c.load);
+        sim::run_model(*hw, c.run_s);
+        EXPECT_EQ(sim::frequency_limit(*hw, 0), c.limit);
+        EXPECT_STREQ(sim::frequency_limit_name(sim::frequency_limit(*hw, 0)), c.name);
+    }
+    // In passive cooling mode, the slowing that keeps the fan off.
+    auto hw = FromText(kNoZones +
+                       "[power]\ncooling_mode = \"passive\"\n[power.ac]\n"
+                       "fan_throttle_tolerance = 80\n"
+                       "[[thermal_zone]]\nname = \"\\\\_TZ.FANZ\"\npassive_c = 0\n"
+                       "active_c = [50.0]\n");
+    Load(*hw, 1, 1);
+    hw->zones[0].temperature_c = hw->zones[0].last_sample_c = 51.0;
+    sim::step_cooling(*hw);
+    EXPECT_EQ(sim::frequency_limit(*hw, 0), sim::FrequencyLimit::FanTolerance);
 }
 
 }  // namespace
