@@ -155,7 +155,10 @@ double frequency_share(const HardwareState& hw, const ProcessorState& p) {
 
 void settle_sinks(HardwareState& hw) {
     auto& th = hw.thermal;
-    double still = th.sink_c_per_w * th.fan.vent_factor;
+    // A fan no zone switches runs at its fastest from power-on.
+    bool switched = th.fan.zone < hw.zone_count && hw.zones[th.fan.zone].active_count > 0;
+    if (!switched) th.fan.level = 0;
+    double still = th.sink_c_per_w > 0 ? cooling_resistance(hw) : 0;
     double package_w[kMaxProcessors] = {};
     for (std::uint32_t i = 0; i < hw.processor_count; ++i)
         package_w[package_of(hw, i)] += die_power(hw, hw.processors[i]);

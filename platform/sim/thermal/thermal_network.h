@@ -21,7 +21,8 @@ double frequency_share(const HardwareState& hw, const ProcessorState& p);
 // The heat sink of a processor's package.
 std::uint32_t package_of(const HardwareState& hw, std::uint32_t processor);
 
-// The heat sinks of a machine powering on, settled at the idle power with the fan still.
+// The heat sinks of a machine powering on, settled at the idle power with the fan still (or at
+// its fastest, when no zone switches it).
 void settle_sinks(HardwareState& hw);
 
 }  // namespace platform::sim
