@@ -91,7 +91,7 @@ protected:
 
 TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
     // The shipped notebook whose fan has failed, its model ten times faster than the clock: a
-    // dual-core TDP% load reaches TjMax after about three model minutes, some eighteen seconds.
+    // dual-core TDP% load reaches TjMax after about 80 model seconds, some eight seconds.
     ASSERT_EQ(Sim({"boot", "--profile", "failed-fan", "--acceleration", "10"}).exit_code, 0);
     ASSERT_TRUE(SetDword("Flags", "0x001E0014"));  // test mode polling for changes, 30 s a level
     ASSERT_TRUE(SetDword("PollPeriod", "100"));
