@@ -13,7 +13,7 @@
 namespace platform::sim {
 
 inline constexpr double kZoneLagSeconds = 8.0;
-inline constexpr double kZoneCoreShare = 0.85;
+inline constexpr double kZoneCoreShare = 0.7;
 
 // Fills the zones of a powered-on machine; its processors are already set up.
 void fill_zones(HardwareState& hw, const Profile& profile);
