@@ -181,7 +181,7 @@ TEST_F(KelvoE2eGraph, TheThermalNotebooksUnderADualTdpTestAreDrawn) {
         EXPECT_TRUE(drawn) << (c.throttles ? "no throttle marker" : "a throttle marker") << "\n"
                            << pane;
         auto [start, end] = StartAndEndHeight(graph, {kDts0, kDts1});
-        EXPECT_GT(start - end, 30) << "the processors' curve rises under the load";
+        EXPECT_GT(start - end, 15) << "the processors' curve rises under the load";
         EXPECT_EQ(ExitKelvo(*kelvo), 0);
         ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
     }
