@@ -91,7 +91,7 @@ protected:
 
 TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
     // The shipped notebook whose fan has failed, its model ten times faster than the clock: a
-    // dual-core TDP% load reaches TjMax after about three model minutes, some eighteen seconds.
+    // dual-core TDP% load reaches TjMax after about 80 model seconds, some eight seconds.
     ASSERT_EQ(Sim({"boot", "--profile", "failed-fan", "--acceleration", "10"}).exit_code, 0);
     ASSERT_TRUE(SetDword("Flags", "0x001E0014"));  // test mode polling for changes, 30 s a level
     ASSERT_TRUE(SetDword("PollPeriod", "100"));
@@ -138,6 +138,53 @@ TEST_F(KelvoE2eGraph, AWorkloadTestIsDrawnLiveUpToWhereItThrottled) {
 
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
     ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
+}
+
+// The other shipped thermal notebooks under a dual-core TDP% test, drawn for docs/: the
+// default settles below TjMax and runs its level out; the hot room throttles after about four
+// model minutes, thin-notebook by passive cooling after about half a minute.
+TEST_F(KelvoE2eGraph, TheThermalNotebooksUnderADualTdpTestAreDrawn) {
+    struct Case {
+        const char* profile;
+        bool throttles;
+    } cases[] = {{"default", false}, {"hot-room", true}, {"thin-notebook", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        ASSERT_EQ(Sim({"boot", "--profile", c.profile, "--acceleration", "20"}).exit_code, 0);
+        ASSERT_TRUE(SetDword("Flags", "0x00140014"));  // polling for changes, 20 s a level
+        ASSERT_TRUE(SetDword("PollPeriod", "200"));
+        auto kelvo = StartKelvo();
+        ASSERT_TRUE(WaitFor("Polling Period: 200 mSec."));
+        OpenGraph();
+        ASSERT_EQ(Sim({"ui", "select", Id(IDD_GRAPH), Id(IDC_GRAPH_WINDOW), "1 minute"}).exit_code,
+                  0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_START_STOP)}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "wait", Id(IDD_WORKLOAD_PREFS), Id(kIdOk), "OK"}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(IDC_CLEAR_ALL)}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(LevelBox(0, 2))}).exit_code, 0);
+        ASSERT_EQ(Sim({"ui", "click", Id(IDD_WORKLOAD_PREFS), Id(kIdOk)}).exit_code, 0);
+        std::string pane;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                pane = Sim({"ui", "items", Id(IDD_MAIN), Id(IDC_RESULTS)}).out;
+                return pane.find("** Test Ends **") != std::string::npos;
+            },
+            60000))
+            << pane;
+        QImage graph;
+        bool drawn = WaitUntil(
+            [&] {
+                graph = Draw(Id(IDD_GRAPH), std::string("temperature-graph-") + c.profile);
+                return !graph.isNull() && (CountNear(graph, kThrottled, 0) > 50) == c.throttles;
+            },
+            10000);
+        EXPECT_TRUE(drawn) << (c.throttles ? "no throttle marker" : "a throttle marker") << "\n"
+                           << pane;
+        auto [start, end] = StartAndEndHeight(graph, {kDts0, kDts1});
+        EXPECT_GT(start - end, 15) << "the processors' curve rises under the load";
+        EXPECT_EQ(ExitKelvo(*kelvo), 0);
+        ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
+    }
 }
 
 TEST_F(KelvoE2eGraph, ALogOfTwoRunsIsReadBackIntoTheSameView) {

@@ -180,7 +180,7 @@ TEST_F(KelvoE2ePreferences, AForcedThrottleAppliedInTheDialogLowersTheFrequencyS
     EXPECT_TRUE(WaitUntil([&] { return Text(IDD_MAIN, IDC_CPU0_FREQ) == "2000"; }))
         << Text(IDD_MAIN, IDC_CPU0_FREQ);
     double hot = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (hot = CoreCelsius(Sim({"status"}).out, 0)) > 80; })) << hot;
+    EXPECT_TRUE(WaitUntil([&] { return (hot = CoreCelsius(Sim({"status"}).out, 0)) > 65; })) << hot;
     // Options > OSPM Settings
 
     ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);

@@ -81,7 +81,7 @@ TEST_F(KelvoSim, PlayChangesTheSurroundingsAtTheirModelTimeAndStatusShowsTheCool
     auto before = sim({"status"}).out;
     for (const char* line :
          {"model time: ", "(1000 x the clock), ambient 35.0 C\n", "cpu 0 frequency: idle\n",
-          "fan: failed; heat sink to ambient 2.00 C/W (vents x1)\n", "heat sink 0: "})
+          "fan: failed; heat sink to ambient 8.00 C/W (vents x1)\n", "heat sink 0: "})
         EXPECT_NE(before.find(line), std::string::npos) << line << "\n" << before;
 
     auto story = machine_.dir() / "story.toml";
@@ -715,13 +715,42 @@ TEST_F(KelvoSim, APowerFaultCanBeAimedAtOneLevel) {
     EXPECT_EQ(sim({"fault", "list"}).out, "no faults\n") << "nothing injected";
 }
 
+// A zone's air is never below the room: boot raises a lower ambient_c to it and warns. The fan's
+// line tells its speed and level; one whose zone has no trip points runs at its fastest.
+TEST_F(KelvoSim, BootWarnsOfAZoneBelowTheRoomAndStatusShowsTheFansSpeed) {
+    auto file = machine_.dir() / "cold-zone.toml";
+    {
+        std::ofstream(file) << "[thermal]\nambient_c = 35.0\n"
+                               "[[thermal_zone]]\nname = \"\\\\_TZ.COLD\"\nambient_c = 30.0\n";
+    }
+    auto booted = sim({"boot", "--profile", file.string()});
+    ASSERT_EQ(booted.exit_code, 0) << booted.err;
+    EXPECT_EQ(booted.err,
+              "kelvo-sim: warning: thermal_zone[0].ambient_c 30.0 C is below the room's 35.0 C: "
+              "the zone reads from the room\n");
+    auto status = sim({"status"}).out;
+    EXPECT_NE(status.find("fan: 4200 RPM, level 0 of 2 (0 fastest), always on; heat sink to "
+                          "ambient 1.36 C/W (vents x1)\n"),
+              std::string::npos)
+        << status;
+    std::regex zone(
+        R"(zone 0: \\_TZ\.COLD passive 90\.0 C critical 100\.0 C, now (3[5-9]|4\d)\.\d C\n)");
+    EXPECT_TRUE(std::regex_search(status, zone)) << status;
+    auto json = sim({"status", "--json"}).out;
+    EXPECT_NE(json.find("\"fan_level\":0,\"fan_failed\":false,\"fan_rpm\":4200,"),
+              std::string::npos)
+        << json;
+    ASSERT_EQ(sim({"boot"}).exit_code, 0);
+    EXPECT_EQ(sim({"boot"}).err, "") << "the shipped profiles' zones read from the room";
+}
+
 TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
     ASSERT_EQ(sim({"boot"}).exit_code, 0);
     std::uint32_t error = 0;
     auto held = platform::devices::open_device("LPT1", error);  // held by this process
     ASSERT_TRUE(held) << error;
     auto status = sim({"status"});
-    std::regex zone(R"(zone 0: \\_TZ\.THRM passive 90\.0 C critical 100\.0 C, now 3\d\.\d C\n)");
+    std::regex zone(R"(zone 0: \\_TZ\.THRM passive 90\.0 C critical 100\.0 C, now [34]\d\.\d C\n)");
     EXPECT_TRUE(std::regex_search(status.out, zone)) << status.out;
     for (
         const char* line :
@@ -733,7 +762,7 @@ TEST_F(KelvoSim, StatusShowsTheZonesNowAndThePorts) {
     EXPECT_TRUE(std::regex_search(
         json.out,
         std::regex(
-            R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":3\d\.\d,"passive_share":1\.000\})")))
+            R"("name":"\\\\_TZ.THR2","passive_c":88,"critical_c":98,"temperature_c":[34]\d\.\d,"passive_share":1\.000\})")))
         << json.out;
     EXPECT_NE(
         json.out.find(

@@ -37,8 +37,8 @@ protected:
 
 TEST_F(ThermalModel, AnIdleProcessorSettlesNearItsIdleTemperature) {
     EXPECT_TRUE(Until([&] {
-        return Cpu(0).temperature_c < 45.0 && Cpu(0).temperature_c > 43.0;
-    }));  // 35 + 1.5 W * 6
+        return Cpu(0).temperature_c < 43.0 && Cpu(0).temperature_c > 42.0;
+    }));  // 35 + 1.25 W * 6: half the package's 2.5 W in deep sleep (C3)
     EXPECT_EQ(Cpu(0).idle_state, 2u);
     EXPECT_EQ(Cpu(0).mhz, 1000u);
     EXPECT_FALSE(Cpu(0).thermal_monitor_active);
@@ -52,11 +52,16 @@ TEST_F(ThermalModel, AFullLoadHeatsItsOwnProcessorToTjMaxAndTheThermalMonitorEng
     ASSERT_EQ(Cpu(1).workloads.size(), 1u);
     EXPECT_EQ(Cpu(1).workloads[0], std::to_string(load.pid()) + " (level 100)");
     EXPECT_TRUE(Cpu(0).workloads.empty());
-    EXPECT_TRUE(Until([&] { return Cpu(1).thermal_monitor_active; })) << Cpu(1).temperature_c;
+    // It engages as the readout reaches 0 and holds the die there, the clock lowered to the
+    // share whose power balances what the die sheds.
+    EXPECT_TRUE(Until([&] { return Cpu(1).thermal_monitor_active && Cpu(1).mhz < 2000; }))
+        << Cpu(1).temperature_c;
     auto hot = Cpu(1);
-    EXPECT_GE(hot.temperature_c, 95.0);
+    EXPECT_GT(hot.temperature_c, 99.0);
+    EXPECT_LE(hot.temperature_c, 100.0);
+    EXPECT_EQ(hot.readout, 0u);
     EXPECT_EQ(hot.idle_state, 0u);
-    EXPECT_EQ(hot.mhz, 1000u) << "the Thermal Monitor's lower operating point";
+    EXPECT_GE(hot.mhz, 250u) << "never below the lowest point at the least duty";
     EXPECT_LT(Cpu(0).temperature_c, 50.0) << "the other processor runs nothing";
     EXPECT_LT(Cpu(0).load, 0.05);
 
@@ -120,9 +125,10 @@ TEST_F(SharedHostCpu, EachWorkloadHeatsByItsLevelHoweverLittleOfTheHostItGets) {
     auto on_a = Load(a_), on_b = Load(b_);
     ASSERT_TRUE(on_a->started() && on_b->started());
     EXPECT_TRUE(Until([&] { return Cpu0(a_).load == 1.0 && Cpu0(b_).load == 1.0; }));
-    // Both settle where a full load on a core of its own would take them (35 C + 2 C/W * 15.5 W).
+    // Both settle where a full load on a core of its own would take them: 35 C + 2 C/W * 14.7 W,
+    // 14 W dynamic and 0.7 W of leakage at 64.5 C.
     auto settled = [&](kelvo_test::TempMachine& m) {
-        return std::fabs(Cpu0(m).temperature_c - 66.0) < 0.3;
+        return std::fabs(Cpu0(m).temperature_c - 64.5) < 0.3;
     };
     EXPECT_TRUE(Until([&] { return settled(a_) && settled(b_); }))
         << Cpu0(a_).temperature_c << " C and " << Cpu0(b_).temperature_c << " C";
@@ -174,10 +180,11 @@ class Modulation : public ::testing::TestWithParam<Mechanism> {
 protected:
     Modulation() {
         // A notebook that stays below TjMax under a full load, its model 50 times faster: the
-        // temperature follows the load within a tenth of a second.
+        // temperature follows the load within a tenth of a second. Without leakage the heat per
+        // load is the dynamic power's alone.
         machine_.boot_text(
             "[thermal]\nidle_c = 40.0\nambient_c = 35.0\nr_c_per_w = 4.0\nc_j_per_c = 0.5\nacceleration = 50.0\n"
-            "sink_c_per_w = 0.0\ndynamic_w = 14.0\n",
+            "sink_c_per_w = 0.0\ndynamic_w = 14.0\nleakage_w = 0.0\n",
             "cool");
         device_ = kelvo_test::start_kelvo_device();
     }
@@ -193,10 +200,10 @@ protected:
         }
         return std::nullopt;
     }
-    // How far a unit of load heats the core above its idle temperature (35 C + 1.5 W * 4 C/W):
-    // the host gives the workload a share of the core that changes, the heat per load does not.
+    // How far a unit of load heats the core above the room: the host gives the workload a share
+    // of the core that changes, the heat per load does not.
     static double HeatPerLoad(const sim::ProcessorReadings& r) {
-        return (r.temperature_c - 41.0) / r.load;
+        return (r.temperature_c - 35.0) / r.load;
     }
     bool HalfTheClock(const Mechanism& m) {
         std::array<std::uint8_t, 68> r{};

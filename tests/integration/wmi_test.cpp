@@ -117,9 +117,10 @@ TEST_F(Wmi, TheDefaultNotebooksZonesAreOneNodeEachInBothLayouts) {
         EXPECT_EQ(z.words[kTc2], 5u);
         EXPECT_EQ(z.words[kMask], 0x3u) << "both processors";
         EXPECT_EQ(z.words[kSampling], 50u);
-        // An idle machine: 30 C plus a share of the cores' few degrees above 35 C.
-        EXPECT_GE(z.words[kNow], Kelvin(30));
-        EXPECT_LE(z.words[kNow], Kelvin(40));
+        // An idle machine: never below the 35 C room, plus most of the cores' ten degrees above
+        // it.
+        EXPECT_GE(z.words[kNow], Kelvin(35));
+        EXPECT_LE(z.words[kNow], Kelvin(47));
     }
     EXPECT_EQ(zones[0].words[kPassive], Kelvin(90));
     EXPECT_EQ(zones[0].words[kCritical], Kelvin(100));

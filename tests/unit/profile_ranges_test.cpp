@@ -56,14 +56,18 @@ std::string ProfileWith(const std::string& key, const std::string& text) {
         for (int i = 0; i < 11; ++i) zones += "[[thermal_zone]]\nname = \"Z\"\n";
         return "[fan]\nzone = " + text + "\n" + zones;
     }
+    if (key == "fan.levels_rpm")  // a speed for each of one level
+        return "[fan]\nlevels_c_per_w = [1.5]\nlevels_rpm = [" + text + "]\n";
+    if (key == "thermal.lowest_v")  // never above the top point's
+        return "[thermal]\ntop_v = 2.0\nlowest_v = " + text + "\n";
     bool list = key == "fan.levels_c_per_w" || key == "power.sleep_states";
     return "[" + section + "]\n" + name + " = " + (list ? "[" + text + "]" : text) + "\n";
 }
 
 std::string Refusal(const sim::ProfileRange& range, double value) {
     std::string name(range.key);
-    bool listed = name == "fan.levels_c_per_w" || name == "power.sleep_states" ||
-                  name == "thermal_zone.active_c";
+    bool listed = name == "fan.levels_c_per_w" || name == "fan.levels_rpm" ||
+                  name == "power.sleep_states" || name == "thermal_zone.active_c";
     if (name.starts_with("thermal_zone.")) name.insert(12, "[0]");
     if (name.starts_with("event.")) name.insert(5, "[0]");
     if (name.starts_with("port.")) name.insert(4, "[0]");

@@ -2,7 +2,9 @@
 // the model time given: no clock, no workload process, the loads set by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "sim/machine/power_on.h"
 #include "sim/profile/profile_ranges.h"
 #include "sim/state/hardware_state.h"
+#include "sim/thermal/core_power.h"
+#include "sim/thermal/frequency_limit.h"
 #include "sim/thermal/os_cooling.h"
 #include "sim/thermal/thermal_model.h"
 #include "sim/thermal/thermal_network.h"
@@ -50,75 +54,128 @@ constexpr double kTdp = 0.74;  // the workload level called TDP%
 
 const std::string kNoZones = "[processor]\ncount = 2\n[thermal]\nambient_c = 35.0\nidle_c = 45.0\n";
 
+// The energy balance of one package by hand: each die above the spreader by its own power
+// through R, the spreader above the sink by the package's through Rp, the sink above the room by
+// it through Rsa; a busy core's power its dynamic share plus its leakage at its temperature.
+struct Balance {
+    double die0, die1, sink;
+};
+// A dynamic power below 0: the core idles in deep sleep, half the package's 2.5 W.
+Balance ByHand(double rsa, double dynamic0, double dynamic1, double rd = 0.2, double rp = 0.25,
+               double room = 35.0) {
+    auto power = [](double dynamic, double c) {
+        return dynamic < 0 ? 1.25 : dynamic + 2.5 * std::exp2((c - 100.0) / 20.0);
+    };
+    double t0 = 60, t1 = 60, sink = 0;
+    for (int k = 0; k < 500; ++k) {
+        double p0 = power(dynamic0, t0), p1 = power(dynamic1, t1);
+        sink = room + (p0 + p1) * rsa;
+        double spreader = rsa > 0 ? sink + (p0 + p1) * rp : room;
+        t0 = spreader + rd * p0;
+        t1 = spreader + rd * p1;
+    }
+    return {t0, t1, sink};
+}
+
+// The dynamic power of a core at the full level, at a share of the top point: 20 W times the
+// share times the square of its voltage's share of the top point's 1.25 V.
+double Dynamic(double level, double share) {
+    double volts = 0.92 + 0.33 * std::clamp((share - 0.5) / 0.5, 0.0, 1.0);
+    return 20.0 * level * share * (volts / 1.25) * (volts / 1.25);
+}
+
 TEST(ThermalNetwork, SettlesWhereTheResistancesPutIt) {
     struct Case {
         const char* what;
         std::string profile, extra;
         double load0, load1;
-        double die0, die1, sink;
+        Balance expected;
         std::int32_t fan_level;
-        double vents = 1.0;
     } cases[] = {
-        // At 35 C, at the TDP% level (74): 32.6 W through 1.36 C/W at the fan's fast level,
-        // 16.3 W through each die's 1 C/W.
-        {"dual TDP", "default", "", kTdp, kTdp, 95.64, 95.64, 79.34, 0},
-        // Idle below the fan's trip points: 3 W in still air (2 C/W).
-        {"idle", "default", "", 0, 0, 42.5, 42.5, 41.0, -1},
-        // One core loaded warms the other through the shared sink; the slow fan level holds.
-        {"core 0 only", "default", "", kTdp, 0, 83.34, 68.54, 67.04, 1},
-        // A full load forced to half the clock, or held there by the constant dynamic
-        // throttle: 11.5 W a core, the fan at its fast level.
-        {"forced throttle 50", "default", "[power.ac]\nforced_throttle = 50\n", 1, 1, 77.78, 77.78,
-         66.28, 0},
-        {"dynamic throttle constant", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 1, 77.78,
-         77.78, 66.28, 0},
-        // A failed fan: half loads, 23 W through still air, whatever level its zone asks for.
-        {"failed fan", "failed-fan", "", 0.5, 0.5, 92.5, 92.5, 81.0, 0},
-        // Blocked vents double the still air's resistance: 13 W through 4 C/W.
-        {"failed fan, vents blocked", "failed-fan", "", 0.25, 0.25, 93.5, 93.5, 87.0, 0, 2.0},
+        // At 35 C, at the TDP% level (74): 14.8 W dynamic a core and its leakage, 33 W through
+        // 1.36 C/W at the fan's fast level; below TjMax.
+        {"dual TDP", "default", "", kTdp, kTdp, ByHand(1.36, 14.8, 14.8), 0},
+        // Idle, the fan always at its fastest (no zone switches it): half the package's 2.5 W of
+        // deep sleep a core.
+        {"idle", "", kNoZones, 0, 0, ByHand(1.36, -1, -1), 0},
+        // One core loaded: the shared die and spreader keep the other a few degrees cooler.
+        {"core 0 only", "default", "", kTdp, 0, ByHand(1.36, 14.8, -1), 0},
+        // A full load forced to half the clock, or held there by the constant dynamic throttle:
+        // the lowest point's voltage leaves 0.27 of the dynamic power.
+        {"forced throttle 50", "default", "[power.ac]\nforced_throttle = 50\n", 1, 1,
+         ByHand(1.36, Dynamic(1, 0.5), Dynamic(1, 0.5)), 0},
+        {"dynamic throttle constant", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 1,
+         ByHand(1.36, Dynamic(1, 0.5), Dynamic(1, 0.5)), 0},
+        // A failed fan: the idle package's 2.5 W through still air, 8 C/W, whatever level its
+        // zone asks for.
+        {"failed fan", "failed-fan", "", 0, 0, ByHand(8.0, -1, -1), 1},
         // No heat sink: each die straight to the ambient, the other core untouched.
-        {"no heat sink", "", kNoZones + "r_c_per_w = 2.0\nsink_c_per_w = 0.0\n", 1, 0, 78.0, 38.0,
-         35.0, 0},
+        {"no heat sink", "", kNoZones + "r_c_per_w = 2.0\nsink_c_per_w = 0.0\n", 1, 0,
+         ByHand(0, 20, -1, 2.0, 0), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
-        hw->thermal.fan.vent_factor = c.vents;
         Load(*hw, c.load0, c.load1);
         sim::run_model(*hw, 3000);
-        EXPECT_NEAR(hw->processors[0].temperature_c, c.die0, 0.1);
-        EXPECT_NEAR(hw->processors[1].temperature_c, c.die1, 0.1);
-        EXPECT_NEAR(hw->thermal.sink_c[0], c.sink, 0.1);
+        EXPECT_NEAR(hw->processors[0].temperature_c, c.expected.die0, 0.1);
+        EXPECT_NEAR(hw->processors[1].temperature_c, c.expected.die1, 0.1);
+        if (hw->thermal.sink_c_per_w > 0) {
+            EXPECT_NEAR(hw->thermal.sink_c[0], c.expected.sink, 0.1);
+        }
         EXPECT_EQ(hw->thermal.fan.level, c.fan_level);
         EXPECT_FALSE(hw->processors[0].tm_active);
+        EXPECT_LT(hw->processors[0].temperature_c, 99.0);
     }
 }
 
-// A step of load: the die answers within seconds (R C = 3 s), the heat sink within minutes.
-TEST(ThermalNetwork, TheDieAndTheHeatSinkHaveTheirOwnTimeConstants) {
+// The cores of a package share a die and spreader: a single-core load leaves the other core
+// within a few degrees, on every shipped notebook of two cores.
+TEST(ThermalNetwork, ASingleCoreLoadLeavesTheOtherCoreWithinAFewDegrees) {
+    for (const char* profile : {"default", "hot-room", "thin-notebook"}) {
+        SCOPED_TRACE(profile);
+        auto hw = Machine(profile);
+        Load(*hw, kTdp, 0);
+        sim::run_model(*hw, 1200);
+        double apart = hw->processors[0].temperature_c - hw->processors[1].temperature_c;
+        EXPECT_GT(apart, 0.5);
+        EXPECT_LT(apart, 5.0);
+    }
+}
+
+// A step of load: a die answers within a step (its tens of milliseconds), the shared spreader
+// within seconds, the heat sink within minutes. Without leakage the network is linear.
+TEST(ThermalNetwork, TheDieSpreaderAndHeatSinkHaveTheirOwnTimeConstants) {
+    const double d = 10.0 - 1.25, dp = 2 * d;  // half loads: 10 W a die for its 1.25 W idle
+    const double sink_rise = 0.632 * dp * 1.36;
     struct Case {
         const char* what;
         std::string extra;
-        double after_s;   // one time constant
-        double die_rise;  // of die 0 over its idle, after it
+        double after_s;
+        double die_rise_low, die_rise_high;  // of die 0 over its idle, after it
         double sink_rise;
     } cases[] = {
-        // Half loads: 10 W more a die. The sink held (a huge capacity): 63% of 10 W * 1 C/W
-        // after 3 s.
-        {"die", "sink_j_per_c = 1000000.0\n", 3.0, 0.632 * 10.0, 0.0},
-        // Fan always at its fast level (no zone switches it): the sink's slow mode takes
-        // (Cs + 2 C) * Rsa = 66 J/C * 1.36 C/W, 90 s, to 63% of its 20 W * 1.36 C/W.
-        {"heat sink", "", 89.8, 10.0 + 0.632 * 27.2, 0.632 * 27.2},
+        // The sink held (a huge capacity): a die's own 0.2 C/W at once, the spreader's 0.25 C/W
+        // to 63 % within Cp Rp = 1.5 s.
+        {"die", "sink_j_per_c = 1000000.0\n", 0.25, 0.9 * d * 0.2, d * 0.2 + 0.3 * dp * 0.25, 0},
+        {"spreader", "sink_j_per_c = 1000000.0\n", 1.5, d * 0.2 + 0.5 * dp * 0.25,
+         d * 0.2 + 0.75 * dp * 0.25, 0},
+        // The fan always at its fast level: the sink's slow mode takes (Cs + Cp + 2 C) * Rsa,
+        // 66 J/C * 1.36 C/W, 90 s, to 63 % of its rise.
+        {"heat sink", "", 89.8, d * 0.2 + dp * 0.25 + sink_rise - 1.5,
+         d * 0.2 + dp * 0.25 + sink_rise + 1.5, sink_rise},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto hw = FromText(kNoZones + c.extra);
+        auto hw = FromText(kNoZones + "leakage_w = 0.0\n" + c.extra);
         sim::run_model(*hw, 5000);  // settled idle
         double die = hw->processors[0].temperature_c, sink = hw->thermal.sink_c[0];
         Load(*hw, 0.5, 0.5);
         sim::run_model(*hw, c.after_s);
-        EXPECT_NEAR(hw->processors[0].temperature_c - die, c.die_rise, 1.0);
-        EXPECT_NEAR(hw->thermal.sink_c[0] - sink, c.sink_rise, 1.0);
+        double rise = hw->processors[0].temperature_c - die;
+        EXPECT_GE(rise, c.die_rise_low);
+        EXPECT_LE(rise, c.die_rise_high);
+        EXPECT_NEAR(hw->thermal.sink_c[0] - sink, c.sink_rise, 1.5);
     }
 }
 
@@ -225,9 +282,9 @@ TEST(Scenario, EventsApplyAtTheirModelTimeHoweverTheTimeIsCut) {
         double vents;
         bool ac;
     } steps[] = {
-        {99.9, 35, 30, false, 1, true},  {100.0, 45, 40, false, 1, true},
-        {250.0, 45, 40, true, 1, true},  {300.0, 45, 40, true, 2, true},
-        {450.0, 45, 40, true, 2, false}, {500.0, 45, 40, false, 2, false},
+        {99.9, 35, 35, false, 1, true},  {100.0, 45, 45, false, 1, true},
+        {250.0, 45, 45, true, 1, true},  {300.0, 45, 45, true, 2, true},
+        {450.0, 45, 45, true, 2, false}, {500.0, 45, 45, false, 2, false},
     };
     for (const auto& s : steps) {
         sim::run_model(*hw, s.until_s - hw->thermal.model_s);
@@ -270,7 +327,7 @@ TEST(ThermalNetwork, AnyElapsedTimeEndsSettled) {
         auto hw = Machine("default");
         Load(*hw, kTdp, kTdp);
         sim::run_model(*hw, seconds);
-        EXPECT_NEAR(hw->processors[0].temperature_c, 95.64, 0.1);
+        EXPECT_NEAR(hw->processors[0].temperature_c, ByHand(1.36, 14.8, 14.8).die0, 0.1);
         EXPECT_TRUE(std::isfinite(hw->thermal.model_s));
     }
 }
@@ -294,6 +351,289 @@ TEST(ThermalNetwork, AReadAtTheFastestAccelerationTakesBoundedSteps) {
         EXPECT_GT(hw->thermal.model_s, 0);
         EXPECT_TRUE(std::isfinite(hw->processors[0].temperature_c));
     }
+}
+
+// A core's power: dynamic power follows the clock times the voltage squared, leakage doubles
+// every 20 C, idle power follows the idle state the package reaches.
+TEST(CorePower, DynamicPowerFollowsTheClockTimesTheVoltageSquared) {
+    auto hw = Machine("default");
+    const auto& th = hw->thermal;
+    struct Case {
+        double share, factor;
+    } cases[] = {
+        {1.0, 1.0},
+        {0.75, 0.75 * (1.085 / 1.25) * (1.085 / 1.25)},
+        {0.5, 0.5 * (0.92 / 1.25) * (0.92 / 1.25)},    // the lowest point: 0.27
+        {0.25, 0.25 * (0.92 / 1.25) * (0.92 / 1.25)},  // clock modulation of the lowest point
+    };
+    for (const auto& c : cases) EXPECT_NEAR(sim::dynamic_factor(th, c.share), c.factor, 1e-9);
+    EXPECT_NEAR(sim::dynamic_factor(th, 0.5), 0.27, 0.005);
+}
+
+TEST(CorePower, LeakageRisesExponentiallyAndThePartReachesItsTdpNearTjMax) {
+    auto hw = Machine("default");
+    const auto& th = hw->thermal;
+    struct Case {
+        double celsius, watts;
+    } cases[] = {{100, 2.5}, {80, 1.25}, {60, 0.625}, {120, 5.0}};
+    for (const auto& c : cases) EXPECT_NEAR(sim::leakage_w(th, c.celsius), c.watts, 1e-9);
+    // Two cores at the TDP% level draw the class's 35 W between Tj 100 and 105 C.
+    Load(*hw, kTdp, kTdp);
+    auto package_w = [&](double celsius) {
+        return 2 * sim::core_power_at(*hw, hw->processors[0], 1.0, celsius);
+    };
+    EXPECT_LT(package_w(100), 35.0);
+    EXPECT_GT(package_w(105), 35.0);
+}
+
+TEST(CorePower, IdlePowerFollowsTheIdleState) {
+    struct Case {
+        std::uint32_t cstate;  // 0 C1 .. 3 C4
+        double package_w;
+    } cases[] = {{0, 3.3}, {1, 3.3}, {2, 2.5}, {3, 0.8}};
+    for (const auto& c : cases) {
+        auto hw = Machine("default", "[thermal]\nidle_cstate = " + std::to_string(c.cstate) + "\n");
+        Load(*hw, 0, 0);
+        double package =
+            sim::die_power(*hw, hw->processors[0]) + sim::die_power(*hw, hw->processors[1]);
+        EXPECT_NEAR(package, c.package_w, 1e-9) << "C" << c.cstate + 1;
+    }
+    auto fixed = Machine("default", "[thermal]\nidle_w = 1.5\n");
+    Load(*fixed, 0, 0);
+    EXPECT_DOUBLE_EQ(sim::die_power(*fixed, fixed->processors[0]), 1.5) << "a fixed idle power";
+}
+
+// The Thermal Monitor engages as the readout reaches 0 and holds the die there, its share of
+// the clock balancing the power the die can shed: no switching, no die far past TjMax.
+TEST(ThermalMonitor, EngagesAtReadoutZeroAndHoldsTheDieAtTjMax) {
+    struct Case {
+        const char* what;
+        std::string profile, extra;
+        double load;
+        double lowest_share, highest_share;  // settled
+    } cases[] = {
+        // Still air: the share that sheds 2 * (dynamic + leakage) through 8.25 C/W.
+        {"failed fan", "failed-fan", "", kTdp, 0.15, 0.2},
+        // No heat sink, 4 C/W to the room: 16.1 W at TjMax, 2.5 W of it leakage, 0.68 of the
+        // dynamic power: a share of 0.83 at its voltage.
+        {"no heat sink", "", kNoZones + "r_c_per_w = 4.0\nsink_c_per_w = 0.0\n", 1.0, 0.82, 0.84},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
+        Load(*hw, c.load, c.load);
+        auto& p = hw->processors[0];
+        double hottest = 0, engaged_at = -1;
+        for (int k = 0; k < 2400 && engaged_at < 0; ++k) {
+            sim::run_model(*hw, 0.25);
+            hottest = std::max(hottest, p.temperature_c);
+            if (p.tm_active) engaged_at = p.temperature_c;
+        }
+        ASSERT_GT(engaged_at, 0);
+        EXPECT_GT(engaged_at, p.tjmax_c - 1.0) << "the readout has reached 0";
+        EXPECT_LE(hottest, p.tjmax_c) << "not before it";
+        double low = 1, high = 0;
+        for (int k = 0; k < 2400; ++k) {
+            sim::run_model(*hw, 0.25);
+            hottest = std::max(hottest, p.temperature_c);
+            if (k >= 2000) {
+                low = std::min(low, sim::frequency_share(*hw, p));
+                high = std::max(high, sim::frequency_share(*hw, p));
+            }
+            ASSERT_TRUE(p.tm_active) << "it stays engaged under the load, model " << k * 0.25;
+        }
+        EXPECT_LE(hottest, p.tjmax_c + 0.05);
+        EXPECT_GT(p.temperature_c, p.tjmax_c - 1.0);
+        EXPECT_LT(high - low, 0.01) << "settled, not switching";
+        EXPECT_GE(low, c.lowest_share);
+        EXPECT_LE(high, c.highest_share);
+        // The load ends: it lets go once the full clock leaves the die below TjMax.
+        Load(*hw, 0, 0);
+        sim::run_model(*hw, 60);
+        EXPECT_FALSE(p.tm_active);
+    }
+}
+
+// The embedded controller runs the fan from the hottest of its zone's sensor and its dies: under
+// a full load it starts within seconds; its speed is its level's.
+TEST(Fan, TheControllerStartsTheFanWithinSecondsAtItsLevelsSpeed) {
+    auto hw =
+        Machine("default", "[fan]\nlevels_c_per_w = [1.36, 1.8]\nlevels_rpm = [4400, 2800]\n");
+    Load(*hw, 0, 0);
+    hw->thermal.fan.level = -1;
+    EXPECT_EQ(sim::fan_rpm(*hw), 0.0);
+    Load(*hw, kTdp, kTdp);
+    double started = -1, fast = -1;
+    for (int k = 0; k < 400 && fast < 0; ++k) {
+        sim::run_model(*hw, 0.25);
+        if (started < 0 && hw->thermal.fan.level >= 0) started = hw->thermal.model_s;
+        if (hw->thermal.fan.level == 0) fast = hw->thermal.model_s;
+    }
+    EXPECT_GE(started, 0);
+    EXPECT_LE(started, 5.0) << "within seconds of the load";
+    EXPECT_GE(fast, 0);
+    EXPECT_EQ(sim::fan_rpm(*hw), 4400.0);
+    hw->thermal.fan.level = 1;
+    EXPECT_EQ(sim::fan_rpm(*hw), 2800.0);
+    hw->thermal.fan.failed = 1;
+    EXPECT_EQ(sim::fan_rpm(*hw), 0.0);
+}
+
+// A zone's sensor never reads below its air, the room: idle or loaded, on every shipped
+// profile; a zone's ambient_c below the room is raised to it, with a warning.
+TEST(ThermalZones, ReadAtOrAboveTheirAir) {
+    std::vector<std::string> names;
+    for (const auto& dir : sim::profile_dirs())
+        if (std::filesystem::is_directory(dir))
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                if (entry.path().extension() == ".toml")
+                    names.push_back(entry.path().stem().string());
+    ASSERT_GE(names.size(), 20u);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        auto hw = Machine(name);
+        for (std::uint32_t i = 0; i < hw->zone_count; ++i)
+            EXPECT_GE(hw->zones[i].temperature_c, hw->thermal.ambient_c) << "at power-on";
+        sim::run_model(*hw, 600);
+        for (std::uint32_t i = 0; i < hw->zone_count; ++i)
+            EXPECT_GE(hw->zones[i].temperature_c, hw->thermal.ambient_c) << "idle";
+        auto loaded = sim::load_profile(name);
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_TRUE(sim::zone_air_warnings(*loaded.profile).empty()) << "the shipped drop it";
+    }
+    const std::string cold = kNoZones +
+                             "[[thermal_zone]]\nname = \"\\\\_TZ.COLD\"\nambient_c = 30.0\n"
+                             "[[thermal_zone]]\nname = \"\\\\_TZ.WARM\"\nambient_c = 40.0\n";
+    auto loaded = sim::parse_profile(cold, "test");
+    ASSERT_TRUE(loaded.profile) << loaded.error;
+    EXPECT_EQ(sim::zone_air_warnings(*loaded.profile),
+              std::vector<std::string>{"thermal_zone[0].ambient_c 30.0 C is below the room's "
+                                       "35.0 C: the zone reads from the room"});
+    auto hw = FromText(cold);
+    EXPECT_DOUBLE_EQ(hw->zones[0].ambient_c, 35.0);
+    EXPECT_DOUBLE_EQ(hw->zones[1].ambient_c, 40.0);
+}
+
+// In passive cooling mode the slowing that kept the fan off is given back once the fan runs and
+// the zone cools below the fan's fastest trip point, by the same formula.
+TEST(PassiveCooling, TheFanThrottleToleranceReleasesOnceTheFanRuns) {
+    auto hw = FromText(kNoZones +
+                       "[power]\ncooling_mode = \"passive\"\n[power.ac]\n"
+                       "fan_throttle_tolerance = 80\n"
+                       "[[thermal_zone]]\nname = \"\\\\_TZ.FANZ\"\npassive_c = 0\n"
+                       "active_c = [60.0, 50.0]\n");
+    Load(*hw, 0, 0);
+    auto& z = hw->zones[0];
+    struct Step {
+        double celsius;
+        std::int32_t level;
+        double share;
+    } steps[] = {
+        {51, -1, 0.95}, {51, -1, 0.90}, {51, -1, 0.85}, {51, 1, 0.80},  // held off, then it runs
+        {51, 1, 1.0},  // 9 C below the fast level's trip: 5 * 9 = 45 % back
+        {51, 1, 1.0},
+    };
+    z.last_sample_c = 51;
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE(k);
+        z.temperature_c = steps[k].celsius;
+        hw->thermal.model_s = 5.0 * static_cast<double>(k);
+        sim::step_cooling(*hw);
+        EXPECT_EQ(hw->thermal.fan.level, steps[k].level);
+        EXPECT_NEAR(sim::os_cooling_share(*hw, 0), steps[k].share, 1e-9);
+    }
+}
+
+// The shipped notebooks do what their descriptions say under a dual-core TDP% load from idle.
+TEST(ShippedNotebooks, DoWhatTheirDescriptionsSay) {
+    struct Run {
+        double first_throttle_s = -1, first_monitor_s = -1, first_passive_s = -1;
+        double lowest_mhz_late = 1e9, highest_mhz_late = 0, hottest = 0;
+    };
+    auto run = [&](const std::string& name) {
+        auto hw = Machine(name);
+        sim::run_model(*hw, 600);  // idle first
+        Load(*hw, kTdp, kTdp);
+        const double start = hw->thermal.model_s;
+        Run r;
+        for (int k = 0; k < 4 * 600; ++k) {
+            sim::run_model(*hw, 0.25);
+            double t = hw->thermal.model_s - start;
+            const auto& p = hw->processors[0];
+            r.hottest = std::max(r.hottest, p.temperature_c);
+            if (r.first_throttle_s < 0 && sim::frequency_share(*hw, p) < 1) r.first_throttle_s = t;
+            if (r.first_monitor_s < 0 && p.tm_active) r.first_monitor_s = t;
+            if (r.first_passive_s < 0 && sim::os_cooling_share(*hw, 0) < 1) r.first_passive_s = t;
+            if (t > 600 - 120) {
+                auto mhz = static_cast<double>(sim::effective_mhz(*hw, p));
+                r.lowest_mhz_late = std::min(r.lowest_mhz_late, mhz);
+                r.highest_mhz_late = std::max(r.highest_mhz_late, mhz);
+            }
+        }
+        return r;
+    };
+    Run standard = run("default"), failed = run("failed-fan"), hot = run("hot-room"),
+        thin = run("thin-notebook");
+    // The default settles below TjMax, never slowed.
+    EXPECT_LT(standard.hottest, 99.0);
+    EXPECT_LT(standard.first_throttle_s, 0);
+    // A failed fan throttles within 60 to 100 model seconds, by its Thermal Monitor.
+    EXPECT_GE(failed.first_throttle_s, 60.0);
+    EXPECT_LE(failed.first_throttle_s, 100.0);
+    EXPECT_GE(failed.first_monitor_s, 60.0);
+    // The hot room throttles later than the failed fan, within a few model minutes.
+    EXPECT_GT(hot.first_throttle_s, failed.first_throttle_s);
+    EXPECT_LT(hot.first_throttle_s, 300.0);
+    // thin-notebook: passive cooling first, to 1500 +- 100 MHz over the last two minutes, and
+    // its Thermal Monitor never.
+    EXPECT_GE(thin.first_passive_s, 0);
+    EXPECT_LT(thin.first_passive_s, 60.0);
+    EXPECT_LT(thin.first_monitor_s, 0);
+    EXPECT_GE(thin.lowest_mhz_late, 1400.0);
+    EXPECT_LE(thin.highest_mhz_late, 1600.0);
+}
+
+// What holds a processor's frequency now, as a mechanism, the lowest limit first.
+TEST(FrequencyLimit, NamesTheMechanismThatHoldsTheProcessor) {
+    struct Case {
+        const char* what;
+        std::string profile, extra;
+        double load, run_s;
+        sim::FrequencyLimit limit;
+        const char* name;
+    } cases[] = {
+        {"top point", "default", "", kTdp, 60, sim::FrequencyLimit::None, "none"},
+        {"forced", "default", "[power.ac]\nforced_throttle = 50\n", 1, 5,
+         sim::FrequencyLimit::ForcedThrottle, "forced throttle"},
+        {"dynamic", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 5,
+         sim::FrequencyLimit::DynamicThrottle, "dynamic throttle"},
+        {"on battery", "",
+         kNoZones + "[power]\nbattery = true\nsource = \"battery\"\n[power.dc]\n"
+                    "dynamic_throttle = 1\n",
+         1, 5, sim::FrequencyLimit::PowerSource, "power source"},
+        {"Thermal Monitor", "failed-fan", "", kTdp, 300, sim::FrequencyLimit::ThermalMonitor,
+         "Thermal Monitor"},
+        {"passive cooling", "thin-notebook", "", kTdp, 300, sim::FrequencyLimit::PassiveCooling,
+         "passive cooling"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
+        Load(*hw, c.load, c.load);
+        sim::run_model(*hw, c.run_s);
+        EXPECT_EQ(sim::frequency_limit(*hw, 0), c.limit);
+        EXPECT_STREQ(sim::frequency_limit_name(sim::frequency_limit(*hw, 0)), c.name);
+    }
+    // In passive cooling mode, the slowing that keeps the fan off.
+    auto hw = FromText(kNoZones +
+                       "[power]\ncooling_mode = \"passive\"\n[power.ac]\n"
+                       "fan_throttle_tolerance = 80\n"
+                       "[[thermal_zone]]\nname = \"\\\\_TZ.FANZ\"\npassive_c = 0\n"
+                       "active_c = [50.0]\n");
+    Load(*hw, 1, 1);
+    hw->zones[0].temperature_c = hw->zones[0].last_sample_c = 51.0;
+    sim::step_cooling(*hw);
+    EXPECT_EQ(sim::frequency_limit(*hw, 0), sim::FrequencyLimit::FanTolerance);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ std::string firsts_text(const sim::ProcessorReadings& r) {
     return buf;
 }
 
-// "fan: level 1 of 2 (fastest 0), 1.80 C/W" and the model's time.
+// "fan: 2600 RPM, level 1 of 2 (0 fastest); heat sink to ambient 1.80 C/W (vents x1)" and the
+// model's time.
 void print_cooling(const sim::CoolingReadings& c) {
     std::printf("model time: %.1f s (%g x the clock), ambient %.1f C\n", c.model_s, c.acceleration,
                 c.ambient_c);
@@ -143,7 +144,8 @@ void print_cooling(const sim::CoolingReadings& c) {
     }
     std::string fan = c.fan_failed      ? "failed"
                       : c.fan_level < 0 ? "off"
-                                        : "level " + std::to_string(c.fan_level) + " of " +
+                                        : std::to_string(std::lround(c.fan_rpm)) + " RPM, level " +
+                                              std::to_string(c.fan_level) + " of " +
                                               std::to_string(c.fan_levels) + " (0 fastest)";
     if (!c.fan_switched && !c.fan_failed) fan += ", always on";
     if (c.holding_share < 1.0)
@@ -284,8 +286,9 @@ void print_json(const sim::MachineStatus& s) {
         if (auto c = platform::sim::cooling_readings()) {
             std::printf(
                 ",\"model_s\":%.3f,\"cooling\":{\"fan_level\":%d,\"fan_failed\":%s,"
-                "\"cooling_c_per_w\":%.3f,\"sinks_c\":[",
-                c->model_s, c->fan_level, c->fan_failed ? "true" : "false", c->cooling_c_per_w);
+                "\"fan_rpm\":%ld,\"cooling_c_per_w\":%.3f,\"sinks_c\":[",
+                c->model_s, c->fan_level, c->fan_failed ? "true" : "false", std::lround(c->fan_rpm),
+                c->cooling_c_per_w);
             for (std::size_t i = 0; i < c->sink_c.size(); ++i)
                 std::printf("%s%.1f", i ? "," : "", c->sink_c[i]);
             std::printf("],\"events_waiting\":[");
@@ -359,6 +362,8 @@ int boot(const std::filesystem::path& machine, const std::string& profile,
     if (acceleration) loaded.profile->thermal.acceleration = *acceleration;
     loaded.profile->host.backed = host;
     if (auto refused = refuse_while_held(machine, "boot", "boot", force)) return *refused;
+    for (const auto& warning : sim::zone_air_warnings(*loaded.profile))
+        std::fprintf(stderr, "kelvo-sim: warning: %s\n", warning.c_str());
     auto result = sim::boot(machine, *loaded.profile);
     if (!result.ok) return fail(result.error);
     std::printf("booted %s from profile %s%s\n", machine.c_str(), loaded.profile->name.c_str(),

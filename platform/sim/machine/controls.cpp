@@ -188,6 +188,7 @@ std::optional<CoolingReadings> cooling_readings() {
     // Earliest first; of events at one time, the one given first, as they apply.
     std::stable_sort(c.events.begin(), c.events.end(),
                      [](const WaitingEvent& a, const WaitingEvent& b) { return a.at_s < b.at_s; });
+    c.fan_rpm = fan_rpm(s);
     return c;
 }
 

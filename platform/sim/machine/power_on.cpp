@@ -39,6 +39,14 @@ void fill_thermal(HardwareState& hw, const Profile& profile) {
     out.sink_c_per_w = th.sink_c_per_w;
     out.sink_j_per_c = th.sink_j_per_c;
     out.idle_w = th.idle_w;
+    out.spreader_c_per_w = th.spreader_c_per_w;
+    out.spreader_j_per_c = th.spreader_j_per_c;
+    double states[4] = {th.idle_c1_w, th.idle_c1_w, th.idle_c3_w, th.idle_c4_w};
+    std::copy_n(states, 4, out.idle_state_w);
+    out.top_v = th.top_v;
+    out.lowest_v = th.lowest_v;
+    out.leakage_w = th.leakage_w;
+    out.leakage_doubling_c = th.leakage_doubling_c;
     out.dynamic_w = th.dynamic_w;
     out.acceleration = th.acceleration;
     out.tm_hysteresis_c = th.tm_hysteresis_c;
@@ -48,6 +56,8 @@ void fill_thermal(HardwareState& hw, const Profile& profile) {
     fan.level_count = static_cast<std::uint32_t>(
         std::min<std::size_t>(th.fan.levels_c_per_w.size(), kMaxFanLevels));
     std::copy_n(th.fan.levels_c_per_w.begin(), fan.level_count, fan.levels_c_per_w);
+    for (std::uint32_t k = 0; k < fan.level_count; ++k)
+        fan.levels_rpm[k] = k < th.fan.levels_rpm.size() ? th.fan.levels_rpm[k] : 0;
     fan.zone = th.fan.zone;
     fan.hysteresis_c = th.fan.hysteresis_c;
     fan.failed = th.fan.failed ? 1u : 0u;
@@ -88,6 +98,7 @@ void fill_state(HardwareState& fresh, const Profile& profile) {
         p.max_mhz = cpu.max_mhz;
         p.idle_state = profile.thermal.idle_cstate;
         p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
+        p.tm_share = 1.0;
         p.first_busy_s = p.first_throttle_s = -1;
     }
     fill_thermal(fresh, profile);

@@ -137,9 +137,28 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
     if (const auto* t = r.section(root, "chipset")) read_chipset(r, *t, p.chipset);
     if (const auto* t = r.section(root, "thermal")) {
         r.known_keys(*t, "thermal.",
-                     {"idle_c", "out_of_range", "ambient_c", "r_c_per_w", "c_j_per_c",
-                      "sink_c_per_w", "sink_j_per_c", "idle_w", "dynamic_w", "acceleration",
-                      "tm_hysteresis_c", "idle_cstate", "load"});
+                     {"idle_c",
+                      "out_of_range",
+                      "ambient_c",
+                      "r_c_per_w",
+                      "c_j_per_c",
+                      "sink_c_per_w",
+                      "sink_j_per_c",
+                      "idle_w",
+                      "dynamic_w",
+                      "acceleration",
+                      "tm_hysteresis_c",
+                      "idle_cstate",
+                      "load",
+                      "spreader_c_per_w",
+                      "spreader_j_per_c",
+                      "idle_c1_w",
+                      "idle_c3_w",
+                      "idle_c4_w",
+                      "top_v",
+                      "lowest_v",
+                      "leakage_w",
+                      "leakage_doubling_c"});
         auto& th = p.thermal;
         r.get(*t, "thermal.", "idle_c", th.idle_c);
         r.get(*t, "thermal.", "out_of_range", th.out_of_range);
@@ -153,6 +172,17 @@ LoadedProfile parse_profile(const std::string& toml_text, const std::string& nam
         r.get(*t, "thermal.", "acceleration", th.acceleration);
         r.get(*t, "thermal.", "tm_hysteresis_c", th.tm_hysteresis_c);
         r.get(*t, "thermal.", "idle_cstate", th.idle_cstate);
+        for (auto [key, value] : {std::pair{"spreader_c_per_w", &th.spreader_c_per_w},
+                                  {"spreader_j_per_c", &th.spreader_j_per_c},
+                                  {"idle_c1_w", &th.idle_c1_w},
+                                  {"idle_c3_w", &th.idle_c3_w},
+                                  {"idle_c4_w", &th.idle_c4_w},
+                                  {"top_v", &th.top_v},
+                                  {"lowest_v", &th.lowest_v},
+                                  {"leakage_w", &th.leakage_w},
+                                  {"leakage_doubling_c", &th.leakage_doubling_c}})
+            r.get(*t, "thermal.", key, *value);
+        if (th.lowest_v > th.top_v) r.fail("thermal.lowest_v must not exceed thermal.top_v");
         std::string load = "level";
         r.get(*t, "thermal.", "load", load);
         if (load != "level" && load != "measured")

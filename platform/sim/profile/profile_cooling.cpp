@@ -44,8 +44,13 @@ void read_change(Reader& r, const toml::table& t, const std::string& where, Even
 }  // namespace
 
 void read_fan(Reader& r, const toml::table& t, FanProfile& fan) {
-    r.known_keys(t, "fan.", {"levels_c_per_w", "zone", "hysteresis_c", "failed", "vent_factor"});
+    r.known_keys(t, "fan.",
+                 {"levels_c_per_w", "levels_rpm", "zone", "hysteresis_c", "failed", "vent_factor"});
     r.get_numbers(t, "fan.", "levels_c_per_w", fan.levels_c_per_w, kMaxFanLevels, "levels");
+    bool rpm_given = t.get("levels_rpm") != nullptr;
+    r.get_numbers(t, "fan.", "levels_rpm", fan.levels_rpm, kMaxFanLevels, "levels");
+    if (rpm_given && fan.levels_rpm.size() != fan.levels_c_per_w.size())
+        r.fail("fan.levels_rpm needs one speed for each of fan.levels_c_per_w");
     r.get(t, "fan.", "zone", fan.zone);
     r.get(t, "fan.", "hysteresis_c", fan.hysteresis_c);
     r.get(t, "fan.", "failed", fan.failed);

@@ -69,7 +69,18 @@ constexpr ProfileRange kRanges[] = {
     number("thermal.c_j_per_c", 0.01, 1000, "joules per degree Celsius"),
     number("thermal.sink_c_per_w", 0, 100, "degrees Celsius per watt"),
     above("thermal.sink_j_per_c", 0, 1e6, "joules per degree Celsius"),
+    number("thermal.spreader_c_per_w", 0.01, 100, "degrees Celsius per watt"),
+    above("thermal.spreader_j_per_c", 0, 1e4, "joules per degree Celsius"),
     number("thermal.idle_w", 0, 100, "watts"),
+    // A package's idle power in each idle state; its core voltages within what the class runs
+    // at; leakage from none to all of a part's power, doubling over a few to tens of degrees.
+    number("thermal.idle_c1_w", 0, 100, "watts"),
+    number("thermal.idle_c3_w", 0, 100, "watts"),
+    number("thermal.idle_c4_w", 0, 100, "watts"),
+    above("thermal.top_v", 0, 2, "volts"),
+    above("thermal.lowest_v", 0, 2, "volts"),
+    number("thermal.leakage_w", 0, 100, "watts"),
+    number("thermal.leakage_doubling_c", 5, 100, kCelsius),
     number("thermal.dynamic_w", 0, 500, "watts"),
     // As kelvo-sim boot --acceleration: beyond it a read would model more than the steps
     // bounded per read resolve.
@@ -78,6 +89,7 @@ constexpr ProfileRange kRanges[] = {
     whole("thermal.idle_cstate", 0, 3),  // C1 to C4, as the power manager reports them
 
     above("fan.levels_c_per_w", 0, 100, "degrees Celsius per watt"),
+    number("fan.levels_rpm", 0, 20000, "revolutions per minute"),
     whole("fan.zone", 0, 10),  // at most 11 zones
     number("fan.hysteresis_c", 0, 50, kCelsius),
     number("fan.vent_factor", 1, 100),

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/sim/profile.h"
 
@@ -140,12 +141,25 @@ void write_thermal(Writer& w, const ThermalProfile& t) {
     w.section("[thermal]");
     w.key("idle_c", number(t.idle_c), "C, each die at power-on");
     w.key("ambient_c", number(t.ambient_c), "C, the air round the heat sink");
-    w.key("r_c_per_w", number(t.r_c_per_w), "C/W, a die to its heat sink");
+    w.key("r_c_per_w", number(t.r_c_per_w), "C/W, a core's die to the shared die and spreader");
     w.key("c_j_per_c", number(t.c_j_per_c), "J/C, a die's heat capacity");
     w.key("sink_c_per_w", number(t.sink_c_per_w), "C/W, the heat sink to the air, the fan still");
     w.key("sink_j_per_c", number(t.sink_j_per_c), "J/C, the heat sink's capacity");
-    w.key("idle_w", number(t.idle_w), "W, a die with nothing running");
+    w.key("spreader_c_per_w", number(t.spreader_c_per_w),
+          "C/W, the shared die and spreader to the heat sink");
+    w.key("spreader_j_per_c", number(t.spreader_j_per_c), "J/C, the spreader's capacity");
+    if (t.idle_w >= 0)
+        w.key("idle_w", number(t.idle_w), "W, a core with nothing running, in every idle state");
+    else
+        w.unset("idle_w", number(1.5), "one idle power a core, instead of one per idle state");
+    w.key("idle_c1_w", number(t.idle_c1_w), "W, a package in C1 (and C2)");
+    w.key("idle_c3_w", number(t.idle_c3_w), "W, a package in C3");
+    w.key("idle_c4_w", number(t.idle_c4_w), "W, a package in C4");
     w.key("dynamic_w", number(t.dynamic_w), "W, added at workload level 100");
+    w.key("top_v", number(t.top_v), "V at the top operating point");
+    w.key("lowest_v", number(t.lowest_v), "V at the lowest, never above top_v");
+    w.key("leakage_w", number(t.leakage_w), "W, a busy core's leakage at 100 C");
+    w.key("leakage_doubling_c", number(t.leakage_doubling_c), "C, the leakage doubles every");
     w.key("acceleration", number(t.acceleration), "model seconds per second");
     w.key("tm_hysteresis_c", number(t.tm_hysteresis_c), "C below TjMax");
     w.key("idle_cstate", whole(t.idle_cstate), "the deepest idle state, 2: C3");
@@ -154,6 +168,10 @@ void write_thermal(Writer& w, const ThermalProfile& t) {
 
     w.section("[fan]");
     w.key("levels_c_per_w", numbers(t.fan.levels_c_per_w), "C/W per level, fastest first");
+    // One speed a level, as the machine takes them (a level without one turns at 0).
+    std::vector<double> rpm = t.fan.levels_rpm;
+    rpm.resize(t.fan.levels_c_per_w.size(), 0.0);
+    w.key("levels_rpm", numbers(rpm), "the speed at each level, fastest first");
     w.key("zone", whole(t.fan.zone), "the zone whose active trip points switch it");
     w.key("hysteresis_c", number(t.fan.hysteresis_c));
     w.key("failed", truth(t.fan.failed));
@@ -237,7 +255,10 @@ void write_zones(Writer& w, const Profile& p) {
         const auto& z = p.thermal_zones[i];
         w.section("[[thermal_zone]]");
         w.key("name", text(z.name));
-        w.key("ambient_c", number(z.ambient_c), "C");
+        if (z.ambient_c)
+            w.key("ambient_c", number(*z.ambient_c), "C, the air round its sensor");
+        else
+            w.unset("ambient_c", number(35.0), "the room's (thermal.ambient_c) unless warmer");
         w.key("passive_c", number(z.passive_c), "C; 0 or below: none");
         w.key("critical_c", number(z.critical_c), "C; 0 or below: none");
         w.key("active_c", numbers(z.active_c), "C, hottest first");

@@ -1,4 +1,5 @@
 // [[thermal_zone]]: the ACPI thermal zones of the machine.
+#include <cstdio>
 #include "sim/profile/profile_reader.h"
 
 namespace platform::sim {
@@ -25,7 +26,11 @@ void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfil
                      {"name", "ambient_c", "passive_c", "critical_c", "active_c", "tc1", "tc2",
                       "processors", "sampling_period", "fixed_size"});
         r.get(t, where, "name", z.name);
-        r.get(t, where, "ambient_c", z.ambient_c);
+        if (t.get("ambient_c")) {
+            double air = 0;
+            r.get(t, where, "ambient_c", air);
+            z.ambient_c = air;
+        }
         r.get(t, where, "passive_c", z.passive_c);
         r.get(t, where, "critical_c", z.critical_c);
         r.get_numbers(t, where, "active_c", z.active_c, kMaxActiveTrips, "trip points");
@@ -38,6 +43,21 @@ void read_zones(Reader& r, const toml::node& node, std::vector<ThermalZoneProfil
         if (z.name.size() > kMaxZoneName) r.fail(where + "name must be at most 63 bytes");
         zones.push_back(z);
     }
+}
+
+std::vector<std::string> zone_air_warnings(const Profile& profile) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < profile.thermal_zones.size(); ++i) {
+        const auto& z = profile.thermal_zones[i];
+        if (!z.ambient_c || *z.ambient_c >= profile.thermal.ambient_c) continue;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "thermal_zone[%zu].ambient_c %.1f C is below the room's %.1f C: the zone "
+                      "reads from the room",
+                      i, *z.ambient_c, profile.thermal.ambient_c);
+        out.push_back(line);
+    }
+    return out;
 }
 
 }  // namespace platform::sim

@@ -50,6 +50,7 @@ struct ProcessorState {
     double temperature_c;
     std::uint32_t max_mhz;       // the top operating point
     std::uint32_t tm_active;     // the Thermal Monitor throttles the processor now
+    double tm_share;             // while it does, the share of the top point that holds TjMax
     std::uint32_t zelka_set_up;  // the processor API driver measures this processor
     double load;                 // the share of the core its workloads keep busy, 0..1
     std::uint32_t idle_state;    // the current idle state: 0 busy, else the deepest reached
@@ -81,6 +82,7 @@ struct EventState {
 struct FanState {
     std::uint32_t level_count;
     double levels_c_per_w[kMaxFanLevels];  // heat sink to ambient at each level
+    double levels_rpm[kMaxFanLevels];      // the speed the embedded controller sets at each
     std::uint32_t zone;
     double hysteresis_c;
     std::uint32_t failed;
@@ -94,12 +96,17 @@ struct FanState {
 struct ThermalState {
     double ambient_c, r_c_per_w, c_j_per_c, idle_w, dynamic_w, acceleration, tm_hysteresis_c;
     double sink_c_per_w, sink_j_per_c;  // heat sink to ambient with the fan still; its capacity
+    double spreader_c_per_w, spreader_j_per_c;  // the shared die and spreader to the heat sink
+    double idle_state_w[4];  // a package's power in C1 to C4 (idle_w < 0); else idle_w a core
+    double top_v, lowest_v;  // the core voltage at the top and the lowest operating point
+    double leakage_w, leakage_doubling_c;  // a busy core's leakage at 100 C; its doubling
     std::uint32_t idle_cstate;
     std::uint32_t measured_load;    // heat follows the host CPU time a workload got, not its life
     std::uint64_t model_time_us;    // the wall-clock time the model has reached
     std::uint64_t load_time_us;     // when the workloads' loads were measured last
     double model_s;                 // model seconds since power-on
     double sink_c[kMaxProcessors];  // each package's heat sink
+    double spreader_c[kMaxProcessors];  // each package's shared die and heat spreader
     FanState fan;
     EventState events[kMaxEvents];  // in the order given; applied once their time has come
     WorkloadSample samples[64];

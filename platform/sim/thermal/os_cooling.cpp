@@ -4,7 +4,9 @@
 // and the processors' share P drops by dP, never below the policy's minimum throttle, and
 // comes back as the zone cools. In passive cooling mode with a fan throttle tolerance below
 // 100, the fan's first trip point is met the same way first: the processors slow down to the
-// tolerance before the fan may run.
+// tolerance before the fan may run, and get their speed back once it runs and the zone cools.
+// The fan itself is the embedded controller's: its level (and speed) follows the hottest of
+// the zone's sensor and its processors' dies, at the zone's active trip points.
 #include "sim/thermal/os_cooling.h"
 
 #include <algorithm>
@@ -55,7 +57,9 @@ double holding_floor(const HardwareState& hw) {
 void sample_zone(HardwareState& hw, ZoneState& z) {
     double period = std::max(z.sampling_period, 1u) / 10.0;
     if (hw.thermal.model_s < z.next_sample_s) return;
-    z.next_sample_s = hw.thermal.model_s + period;
+    // On the zone's own period, however the model's steps fall; a long step catches up.
+    z.next_sample_s += period;
+    if (z.next_sample_s <= hw.thermal.model_s) z.next_sample_s = hw.thermal.model_s + period;
     if (z.passive)
         z.passive_share =
             formula_step(z, z.passive_share, celsius_of(z.passive), min_throttle_share(hw));
@@ -63,10 +67,12 @@ void sample_zone(HardwareState& hw, ZoneState& z) {
     double trips[kMaxFanLevels];
     if (&z == fan_zone(hw)) {
         std::uint32_t count = fan_trips(hw, z, trips);
-        fan.holding_share =
-            holds_fan_off(hw) && count
-                ? formula_step(z, fan.holding_share, trips[count - 1], holding_floor(hw))
-                : 1.0;
+        // While the fan is off the zone is met at the fan's first trip point; once it runs,
+        // the slowing is given back as the zone cools below its fastest level's trip point.
+        double trip = fan.level < 0 ? trips[count - 1] : trips[0];
+        fan.holding_share = holds_fan_off(hw) && count
+                                ? formula_step(z, fan.holding_share, trip, holding_floor(hw))
+                                : 1.0;
     }
     z.last_sample_c = z.temperature_c;
 }
@@ -95,6 +101,13 @@ double fan_tolerance_share(const HardwareState& hw) {
     return std::min<std::uint32_t>(system_policy_byte(hw, SppFanThrottleTolerance), 100) / 100.0;
 }
 
+double fan_rpm(const HardwareState& hw) {
+    const FanState& fan = hw.thermal.fan;
+    bool turns =
+        !fan.failed && fan.level >= 0 && static_cast<std::uint32_t>(fan.level) < fan.level_count;
+    return turns ? fan.levels_rpm[fan.level] : 0.0;
+}
+
 double cooling_resistance(const HardwareState& hw) {
     const auto& th = hw.thermal;
     const FanState& fan = th.fan;
@@ -114,7 +127,12 @@ void step_cooling(HardwareState& hw) {
     }
     double trips[kMaxFanLevels];
     std::uint32_t count = fan_trips(hw, *z, trips);
-    std::int32_t level = fan_level_for(z->temperature_c, trips, count, fan.level, fan.hysteresis_c);
+    // The embedded controller drives the fan from the hottest of its zone's sensor and the
+    // sensors of the zone's processors.
+    double hottest = z->temperature_c;
+    for (std::uint32_t i = 0; i < hw.processor_count; ++i)
+        if (z->processors & (1u << i)) hottest = std::max(hottest, hw.processors[i].temperature_c);
+    std::int32_t level = fan_level_for(hottest, trips, count, fan.level, fan.hysteresis_c);
     // Held off while the slowing has not yet reached the tolerance.
     if (fan.level < 0 && holds_fan_off(hw) && fan.holding_share > holding_floor(hw) + 1e-9)
         level = -1;

@@ -14,6 +14,9 @@ namespace platform::sim {
 std::int32_t fan_level_for(double celsius, const double* trips_c, std::uint32_t count,
                            std::int32_t running, double hysteresis);
 
+// The fan's speed now in revolutions per minute: its level's, 0 when off or failed.
+double fan_rpm(const HardwareState& hw);
+
 // Heat sink to ambient now: the fan's level, or the still-air resistance of a stopped or
 // failed fan, times the vents' factor.
 double cooling_resistance(const HardwareState& hw);

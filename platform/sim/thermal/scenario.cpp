@@ -1,5 +1,6 @@
 #include "sim/thermal/scenario.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -12,11 +13,12 @@ void apply(HardwareState& hw, const EventState& e) {
     auto& th = hw.thermal;
     switch (e.kind) {
         case EventKind::Ambient: {
-            // The room warms the air round every zone's sensor as much as round the dies.
+            // The room warms the air round every zone's sensor as much as round the dies; a
+            // zone's air is never below the room.
             double change = e.value - th.ambient_c;
             th.ambient_c = e.value;
             for (std::uint32_t i = 0; i < hw.zone_count && i < kMaxZones; ++i)
-                hw.zones[i].ambient_c += change;
+                hw.zones[i].ambient_c = std::max(hw.zones[i].ambient_c + change, e.value);
             break;
         }
         case EventKind::Fan:

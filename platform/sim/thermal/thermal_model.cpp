@@ -122,9 +122,11 @@ bool thermal_monitor_active(const ProcessorState& p) {
 
 std::uint32_t effective_mhz(const HardwareState& hw, const ProcessorState& p) {
     if (p.forced_mhz >= 0) return static_cast<std::uint32_t>(p.forced_mhz);
-    // The top operating point under load, the lowest (half) when idle or throttled; never above
-    // what the power policies and the OS's cooling allow.
-    double mhz = p.load > 0.05 && !thermal_monitor_active(p) ? p.max_mhz : p.max_mhz / 2.0;
+    // The top operating point under load, the lowest (half) when idle or when the Thermal
+    // Monitor is pinned on; never above what the Thermal Monitor's regulation, the power
+    // policies and the OS's cooling allow.
+    bool pinned_monitor = thermal_monitor_active(p) && !p.tm_active;
+    double mhz = p.load > 0.05 && !pinned_monitor ? p.max_mhz : p.max_mhz / 2.0;
     mhz = std::min(mhz, p.max_mhz * frequency_share(hw, p));
     return static_cast<std::uint32_t>(mhz * running_share(hw, p) + 0.5);
 }

@@ -15,7 +15,8 @@ std::uint32_t all_processors(std::uint32_t count) {
     return count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
 }
 
-// Where the zone is heading: its ambient plus a share of its processors' mean rise.
+// Where the zone is heading: its air plus a share of its processors' mean rise over the room,
+// never below its air.
 double settled_temperature(const HardwareState& hw, const ZoneState& z) {
     double sum = 0;
     int counted = 0;
@@ -38,7 +39,7 @@ void fill_zones(HardwareState& hw, const Profile& profile) {
         ZoneState& z = hw.zones[i];
         std::memset(z.name, 0, sizeof z.name);
         std::memcpy(z.name, zp.name.data(), std::min(zp.name.size(), sizeof z.name - 1));
-        z.ambient_c = zp.ambient_c;
+        z.ambient_c = std::max(zp.ambient_c.value_or(hw.thermal.ambient_c), hw.thermal.ambient_c);
         z.tc1 = zp.tc1;
         z.tc2 = zp.tc2;
         z.processors = zp.processors.value_or(all_processors(hw.processor_count));

@@ -1,7 +1,7 @@
 // The ACPI thermal zones: set up from the profile, and their temperature, which follows the
-// processors slowly. A zone's sensor sits away from the dies: it moves toward its own ambient
-// plus a share of its processors' rise above the machine's ambient, with a lag of tens of
-// seconds (model time).
+// processors. A zone's sensor sits near the dies, on the board its embedded controller reads:
+// it moves toward its air (never below the room) plus most of its processors' rise above the
+// room, with a lag of a few seconds (model time).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 
 namespace platform::sim {
 
-inline constexpr double kZoneLagSeconds = 30.0;
-inline constexpr double kZoneCoreShare = 0.6;
+inline constexpr double kZoneLagSeconds = 8.0;
+inline constexpr double kZoneCoreShare = 0.7;
 
 // Fills the zones of a powered-on machine; its processors are already set up.
 void fill_zones(HardwareState& hw, const Profile& profile);

@@ -69,6 +69,7 @@ struct CoolingReadings {
     std::vector<double> sink_c;  // each package's heat sink
     std::uint32_t events_waiting;
     std::vector<WaitingEvent> events;  // those waiting, earliest first
+    double fan_rpm = 0;  // the speed the embedded controller runs it at; 0: off or failed
 };
 PLATFORM_API std::optional<CoolingReadings> cooling_readings();
 

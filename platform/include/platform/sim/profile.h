@@ -65,6 +65,7 @@ struct AcpiProfile {
 // its thermal zone, hottest first. A zone without active trip points leaves it at its fastest.
 struct FanProfile {
     std::vector<double> levels_c_per_w{1.36, 1.8};  // heat sink to ambient at each level
+    std::vector<double> levels_rpm{4200, 2600};     // the fan's speed at each level
     std::uint32_t zone = 0;                         // its thermal zone, an index of the list
     double hysteresis_c = 5.0;  // a level goes off this far below the trip point that started it
     bool failed = false;        // it never turns: the heat sink cools as with the fan still
@@ -77,15 +78,25 @@ struct ThermalProfile {
     double idle_c = 45.0;       // each core's temperature when the machine powers on
     bool out_of_range = false;  // the sensors report readings outside their range
     double ambient_c = 35.0;
-    double r_c_per_w = 1.0;      // die to heat sink, per processor
-    double c_j_per_c = 3.0;      // a die's heat capacity: R * C is its time constant in seconds
-    double sink_c_per_w = 2.0;   // heat sink to ambient with the fan still; 0: no heat sink,
-                                 // each die cools straight to the ambient
-    double sink_j_per_c = 60.0;  // the heat sink's capacity: a time constant of minutes
-    double idle_w = 1.5;         // a core's power when nothing runs on it
-    double dynamic_w = 20.0;     // added at the full workload level on the whole core: at the
-                                 // TDP% level (74) a core draws 16.3 W, a package 32.6 W
-    double acceleration = 1.0;   // model seconds per wall-clock second
+    double r_c_per_w = 0.2;  // a core's die to the package's shared die and heat spreader
+    double c_j_per_c = 0.1;  // a core's die: its heat capacity (tens of milliseconds with R)
+    double spreader_c_per_w = 0.25;  // the shared die and spreader to the heat sink
+    double spreader_j_per_c = 6.0;   // its capacity: a time constant of seconds
+    double sink_c_per_w = 8.0;       // heat sink to ambient in still air (fan stopped or failed);
+                                     // 0: no heat sink, each die cools straight to the ambient
+    double sink_j_per_c = 60.0;      // the heat sink's capacity: a time constant of minutes
+    double idle_w = -1;              // a core's idle power in every idle state; < 0: per idle state
+    double idle_c1_w = 3.3;          // a package's power in C1 (and C2)
+    double idle_c3_w = 2.5;          // in C3, deep sleep
+    double idle_c4_w = 0.8;          // in C4, deeper sleep
+    double dynamic_w = 20.0;         // a core's dynamic power at the full workload level at the top
+                                     // operating point; it scales with the clock times the voltage
+                                     // squared
+    double top_v = 1.25;             // the core voltage at the top operating point
+    double lowest_v = 0.92;          // at the lowest (half the clock): 0.27 of the dynamic power
+    double leakage_w = 2.5;          // a busy core's leakage power at 100 C
+    double leakage_doubling_c = 20.0;  // the leakage doubles every this many degrees
+    double acceleration = 1.0;         // model seconds per wall-clock second
     // What a workload's heat follows: its level while its process lives and is not stopped
     // (false, the default: the same on any host), or its level times the share of host CPU time
     // its process got (true: profile key load = "measured").
@@ -124,7 +135,9 @@ struct OsProfile {
 // toward its ambient plus a share of their rise above the machine's ambient.
 struct ThermalZoneProfile {
     std::string name;  // the zone's instance name, "\_TZ.THRM"
-    double ambient_c = 30.0;
+    // The air round its sensor: the room's (thermal.ambient_c) unless given; a zone never reads
+    // below the room, so a lower figure is raised to it (zone_air_warnings says so).
+    std::optional<double> ambient_c;
     double passive_c = 90.0;  // trip points; 0 or below: the zone has none (reads as 0)
     double critical_c = 100.0;
     std::vector<double> active_c;  // active trip points, hottest first; at most 10
@@ -243,5 +256,8 @@ PLATFORM_API std::string profile_template(const Profile& profile);
 // The shipped profile folders, searched in order.
 PLATFORM_API std::vector<std::filesystem::path> profile_dirs();
 inline constexpr const char* kDefaultProfile = "default";
+
+// The zones whose ambient_c is below the room's: each is raised to the room at boot.
+PLATFORM_API std::vector<std::string> zone_air_warnings(const Profile& profile);
 
 }  // namespace platform::sim
