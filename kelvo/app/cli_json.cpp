@@ -1,10 +1,12 @@
 #include "app/cli_json.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "app/cli_log_export.h"
+#include "app/cli_verdict.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -22,6 +24,25 @@ std::string Text(std::string_view system_text) {
 // The processors a level loads: one, or both (-1).
 json Processors(int processor) {
     return processor < 0 ? json::array({0, 1}) : json::array({processor});
+}
+
+template <class T>
+json OrNull(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+json Fan(const std::optional<FanReading>& fan) {
+    if (!fan) return nullptr;
+    return {{"state", fan->state},
+            {"rpm", OrNull(fan->rpm)},
+            {"level", OrNull(fan->level)},
+            {"levels", OrNull(fan->levels)}};
+}
+
+// Seconds to the millisecond, degrees to the thousandth.
+json Thousandths(std::optional<double> seconds) {
+    if (!seconds) return nullptr;
+    return std::round(*seconds * 1000) / 1000;
 }
 
 }  // namespace
@@ -72,6 +93,7 @@ std::string SampleJson(const Readings& r, const platform::time::LocalTime& at) {
                          {"critical_c", z.critical_c}});
     sample["zones"] = std::move(zones);
     sample["selected_zone"] = r.selected_zone >= 0 ? json(r.selected_zone) : json(nullptr);
+    sample["fan"] = Fan(r.fan);
     return sample.dump();
 }
 
@@ -87,6 +109,12 @@ std::string EventJson(const FeedEvent& e, const platform::time::LocalTime& at) {
         event["level"] = Text(e.label);
         event["processors"] = Processors(e.processor);
     }
+    if (e.kind == FeedEventKind::ThrottleFound) {
+        ThrottleMechanism why = e.reason.value_or(ThrottleMechanism{});
+        event["reason"] = why.reason;
+        event["temp_c"] = Thousandths(why.temperature_c);
+        event["model_s"] = Thousandths(why.machine_s);
+    }
     return event.dump();
 }
 
@@ -94,6 +122,23 @@ std::string LineJson(std::string_view results_line) {
     json line = Object("line");
     line["text"] = Text(results_line);
     return line.dump();
+}
+
+std::string VerdictJson(const LevelVerdict& v, const platform::time::LocalTime& at) {
+    json event = Object("event");
+    event["t_ms"] = v.end_ms;
+    event["datetime"] = Iso8601(at, true);
+    event["event"] = "verdict";
+    event["level"] = Text(v.level);
+    event["processors"] = Processors(v.processor);
+    event["verdict"] = v.throttled ? "throttled" : "held";
+    event["wall_s"] = Thousandths(v.wall_s);
+    event["model_s"] = Thousandths(v.model_s);
+    event["highest_c"] = OrNull(v.highest_c);
+    event["lowest_mhz"] = OrNull(v.lowest_mhz);
+    event["reason"] = v.reason;
+    event["text"] = Text(FormatVerdict(v));
+    return event.dump();
 }
 
 std::string EndJson(int exit_status, const std::vector<std::string>& throttled_levels) {

@@ -19,9 +19,11 @@ and Abort elsewhere.
 
 Options change the stored settings for this run only. The machine is the one --machine DIR
 names, else KELVO_MACHINE's, else the per-user one (then named on standard error).
---json writes one JSON object per line instead of the text lines; each carries "v": 2, the
+--json writes one JSON object per line instead of the text lines; each carries "v": 3, the
 version of the schema kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/
-when installed), and every sample and event carries its time ("t_ms", "time", "datetime").
+when installed), and every sample and event carries its time ("t_ms", "time", "datetime");
+samples carry the fan, "throttle_found" the mechanism ("reason", "temp_c", "model_s"), and a
+"verdict" event per level comes before "test_stopped".
 -q leaves out the start-up report, the lines from the version line to "Polling Period: ..."
 (ten on a dual-core notebook), in the text and as JSON lines; every line after it is kept.)";
 
@@ -40,23 +42,29 @@ constexpr const char* MonitorExits = R"(Exit status:
 
 )";
 
-constexpr const char* TestExits = R"(Exit status:
+constexpr const char* TestExits = R"help(Exit status:
   0    the test ran every level it was given and none throttled
   1    the start-up refused to run (its message is on standard error), or the run could not be
        made: another instance runs, the log could not be opened or a row of it written, the
        test aborted or lost a workload
   2    bad arguments, also levels or cores this machine does not offer
-  3    a level of the test throttled (the summary and the JSON "throttle_found" event name it)
+  3    a level of the test throttled (the summary, the verdict lines and the JSON
+       "throttle_found" event name it)
   124  the --timeout ran out before the test ended
   130  Ctrl-C (SIGINT) stopped the test before its end, or standard output's reader went away
   143  SIGTERM stopped it; 129 SIGHUP (128 + the signal, as a shell reports it)
        A test stopped so prints what it found so far. With --cycle the test ends only by a
        signal or --timeout: then 0 or 3.
 
+A test ends with kelvo-cli's own verdict lines after the summary, one per level that ended,
+"verdict: TDP% [Processors 0+1] throttled after 10.0 s (model 174.0 s): highest ..., lowest
+1000 MHz, Thermal Monitor" or "... held for 30.0 s (model 600.0 s): ...", then "verdict: first
+throttled at TDP% [Processors 0+1]" or "verdict: no level throttled (2 held)".
+
 The levels run in the level table's order (TDP%, 50%, 55%, ...), whatever order --levels
 gives them in, as the test walks the table; the plan line names them in that order.
 
-)";
+)help";
 
 constexpr const char* InfoExits = R"(Exit status:
   0    the report was printed

@@ -18,6 +18,7 @@
 #include "app/cli_plot.h"
 #include "app/cli_progress.h"
 #include "app/cli_test_selection.h"
+#include "app/cli_verdict.h"
 #include "app/metrics_export.h"
 #include "app/monitor_app.h"
 #include "app/shared_state.h"
@@ -115,6 +116,7 @@ public:
         plan_ = plan;
     }
     void OnReadings(const Readings& readings) override {
+        verdicts_.OnReadings(readings);
         if (out_.json()) out_.JsonLine(SampleJson(readings, platform::time::local_time()));
         std::lock_guard hold(lock_);
         progress_.hottest_c.reset();
@@ -124,6 +126,8 @@ public:
         DrawProgress(readings.tick_ms);
     }
     void OnEvent(const FeedEvent& event) override {
+        verdicts_.OnEvent(event);
+        if (event.kind == FeedEventKind::TestStopped) WriteVerdicts();
         out_.JsonLine(EventJson(event, platform::time::local_time()));
         std::lock_guard hold(lock_);
         switch (event.kind) {
@@ -157,8 +161,22 @@ public:
         std::lock_guard hold(lock_);
         return throttled_;
     }
+    // The verdicts of the levels that ended so far.
+    std::vector<LevelVerdict> Verdicts() const { return verdicts_.Levels(); }
 
 private:
+    // One line per level that ended and the first that throttled, as the test stops; in JSON
+    // a verdict event per level, before the test_stopped event.
+    void WriteVerdicts() {
+        auto levels = verdicts_.Levels();
+        if (levels.empty()) return;
+        for (const auto& v : levels) {
+            out_.Note(FormatVerdict(v));
+            out_.JsonLine(VerdictJson(v, platform::time::local_time()));
+        }
+        out_.Note(FormatFinalVerdict(levels));
+    }
+
     void DrawProgress(std::uint64_t now_ms) {
         if (!plan_ || !test_start_ms_) return;
         progress_.elapsed_s = now_ms > *test_start_ms_ ? (now_ms - *test_start_ms_) / 1000 : 0;
@@ -166,6 +184,7 @@ private:
     }
 
     CliOutput& out_;
+    VerdictRecorder verdicts_;
     std::mutex lock_;
     std::size_t levels_done_ = 0;
     std::vector<std::string> throttled_;

@@ -12,6 +12,7 @@
 #include "ospm/ospm_settings.h"
 #include "platform/debug_output.h"
 #include "platform/events.h"
+#include "platform/machine_report.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 #include "platform/ui/front_end.h"
@@ -351,6 +352,7 @@ struct TestRun {
     bool started = false;  // a level's workloads were started
     std::uint32_t row = 0, column = 0, last_row = 0, last_column = 0;
     int initial_temp = 0, latest_temp = 0;
+    std::optional<double> level_clock_s;  // the machine's clock as the level's workloads start
     std::unique_ptr<platform::Event> throttle, monitor;
 
     void Append(const std::string& line) {
@@ -471,6 +473,7 @@ bool StartLevel(TestRun& run) {
     }
     run.Append(Stamp(FormatText("  Workload power level: %s", level.Name)));
     TraceMessage("Calling BurnixStart()");
+    run.level_clock_s = platform::machine_clock_seconds();
     StartColumn(run.g, run.column);
     run.g.Emit([&] {
         PublishEvent(FeedEventKind::LevelStarted, level.Name, ColumnProcessor(run.column));
@@ -579,10 +582,15 @@ void ReportLevelEnd(TestRun& run, bool throttled) {
             g_MainDlg->set_position(IDC_TEST_PROGRESS,
                                     g_MainDlg->position(IDC_TEST_PROGRESS) + g_ProgressStep);
     });
+    std::optional<ThrottleMechanism> why;
+    if (throttled)
+        why = LevelThrottleMechanism(ColumnProcessor(run.column), ProcessorsInTables(),
+                                     run.level_clock_s);
     run.g.Emit([&] {
         PublishEvent(FeedEventKind::LevelStopped, level.Name, ColumnProcessor(run.column));
         if (throttled)
-            PublishEvent(FeedEventKind::ThrottleFound, level.Name, ColumnProcessor(run.column));
+            PublishEvent(FeedEventKind::ThrottleFound, level.Name, ColumnProcessor(run.column),
+                         why);
     });
     if (TestOrder == 1)
         ++run.row;

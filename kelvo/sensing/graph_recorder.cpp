@@ -13,6 +13,14 @@ std::string ProcessorText(int processor) {
 
 }  // namespace
 
+std::string ThrottledMarkerText(const FeedEvent& event) {
+    std::string text = "Throttled at " + event.label;
+    // A machine that cannot tell leaves the marker as it was.
+    if (event.reason && event.reason->reason != "unknown" && event.reason->reason != "none")
+        text += " (" + event.reason->reason + ")";
+    return text;
+}
+
 GraphRecorder::GraphRecorder(std::uint64_t tick_ms, double clock_ms)
     : base_tick_(tick_ms), base_clock_(clock_ms) {
     data_.keep = GraphSessionKeep;
@@ -54,7 +62,7 @@ void AddFeedEvent(GraphData& data, double x, const FeedEvent& event) {
             AddMarker(data, x, MarkKind::LevelStopped, "Stop " + ProcessorText(event.processor));
             break;
         case FeedEventKind::ThrottleFound:
-            AddMarker(data, x, MarkKind::Throttled, "Throttled at " + event.label);
+            AddMarker(data, x, MarkKind::Throttled, ThrottledMarkerText(event));
             break;
     }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "sensing/graph_data.h"
 #include "sensing/readings_feed.h"
@@ -48,5 +49,9 @@ inline constexpr GraphKeep GraphSessionKeep{10 * 60000.0, {2 * 3600 * 1000.0, kK
 
 // The session's recorder, listening from start-up; nullptr before.
 std::shared_ptr<GraphRecorder> SessionGraph();
+// The marker of a throttled level: "Throttled at TDP% (Thermal Monitor)", the mechanism where
+// the machine tells it.
+std::string ThrottledMarkerText(const FeedEvent& event);
+
 void StartSessionGraph();  // creates it and makes it listen
 void ResetGraphState();

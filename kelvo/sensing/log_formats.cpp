@@ -203,7 +203,7 @@ void AddSample(LoadedLog& log, double x, const json& s) {
 void AddEvent(LoadedLog& log, double x, const json& e) {
     auto kind = EventKind(e.value("event", std::string()));
     if (!kind) return;
-    FeedEvent event{*kind, 0, SystemText(e.value("level", std::string())), -1};
+    FeedEvent event{*kind, 0, SystemText(e.value("level", std::string())), -1, {}, {}};
     if (auto ps = e.find("processors");
         ps != e.end() && ps->is_array() && ps->size() == 1 && ps->front().is_number())
         event.processor = ps->front().get<int>();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "platform/machine_report.h"
 #include "platform/time.h"
 #include "sensing/sensing_state.h"
 #include "sensing/thermal_zones.h"
@@ -39,8 +40,10 @@ void PublishReadings(const Readings& readings) {
     ForEachListener([&](ReadingsListener& l) { l.OnReadings(readings); });
 }
 
-void PublishEvent(FeedEventKind kind, std::string label, int processor) {
-    FeedEvent event{kind, platform::time::tick_count_ms(), std::move(label), processor};
+void PublishEvent(FeedEventKind kind, std::string label, int processor,
+                  std::optional<ThrottleMechanism> reason) {
+    FeedEvent event{kind,      platform::time::tick_count_ms(),   std::move(label),
+                    processor, platform::machine_clock_seconds(), std::move(reason)};
     ForEachListener([&](ReadingsListener& l) { l.OnEvent(event); });
 }
 
@@ -51,6 +54,8 @@ Readings NewReadings(std::uint32_t processors) {
     r.hour = t.hour, r.minute = t.minute, r.second = t.second;
     r.tjmax_c = g_TjMax;
     r.processors.resize(processors);
+    if (auto fan = platform::machine_fan())
+        r.fan = FanReading{fan->state, fan->rpm, fan->level, fan->levels};
     return r;
 }
 
@@ -66,6 +71,24 @@ void AddZoneReadings(Readings& readings) {
     }
     std::uint32_t selected = ThermalZoneIndex(ReadFlags(g_Settings.TestFlags));
     readings.selected_zone = selected < present ? static_cast<int>(selected) : -1;
+}
+
+ThrottleMechanism LevelThrottleMechanism(int processor, std::uint32_t processors,
+                                         std::optional<double> since_s) {
+    std::optional<ThrottleMechanism> first, first_since, told;
+    for (std::uint32_t i = 0; i < processors; ++i) {
+        if (processor >= 0 && i != static_cast<std::uint32_t>(processor)) continue;
+        auto r = platform::machine_throttle_reason(i);
+        ThrottleMechanism m{r.reason, r.temperature_c, r.model_s};
+        if (!told) told = m;  // "none" or "unknown" where no processor tells more
+        if (!m.machine_s) continue;
+        if (!first || *m.machine_s < *first->machine_s) first = m;
+        bool in_level = !since_s || *m.machine_s >= *since_s;
+        if (in_level && (!first_since || *m.machine_s < *first_since->machine_s)) first_since = m;
+    }
+    if (first_since) return *first_since;
+    if (first) return *first;
+    return told.value_or(ThrottleMechanism{});
 }
 
 void ResetReadingsFeed() {

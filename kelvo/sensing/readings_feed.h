@@ -28,6 +28,16 @@ struct ZoneReading {
     bool operator==(const ZoneReading&) const = default;
 };
 
+// The fan as the machine reports it: "off", "running" or "failed", its speed and level where
+// the machine tells them (level 0 the fastest of `levels`).
+struct FanReading {
+    std::string state;
+    std::optional<std::uint32_t> rpm;
+    std::optional<std::int32_t> level;
+    std::optional<std::uint32_t> levels;
+    bool operator==(const FanReading&) const = default;
+};
+
 struct Readings {
     std::uint64_t tick_ms = 0;             // the machine's monotonic clock
     int hour = 0, minute = 0, second = 0;  // local time, as the log rows stamp it
@@ -35,6 +45,7 @@ struct Readings {
     std::vector<FeedProcessor> processors;
     std::vector<ZoneReading> zones;  // empty when the zones were not read this poll
     int selected_zone = -1;          // index in `zones` of the zone the main window shows
+    std::optional<FanReading> fan;   // none: the machine tells of no fan
 };
 
 enum class FeedEventKind {
@@ -47,11 +58,23 @@ enum class FeedEventKind {
     ThrottleFound,  // the test found throttling at level `label`
 };
 
+// The mechanism that slowed a level's processors, as the machine tells it: "Thermal Monitor",
+// "passive cooling", ...; "none"; "unknown" where the machine cannot tell (then no temperature
+// nor time). The temperature and the machine's clock as the slowing began.
+struct ThrottleMechanism {
+    std::string reason = "unknown";
+    std::optional<double> temperature_c;
+    std::optional<double> machine_s;
+    bool operator==(const ThrottleMechanism&) const = default;
+};
+
 struct FeedEvent {
     FeedEventKind kind = FeedEventKind::MonitorStarted;
     std::uint64_t tick_ms = 0;
-    std::string label;   // the workload level's name, when it is about one
-    int processor = -1;  // -1: both processors, or not about one
+    std::string label;                        // the workload level's name, when it is about one
+    int processor = -1;                       // -1: both processors, or not about one
+    std::optional<double> machine_s;          // the machine's own clock, where it has one
+    std::optional<ThrottleMechanism> reason;  // why, for ThrottleFound
 };
 
 class ReadingsListener {
@@ -66,7 +89,14 @@ void AddReadingsListener(std::shared_ptr<ReadingsListener> listener);
 void RemoveReadingsListener(const ReadingsListener* listener);
 
 void PublishReadings(const Readings& readings);
-void PublishEvent(FeedEventKind kind, std::string label = {}, int processor = -1);
+void PublishEvent(FeedEventKind kind, std::string label = {}, int processor = -1,
+                  std::optional<ThrottleMechanism> reason = std::nullopt);
+
+// Why the processors a level loads (`processor`, -1: every one of `processors`) were slowed: of
+// their latest spells, the first to begin at or after `since_s` on the machine's clock (the
+// level's start), else the first of any; "unknown" where the machine cannot tell.
+ThrottleMechanism LevelThrottleMechanism(int processor, std::uint32_t processors,
+                                         std::optional<double> since_s);
 
 // A poll's readings with the time stamps, TjMax and a processor entry for each processor
 // polled; the zones as last read by the caller (hold no zone lock).

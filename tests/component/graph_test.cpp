@@ -208,11 +208,11 @@ TEST_F(Graph, ConvertedLogsAndJsonLinesOpenOverTheirWholeSpan) {
     sample.zones = {{"\\_TZ.THRM", 45.5, 90, 100}};
     sample.selected_zone = 0;
     std::string jsonl = LineJson("Processor: Savrin\xAE M Processor (6EXh)") + "\n";
-    jsonl += EventJson({FeedEventKind::LevelStarted, 0, "TDP%", -1}, at) + "\n";
+    jsonl += EventJson({FeedEventKind::LevelStarted, 0, "TDP%", -1, {}, {}}, at) + "\n";
     jsonl += SampleJson(sample, at) + "\n";
     at.second = 20;
     jsonl += SampleJson(sample, at) + "\n";
-    jsonl += EventJson({FeedEventKind::ThrottleFound, 0, "TDP%", -1}, at) + "\n";
+    jsonl += EventJson({FeedEventKind::ThrottleFound, 0, "TDP%", -1, {}, {}}, at) + "\n";
     struct Case {
         const char* name;
         std::string text;

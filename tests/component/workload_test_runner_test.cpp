@@ -175,8 +175,9 @@ TEST_F(WorkloadTest, TheGraphGetsTheLevelsTheThrottlingAndTheThermalMonitorSpan)
     GraphData d = SessionGraph()->Read([](const GraphData& data) { return data; });
     std::vector<std::string> labels;
     for (const auto& m : d.markers) labels.push_back(m.label);
+    // The Thermal Monitor pinned on: the machine names it as what slowed the loaded processor.
     EXPECT_THAT(labels, ::testing::ElementsAre("60% [Processor 0]", "Stop [Processor 0]",
-                                               "Throttled at 60%"));
+                                               "Throttled at 60% (Thermal Monitor)"));
     EXPECT_GT(d.samples, 0u);
     ASSERT_FALSE(d.spans.empty());
     EXPECT_EQ(d.spans[0].kind, SpanKind::ThermalMonitor);

@@ -251,6 +251,106 @@ TEST_F(KelvoCliE2e, ATestWithoutThrottlingRunsTheWindowsSequenceAndEndsWithZero)
         EXPECT_TRUE(Has(texts, "Test Interval: 1 seconds")) << texts;
         EXPECT_LT(At(texts, "** Test Ends **"), At(texts, "Workload level: 55%")) << texts;
         EXPECT_TRUE(lines.back()["throttled_levels"].empty());
+        // A verdict per level, in their order, before the test's stop: each held.
+        std::vector<std::pair<std::string, json>> judged;
+        for (const auto& e : OfType(lines, "event"))
+            if (e["event"] == "verdict") {
+                judged.emplace_back(e["level"], e["processors"]);
+                EXPECT_EQ(e["verdict"], "held");
+                EXPECT_EQ(e["reason"], "none");
+                EXPECT_GT(e["wall_s"].get<double>(), 0.5);
+                EXPECT_TRUE(e["model_s"].is_number());
+                EXPECT_TRUE(Has(e["text"], " held for ")) << e["text"];
+            }
+        EXPECT_EQ(judged, c.sequence);
+        auto names = EventNames(lines);
+        EXPECT_EQ(names.back(), "test_stopped");
+        ExpectNothingLeftRunning();
+    }
+    RunResult text = Cli({"test", "--levels", "50%", "--cores", "0", "--duration", "1", "--poll",
+                          "100", "--no-poll-for-changes"});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_TRUE(std::regex_search(
+        text.out,
+        std::regex(R"(\nverdict: 50% \[Processor 0\] held for [0-9.]+ s \(model [0-9.]+ s\): )"
+                   R"(highest [0-9]+[^,]+C, lowest [0-9]+ MHz\n)"
+                   R"(verdict: no level throttled \(1 held\)\n)")))
+        << text.out;
+    EXPECT_LT(At(text.out, "Workload level: 50%"), At(text.out, "verdict: "))
+        << "after the summary";
+}
+
+// Each mechanism the machine can be made to slow a processor by is named where the run tells
+// of the throttle: the JSON event, the level's verdict, the machine's status.
+TEST_F(KelvoCliE2e, TheMechanismThatSlowedTheLevelIsNamed) {
+    const std::string cool =
+        "[processor]\ncount = 2\n[power]\nbattery = true\n"
+        "[power.dc]\nforced_throttle = 50\n";
+    const std::string passive =
+        "[processor]\ncount = 2\n[thermal]\nambient_c = 35.0\nacceleration = 20.0\n"
+        "r_c_per_w = 3.0\nsink_c_per_w = 0.0\n"
+        "[[thermal_zone]]\nname = \"\\\\_TZ.CPUZ\"\npassive_c = 40.0\n";
+    struct Case {
+        const char* reason;
+        std::string profile;              // empty: the default notebook
+        std::vector<std::string> before;  // kelvo-sim's verb before the test starts
+        std::vector<std::string> during;  // and once the level ran at its top speed
+    } cases[] = {
+        {"Thermal Monitor", "", {"force", "cpu", "0", "tm", "1"}, {}},
+        {"battery policy", cool, {}, {"set", "ac", "off"}},
+        {"clock modulation", cool, {}, {"force", "cpu", "0", "duty", "0x18"}},
+        {"passive cooling", passive, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.profile.empty())
+            ASSERT_EQ(Sim({"boot", "--force"}).exit_code, 0);
+        else
+            ASSERT_TRUE(BootProfile(c.profile));
+        if (!c.before.empty()) {
+            ASSERT_EQ(Sim(c.before).exit_code, 0);
+        }
+        auto out = machine_.dir().parent_path() / (machine_.dir().filename().string() + ".jsonl");
+        auto cli = StartCli({"test", "--levels", "50%", "--cores", "0", "--duration", "30",
+                             "--poll", "100", "--poll-for-changes", "--json"},
+                            out);
+        if (!c.during.empty()) {
+            // The level's baseline is its first loaded poll: change the machine after it.
+            EXPECT_TRUE(WaitUntil([&] {
+                bool started = false;
+                for (const auto& l : kelvo_test::JsonLines(kelvo_test::slurp(out))) {
+                    started = started || l.value("event", "") == "level_started";
+                    if (started && l.value("type", "") == "sample" &&
+                        l["processors"][0]["mhz"] == 2000)
+                        return true;
+                }
+                return false;
+            }));
+            ASSERT_EQ(Sim(c.during).exit_code, 0);
+        }
+        EXPECT_EQ(cli->wait(60000), 3);
+        auto lines = ValidJsonLines(kelvo_test::slurp(out));
+        std::filesystem::remove(out);
+        std::vector<json> found, verdicts;
+        for (const auto& e : OfType(lines, "event")) {
+            if (e["event"] == "throttle_found") found.push_back(e);
+            if (e["event"] == "verdict") verdicts.push_back(e);
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]["reason"], c.reason);
+        EXPECT_TRUE(found[0]["temp_c"].is_number());
+        EXPECT_TRUE(found[0]["model_s"].is_number());
+        ASSERT_EQ(verdicts.size(), 1u);
+        EXPECT_EQ(verdicts[0]["verdict"], "throttled");
+        EXPECT_EQ(verdicts[0]["reason"], c.reason);
+        EXPECT_TRUE(Has(verdicts[0]["text"], std::string(", ") + c.reason)) << verdicts[0];
+        EXPECT_TRUE(Has(Sim({"status"}).out, std::string("cpu 0 throttled by: ") + c.reason))
+            << Sim({"status"}).out;
+        EXPECT_TRUE(Has(
+            Sim({"status", "--json"}).out,
+            std::string("\"throttled_by\":[{\"cpu\":0,\"first\":{\"reason\":\"") + c.reason + "\""))
+            << Sim({"status", "--json"}).out;
+        ASSERT_EQ(Sim({"force", "clear"}).exit_code, 0);
         ExpectNothingLeftRunning();
     }
 }

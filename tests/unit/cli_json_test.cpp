@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cli_verdict.h"
 #include "support/json_lines.h"
 
 // This file is the system's own text: UTF-8 expected here is spelled out in bytes.
@@ -29,6 +30,10 @@ Readings TwoProcessorsOneZone() {
     r.zones = {{"\\_TZ.THRM \xB0", 45.5, 90.0, 100.0}};
     r.selected_zone = 0;
     return r;
+}
+
+FeedEvent Event(FeedEventKind kind, std::uint64_t tick, std::string label, int processor) {
+    return {kind, tick, std::move(label), processor, std::nullopt, std::nullopt};
 }
 
 TEST(CliJson, ASampleCarriesEveryProcessorAndZoneInUtf8) {
@@ -62,13 +67,13 @@ TEST(CliJson, LevelEventsNameTheLevelAndItsProcessorsOthersNeither) {
         const char* name;
         json processors;  // null: no level fields
     } cases[] = {
-        {{FeedEventKind::MonitorStarted, 5, "", -1}, "monitor_started", nullptr},
-        {{FeedEventKind::MonitorStopped, 5, "", -1}, "monitor_stopped", nullptr},
-        {{FeedEventKind::TestStarted, 5, "", -1}, "test_started", nullptr},
-        {{FeedEventKind::TestStopped, 5, "", -1}, "test_stopped", nullptr},
-        {{FeedEventKind::LevelStarted, 5, "TDP%", 1}, "level_started", json::array({1})},
-        {{FeedEventKind::LevelStopped, 5, "50%", 0}, "level_stopped", json::array({0})},
-        {{FeedEventKind::ThrottleFound, 5, "TDP%", -1}, "throttle_found", json::array({0, 1})},
+        {Event(FeedEventKind::MonitorStarted, 5, "", -1), "monitor_started", nullptr},
+        {Event(FeedEventKind::MonitorStopped, 5, "", -1), "monitor_stopped", nullptr},
+        {Event(FeedEventKind::TestStarted, 5, "", -1), "test_started", nullptr},
+        {Event(FeedEventKind::TestStopped, 5, "", -1), "test_stopped", nullptr},
+        {Event(FeedEventKind::LevelStarted, 5, "TDP%", 1), "level_started", json::array({1})},
+        {Event(FeedEventKind::LevelStopped, 5, "50%", 0), "level_stopped", json::array({0})},
+        {Event(FeedEventKind::ThrottleFound, 5, "TDP%", -1), "throttle_found", json::array({0, 1})},
     };
     for (const auto& c : cases) {
         std::string line = EventJson(c.event, kAt);
@@ -87,6 +92,99 @@ TEST(CliJson, LevelEventsNameTheLevelAndItsProcessorsOthersNeither) {
     }
 }
 
+// The fan as the machine reports it, or null; a throttle with its mechanism, or "unknown" with
+// no temperature nor time where the machine cannot tell.
+TEST(CliJson, SamplesCarryTheFanAndThrottlesTheirMechanism) {
+    struct FanCase {
+        std::optional<FanReading> fan;
+        const char* shown;
+    } fans[] = {
+        {std::nullopt, "null"},
+        {FanReading{"running", std::nullopt, 1, 2},
+         R"({"state":"running","rpm":null,"level":1,"levels":2})"},
+        {FanReading{"off", std::nullopt, std::nullopt, 2},
+         R"({"state":"off","rpm":null,"level":null,"levels":2})"},
+        {FanReading{"running", 3200u, std::nullopt, std::nullopt},
+         R"({"state":"running","rpm":3200,"level":null,"levels":null})"},
+    };
+    for (const auto& c : fans) {
+        Readings r = TwoProcessorsOneZone();
+        r.fan = c.fan;
+        std::string line = SampleJson(r, kAt);
+        EXPECT_EQ(Schema().Problems(line), "") << c.shown;
+        EXPECT_EQ(json::parse(line)["fan"], json::parse(c.shown));
+    }
+
+    struct ReasonCase {
+        std::optional<ThrottleMechanism> reason;
+        const char* fields;  // reason, temp_c, model_s
+    } reasons[] = {
+        {ThrottleMechanism{"Thermal Monitor", 100.0625, 174.5},
+         R"({"reason":"Thermal Monitor","temp_c":100.063,"model_s":174.5})"},
+        {ThrottleMechanism{"battery policy", 61.0, 12.25},
+         R"({"reason":"battery policy","temp_c":61.0,"model_s":12.25})"},
+        {ThrottleMechanism{}, R"({"reason":"unknown","temp_c":null,"model_s":null})"},
+        {std::nullopt, R"({"reason":"unknown","temp_c":null,"model_s":null})"},
+    };
+    for (const auto& c : reasons) {
+        FeedEvent e = Event(FeedEventKind::ThrottleFound, 5, "TDP%", -1);
+        e.reason = c.reason;
+        std::string line = EventJson(e, kAt);
+        EXPECT_EQ(Schema().Problems(line), "") << c.fields;
+        json event = json::parse(line), wanted = json::parse(c.fields);
+        for (const auto& [key, value] : wanted.items()) EXPECT_EQ(event[key], value) << key;
+    }
+    // The mechanism belongs to the throttle alone.
+    FeedEvent stopped = Event(FeedEventKind::LevelStopped, 5, "TDP%", -1);
+    stopped.reason = ThrottleMechanism{"Thermal Monitor", 100.0, 174.5};
+    EXPECT_FALSE(json::parse(EventJson(stopped, kAt)).contains("reason"));
+}
+
+TEST(CliJson, AVerdictEventPerLevel) {
+    LevelVerdict throttled{"TDP%", -1, true, 9100, 9.1, 174.5, 100, 1000u, "Thermal Monitor"};
+    LevelVerdict held{"50%",        0,     false, 30000, 30.0, std::nullopt, std::nullopt,
+                      std::nullopt, "none"};
+    json t = json::parse(VerdictJson(throttled, kAt)), h = json::parse(VerdictJson(held, kAt));
+    for (const json& v : {t, h}) {
+        EXPECT_EQ(Schema().Problems(v.dump()), "") << v.dump();
+        EXPECT_EQ(v["event"], "verdict");
+        EXPECT_EQ(v["datetime"], "2026-12-18T21:27:49.250+01:00");
+    }
+    EXPECT_EQ(t["level"], "TDP%");
+    EXPECT_EQ(t["processors"], json::array({0, 1}));
+    EXPECT_EQ(t["verdict"], "throttled");
+    EXPECT_EQ(t["t_ms"], 9100);
+    EXPECT_EQ(t["wall_s"], 9.1);
+    EXPECT_EQ(t["model_s"], 174.5);
+    EXPECT_EQ(t["highest_c"], 100);
+    EXPECT_EQ(t["lowest_mhz"], 1000);
+    EXPECT_EQ(t["reason"], "Thermal Monitor");
+    EXPECT_EQ(t["text"],
+              "verdict: TDP% [Processors 0+1] throttled after 9.1 s (model 174.5 s): highest "
+              "100Â°"
+              "C, lowest 1000 MHz, Thermal Monitor");
+    EXPECT_EQ(h["verdict"], "held");
+    EXPECT_EQ(h["processors"], json::array({0}));
+    EXPECT_TRUE(h["model_s"].is_null());
+    EXPECT_TRUE(h["highest_c"].is_null());
+    EXPECT_TRUE(h["lowest_mhz"].is_null());
+    EXPECT_EQ(h["reason"], "none");
+
+    json without_verdict = t;
+    without_verdict.erase("verdict");
+    json verdict_on_a_start =
+        json::parse(EventJson(Event(FeedEventKind::LevelStarted, 5, "TDP%", 0), kAt));
+    verdict_on_a_start["verdict"] = "held";
+    json throttle_without_reason =
+        json::parse(EventJson(Event(FeedEventKind::ThrottleFound, 5, "TDP%", 0), kAt));
+    throttle_without_reason.erase("reason");
+    json sample_without_fan = json::parse(SampleJson(TwoProcessorsOneZone(), kAt));
+    sample_without_fan.erase("fan");
+    for (const json& bad :
+         {without_verdict, verdict_on_a_start, throttle_without_reason, sample_without_fan})
+        EXPECT_NE(Schema().Problems(bad.dump()), "") << bad.dump();
+}
+
 TEST(CliJson, ResultsLinesAndTheEndLine) {
     std::string line = LineJson(
         "9:05:07: Processor 0 : DIGITAL TMP[ 61\xB0"
@@ -99,7 +197,7 @@ TEST(CliJson, ResultsLinesAndTheEndLine) {
     std::string end = EndJson(3, {"TDP%"});
     EXPECT_EQ(Schema().Problems(end), "");
     EXPECT_EQ(json::parse(end),
-              json::parse(R"({"v":2,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
+              json::parse(R"({"v":3,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
 }
 
 // The schema is strict enough to catch a wrong line: each of these is refused.
@@ -112,12 +210,12 @@ TEST(CliJson, TheSchemaRefusesLinesItDoesNotDescribe) {
     json extra = sample;
     extra["fan_rpm"] = 1;
     json level_without_name =
-        json::parse(EventJson({FeedEventKind::LevelStarted, 5, "TDP%", 0}, kAt));
+        json::parse(EventJson(Event(FeedEventKind::LevelStarted, 5, "TDP%", 0), kAt));
     level_without_name.erase("level");
     json monitor_with_level =
-        json::parse(EventJson({FeedEventKind::MonitorStarted, 5, "", -1}, kAt));
+        json::parse(EventJson(Event(FeedEventKind::MonitorStarted, 5, "", -1), kAt));
     monitor_with_level["level"] = "TDP%";
-    json unknown_event = json::parse(EventJson({FeedEventKind::TestStarted, 5, "", -1}, kAt));
+    json unknown_event = json::parse(EventJson(Event(FeedEventKind::TestStarted, 5, "", -1), kAt));
     unknown_event["event"] = "test_paused";
     json later_version = json::parse(LineJson("x"));
     later_version["v"] = CliJsonVersion + 1;
@@ -144,7 +242,7 @@ TEST(CliJson, DateTimesCarryTheirOffsetFromUtc) {
     for (const auto& c : cases) {
         auto at = kAt;
         at.utc_offset_min = c.offset_min;
-        json event = json::parse(EventJson({FeedEventKind::TestStarted, 5, "", -1}, at));
+        json event = json::parse(EventJson(Event(FeedEventKind::TestStarted, 5, "", -1), at));
         EXPECT_EQ(event["datetime"], c.shown);
         EXPECT_EQ(Schema().Problems(event.dump()), "");
     }

@@ -136,7 +136,7 @@ TEST(CliOptions, EachCommandsHelpNamesItsOwnExitStatuses) {
         for (const char* text : c.lacks)
             EXPECT_EQ(help.find(text), std::string::npos) << c.command << ": " << text << "\n"
                                                           << help;
-        EXPECT_NE(help.find("\"v\": 2"), std::string::npos) << "the schema's version: " << help;
+        EXPECT_NE(help.find("\"v\": 3"), std::string::npos) << "the schema's version: " << help;
     }
 }
 

@@ -24,7 +24,7 @@ Readings At(std::uint64_t tick, std::optional<int> dts0, std::optional<int> dts1
 
 FeedEvent Event(FeedEventKind kind, std::uint64_t tick, std::string label = {},
                 int processor = -1) {
-    return {kind, tick, std::move(label), processor};
+    return {kind, tick, std::move(label), processor, std::nullopt, std::nullopt};
 }
 
 constexpr double kTen = 10 * 3600 * 1000.0;  // 10:00:00 in the graph's time
@@ -93,6 +93,33 @@ TEST(GraphRecorder, AScriptedTestAndMonitorRunGiveTheCurvesSpansAndMarkers) {
         EXPECT_EQ(d.markers[2].kind, MarkKind::Throttled);
         EXPECT_EQ(d.markers[2].x, kTen + 550);
     });
+}
+
+// The throttle's marker names the mechanism where the machine tells one.
+TEST(GraphRecorder, TheThrottledMarkerNamesTheMechanism) {
+    struct Case {
+        std::optional<ThrottleMechanism> reason;
+        const char* label;
+    } cases[] = {
+        {ThrottleMechanism{"Thermal Monitor", 100.0, 174.5}, "Throttled at TDP% (Thermal Monitor)"},
+        {ThrottleMechanism{"passive cooling", 80.0, 60.0}, "Throttled at TDP% (passive cooling)"},
+        {ThrottleMechanism{"unknown", std::nullopt, std::nullopt}, "Throttled at TDP%"},
+        {ThrottleMechanism{"none", std::nullopt, std::nullopt}, "Throttled at TDP%"},
+        {std::nullopt, "Throttled at TDP%"},
+    };
+    for (const auto& c : cases) {
+        GraphRecorder rec(0, 0);
+        FeedEvent e = Event(FeedEventKind::ThrottleFound, 10, "TDP%");
+        e.reason = c.reason;
+        EXPECT_EQ(ThrottledMarkerText(e), c.label);
+        rec.OnEvent(e);
+        auto labels = rec.Read([](const GraphData& d) {
+            std::vector<std::string> out;
+            for (const auto& m : d.markers) out.push_back(m.label);
+            return out;
+        });
+        EXPECT_THAT(labels, ElementsAre(c.label));
+    }
 }
 
 TEST(GraphRecorder, EveryReadingAndEventMovesTheRevision) {

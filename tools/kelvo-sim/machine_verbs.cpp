@@ -133,6 +133,33 @@ std::string firsts_text(const sim::ProcessorReadings& r) {
     return buf;
 }
 
+// "Thermal Monitor at 100.0 C, model 176.6 s"; "none yet".
+std::string spell_text(const sim::SpellReading& spell) {
+    if (spell.cause.empty()) return "none yet";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " at %.1f C, model %.1f s", spell.temperature_c, spell.model_s);
+    return spell.cause + buf;
+}
+
+// {"reason":"Thermal Monitor","temperature_c":100.0,"model_s":174.1}; null: nothing yet.
+std::string spell_json(const sim::SpellReading& spell) {
+    if (spell.cause.empty()) return "null";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, ",\"temperature_c\":%.1f,\"model_s\":%.1f}", spell.temperature_c,
+                  spell.model_s);
+    return "{\"reason\":" + json_string(spell.cause) + buf;
+}
+
+// "cpu 0 throttled by: Thermal Monitor at 100.0 C, model 176.6 s": what first slowed it under
+// load, and what did in its latest busy spell where that is another.
+std::string spells_line(const sim::ProcessorReadings& r) {
+    std::string line =
+        "cpu " + std::to_string(r.index) + " throttled by: " + spell_text(r.first_spell);
+    if (r.latest_spell.model_s != r.first_spell.model_s)
+        line += "; in its latest busy spell " + spell_text(r.latest_spell);
+    return line;
+}
+
 // "fan: 2600 RPM, level 1 of 2 (0 fastest); heat sink to ambient 1.80 C/W (vents x1)" and the
 // model's time.
 void print_cooling(const sim::CoolingReadings& c) {
@@ -196,9 +223,11 @@ void print_text(const sim::MachineStatus& s) {
             r.load * 100, forced.c_str());
         // What limits the frequency and the cooling are the thermal model's: a host machine has
         // none running.
-        if (s.host.empty())
+        if (s.host.empty()) {
             std::printf("cpu %u frequency: %s%s\n", r.index, r.limited_by.c_str(),
                         firsts_text(r).c_str());
+            std::printf("%s\n", spells_line(r).c_str());
+        }
     }
     if (s.host.empty())
         if (auto c = platform::sim::cooling_readings()) print_cooling(*c);
@@ -271,6 +300,12 @@ void print_json(const sim::MachineStatus& s) {
                 i ? "," : "", cpu.index, json_string(cpu.vendor).c_str(), cpu.family, cpu.model,
                 cpu.stepping, cpu.apic_id, json_string(cpu.brand).c_str());
         }
+        std::printf("],\"throttled_by\":[");
+        auto readings = platform::sim::processor_readings();
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            std::printf("%s{\"cpu\":%u,\"first\":%s,\"latest_busy_spell\":%s}", i ? "," : "",
+                        readings[i].index, spell_json(readings[i].first_spell).c_str(),
+                        spell_json(readings[i].latest_spell).c_str());
         std::printf("],\"thermal_zones\":[");
         auto zones = platform::sim::zone_readings();
         for (std::size_t i = 0; i < p.thermal_zones.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "sim/state/hardware_state.h"
 #include "sim/state/readings.h"
 #include "sim/thermal/os_cooling.h"
+#include "sim/thermal/processor_limit.h"
 #include "sim/thermal/scenario.h"
 #include "sim/thermal/thermal_model.h"
 #include "sim/thermal/thermal_network.h"
@@ -21,31 +22,41 @@ std::string percent(double share) {
 }
 
 // What holds the processor's frequency where it is, the lowest limit first.
-std::string limited_by(const HardwareState& hw, const ProcessorState& p, std::uint32_t index) {
+std::string limited_by(const HardwareState& hw, std::uint32_t index) {
+    ProcessorLimit limit = processor_limit(hw, index);
     std::string why;
-    if (p.forced_mhz >= 0) return "pinned";
-    if (reading_thermal_monitor(hw, p))
-        why = "Thermal Monitor";
-    else if (p.load <= 0.05)
-        why = "idle";
-    else {
-        double dynamic = dynamic_throttle_share(hw), forced = forced_throttle_share(hw);
-        double cooling = os_cooling_share(hw, index);
-        double lowest = std::min({dynamic, forced, cooling});
-        if (lowest >= 1.0)
+    switch (limit.by) {
+        case FrequencyLimit::Pinned:
+            return "pinned";
+        case FrequencyLimit::ThermalMonitor:
+            why = "Thermal Monitor";
+            break;
+        case FrequencyLimit::Idle:
+            why = "idle";
+            break;
+        case FrequencyLimit::TopPoint:
             why = "top point";
-        else if (lowest == forced)
-            why = "forced throttle " + percent(forced);
-        else if (lowest == dynamic)
-            why = "dynamic throttle " + percent(dynamic);
-        else
-            why = (cooling == hw.thermal.fan.holding_share ? "fan throttle tolerance "
-                                                           : "passive cooling ") +
-                  percent(cooling);
+            break;
+        case FrequencyLimit::ForcedThrottle:
+            why = "forced throttle " + percent(limit.share);
+            break;
+        case FrequencyLimit::DynamicThrottle:
+            why = "dynamic throttle " + percent(limit.share);
+            break;
+        case FrequencyLimit::FanTolerance:
+            why = "fan throttle tolerance " + percent(limit.share);
+            break;
+        case FrequencyLimit::PassiveCooling:
+            why = "passive cooling " + percent(limit.share);
+            break;
     }
-    double running = running_share(hw, p);
-    if (running < 1.0) why += ", clock modulation " + percent(running);
+    if (limit.running < 1.0) why += ", clock modulation " + percent(limit.running);
     return why;
+}
+
+SpellReading spell_reading(const ThrottleSpell& spell) {
+    if (spell.cause == ThrottleCause::None) return {};
+    return {throttle_cause_word(spell.cause), spell.temperature_c, spell.model_s};
 }
 
 }  // namespace
@@ -130,7 +141,9 @@ std::vector<ProcessorReadings> processor_readings() {
         if (p.forced_mhz >= 0) r.forced.push_back("freq");
         if (p.forced_tm >= 0) r.forced.push_back("tm");
         if (p.forced_duty >= 0) r.forced.push_back("duty");
-        r.limited_by = limited_by(s, p, i);
+        r.limited_by = limited_by(s, i);
+        r.first_spell = spell_reading(p.first_spell);
+        r.latest_spell = spell_reading(p.latest_spell);
         r.first_busy_s = p.first_busy_s;
         r.first_throttle_s = p.first_throttle_s;
         for (const auto& w : workloads)

@@ -100,6 +100,8 @@ void fill_state(HardwareState& fresh, const Profile& profile) {
         p.forced_dts = p.forced_mhz = p.forced_tm = p.forced_duty = -1;
         p.tm_share = 1.0;
         p.first_busy_s = p.first_throttle_s = -1;
+        p.busy_now = 0;
+        p.first_spell = p.latest_spell = {ThrottleCause::None, 0, -1};
     }
     fill_thermal(fresh, profile);
     const OsProfile& os = profile.os;

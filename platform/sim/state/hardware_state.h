@@ -33,6 +33,26 @@ inline constexpr std::size_t kProcessorPolicySize = 76;
 inline constexpr std::int32_t kEveryPowerCall =
     -1;  // the power fault's level when it counts every call
 
+// What slowed a busy processor below what it could run at.
+enum class ThrottleCause : std::uint32_t {
+    None,
+    ThermalMonitor,
+    PassiveCooling,
+    FanTolerance,  // passive cooling mode slowing the processors to keep the fan off
+    ForcedThrottle,
+    DynamicThrottle,
+    BatteryPolicy,  // a power policy's throttle while on battery
+    ClockModulation,
+    PinnedFrequency,  // a frequency pinned from the lab
+};
+
+// When a processor was first slowed under load: the cause, the die's temperature and the model
+// seconds since power-on then.
+struct ThrottleSpell {
+    ThrottleCause cause;
+    double temperature_c, model_s;
+};
+
 struct ProcessorState {
     char vendor[16];  // 12 characters and a zero
     char brand[48];
@@ -59,6 +79,11 @@ struct ProcessorState {
     // Model seconds since power-on when the processor first got busy and first ran slower than
     // its top point while busy; -1: not yet.
     double first_busy_s, first_throttle_s;
+    // What first slowed the processor since power-on, and in its latest busy spell (from the
+    // moment it got busy until it idles again: a Thermal Monitor that lets go and engages again
+    // within it is the same slowing); `busy_now` tells that spell goes on.
+    std::uint32_t busy_now;
+    ThrottleSpell first_spell, latest_spell;
 };
 
 // What the model remembers of a workload process between two measurements.

@@ -19,6 +19,7 @@
 #include "sim/state/registers.h"
 #include "sim/thermal/core_power.h"
 #include "sim/thermal/os_cooling.h"
+#include "sim/thermal/processor_limit.h"
 #include "sim/thermal/scenario.h"
 #include "sim/thermal/thermal_model.h"
 #include "sim/thermal/thermal_zones.h"
@@ -137,7 +138,10 @@ void step(HardwareState& hw, double to_s) {
     th.model_s = to_s;
     advance_zones(hw, dt);
     step_cooling(hw);
-    for (std::uint32_t i = 0; i < hw.processor_count; ++i) note_firsts(hw, hw.processors[i]);
+    for (std::uint32_t i = 0; i < hw.processor_count; ++i) {
+        note_firsts(hw, hw.processors[i]);
+        note_throttle_spell(hw, i);
+    }
 }
 
 }  // namespace

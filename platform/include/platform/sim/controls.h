@@ -21,6 +21,13 @@ PLATFORM_API void clear_forced_readings();
 enum class AcPower { On, Off, Fail };
 PLATFORM_API bool set_ac_power(AcPower power);
 
+// What first slowed a processor under load: its cause ("Thermal Monitor", ...; empty: nothing
+// yet), the die's temperature and the model seconds since power-on then.
+struct SpellReading {
+    std::string cause;
+    double temperature_c = 0, model_s = -1;
+};
+
 struct ProcessorReadings {
     std::uint32_t index;
     double temperature_c;
@@ -37,6 +44,8 @@ struct ProcessorReadings {
     // Model seconds since power-on when it first got busy and first ran slower than its top
     // point while busy; -1: not yet.
     double first_busy_s, first_throttle_s;
+    // Since power-on, and in the latest busy spell (from when it got busy until it idles again).
+    SpellReading first_spell, latest_spell;
 };
 PLATFORM_API std::vector<ProcessorReadings> processor_readings();
 

@@ -1,0 +1,54 @@
+// The simulated machine's answers to what its processors' registers do not show: its model
+// knows why each processor was slowed, the fan's level and its own clock. They are told as the
+// machine's last reading left the model, never moving it on themselves: the programs ask right
+// after reading the processors, so nothing but the readers moves the model.
+#include "platform/machine_report.h"
+
+#include "sim/state/hardware_state.h"
+#include "sim/thermal/processor_limit.h"
+
+namespace platform {
+
+using namespace platform::sim;
+
+ThrottleReason machine_throttle_reason(std::uint32_t processor) {
+    auto hw = current_hardware();
+    if (!hw) return {};
+    HardwareMapping::Lock lock(*hw);
+    // As the machine's last reading left it: whoever asks why has just read the slowing.
+    const auto& s = hw->state();
+    if (processor >= s.processor_count) return {};
+    const ThrottleSpell& spell = s.processors[processor].latest_spell;
+    if (spell.cause == ThrottleCause::None) return {"none", std::nullopt, std::nullopt};
+    return {throttle_cause_word(spell.cause), spell.temperature_c, spell.model_s};
+}
+
+std::optional<FanReport> machine_fan() {
+    auto hw = current_hardware();
+    if (!hw) return std::nullopt;
+    HardwareMapping::Lock lock(*hw);
+    // As the machine's last reading left it: the poll asking has just read the processors.
+    const auto& s = hw->state();
+    const auto& fan = s.thermal.fan;
+    if (s.thermal.sink_c_per_w <= 0 || fan.level_count == 0) return std::nullopt;
+    FanReport report;
+    report.levels = fan.level_count;
+    if (fan.failed)
+        report.state = "failed";
+    else if (fan.level < 0)
+        report.state = "off";
+    else {
+        report.state = "running";
+        report.level = fan.level;
+    }
+    return report;
+}
+
+std::optional<double> machine_clock_seconds() {
+    auto hw = current_hardware();
+    if (!hw) return std::nullopt;
+    HardwareMapping::Lock lock(*hw);
+    return hw->state().thermal.model_s;  // as the machine's last reading left it
+}
+
+}  // namespace platform
