@@ -70,7 +70,8 @@ struct GraphSpan {
     bool open = true;  // still growing with the next reading
 };
 
-enum class MarkKind { LevelStarted, LevelStopped, Throttled, LogRun };
+// Scenario: a scripted change to the machine (its fan, the room, its vents, its power) applied.
+enum class MarkKind { LevelStarted, LevelStopped, Throttled, LogRun, Scenario };
 
 struct GraphMarker {
     double x = 0;

@@ -25,7 +25,7 @@ constexpr ChartColour kCriticalColour{110, 110, 110};
 constexpr ChartColour kThermalMonitorColour{170, 51, 119};
 constexpr ChartColour kModulationColour{204, 187, 68};
 constexpr ChartColour kMarkColour[] = {
-    {34, 136, 51}, {120, 120, 120}, {204, 51, 17}, {51, 34, 136}};
+    {34, 136, 51}, {120, 120, 120}, {204, 51, 17}, {51, 34, 136}, {51, 187, 238}};
 
 constexpr int kMarkerLabelRows = 3;
 

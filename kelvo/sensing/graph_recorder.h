@@ -1,20 +1,31 @@
 // Keeps the graph data of this session from the readings feed, from start-up on, so that the
-// graph shows what happened before its window was opened too.
+// graph shows what happened before its window was opened too, and marks the machine's scripted
+// changes (its scenario's events) where they applied.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "platform/sim/controls.h"
 #include "sensing/graph_data.h"
 #include "sensing/readings_feed.h"
+
+// Where the recorder learns of the machine's scripted changes: a count looked at every poll,
+// and the events after a count, read when it moved. Without it nothing is marked.
+struct PlayedEventSource {
+    std::function<std::uint32_t()> count;
+    std::function<std::optional<platform::sim::PlayedEvents>(std::uint32_t since)> since;
+};
+PlayedEventSource MachinePlayedEvents();  // the machine's own
 
 class GraphRecorder : public ReadingsListener {
 public:
     // `clock_ms`: the local clock time (milliseconds since midnight) at the feed's tick `tick_ms`.
-    GraphRecorder(std::uint64_t tick_ms, double clock_ms);
+    GraphRecorder(std::uint64_t tick_ms, double clock_ms, PlayedEventSource played = {});
 
     void OnReadings(const Readings& readings) override;
     void OnEvent(const FeedEvent& event) override;
@@ -29,10 +40,13 @@ public:
 
 private:
     double X(std::uint64_t tick_ms) const;
+    void MarkPlayedEvents(double previous, double x, std::uint32_t played);
 
     mutable std::mutex mutex_;
     GraphData data_;
     std::uint64_t revision_ = 0;
+    const PlayedEventSource played_;
+    std::uint32_t played_seen_ = 0;  // the machine's count of played events at the last poll
     const std::uint64_t base_tick_;
     const double base_clock_;
 };

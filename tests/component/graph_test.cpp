@@ -99,6 +99,48 @@ TEST_F(Graph, TheMonitorsPollsAreRecordedFromStartUpAndEachRunIsAPiece) {
     EXPECT_FALSE(d.spans.back().open) << "the monitor stopped";
 }
 
+// Events played on the machine during a monitor: each marked once, in the order they applied,
+// between the polls before and after (the model runs at wall-clock speed here).
+TEST_F(Graph, ScenarioEventsPlayedDuringTheMonitorAreMarkedWhereTheyApplied) {
+    auto scenario = [](const GraphData& d) {
+        std::vector<GraphMarker> found;
+        for (const GraphMarker& m : d.markers)
+            if (m.kind == MarkKind::Scenario) found.push_back(m);
+        return found;
+    };
+    StartStopMonitor();
+    ASSERT_TRUE(WaitForData([](const GraphData& d) { return d.samples >= 2; }));
+    double before = SessionGraph()->Read([](const GraphData& d) { return d.last_x; });
+    using Kind = sim::EventProfile::Kind;
+    ASSERT_TRUE(sim::play_events({{0, Kind::Fan, 0},
+                                  {0, Kind::Ambient, 45},
+                                  {0, Kind::Vents, 1.5},
+                                  {0, Kind::Power, 0},
+                                  {0, Kind::Power, 1},
+                                  {0, Kind::Fan, 1}}));
+    ASSERT_TRUE(WaitForData([&](const GraphData& d) { return scenario(d).size() >= 6; }));
+    std::size_t samples = SessionGraph()->Read([](const GraphData& d) { return d.samples; });
+    ASSERT_TRUE(WaitForData([&](const GraphData& d) { return d.samples >= samples + 2; }));
+    StartStopMonitor();
+    GraphData d = SessionGraph()->Read([](const GraphData& data) { return data; });
+    std::vector<std::string> labels;
+    for (const GraphMarker& m : scenario(d)) {
+        labels.push_back(m.label);
+        EXPECT_GE(m.x, before) << m.label << ": not before the poll it followed";
+        EXPECT_LE(m.x, d.last_x) << m.label;
+    }
+    EXPECT_THAT(labels, ::testing::ElementsAre("fan failed",
+                                               "ambient 45 \xB0"
+                                               "C",
+                                               "vent factor 1.5", "on battery", "on AC power",
+                                               "fan running"))
+        << "each once, in the order played";
+    auto cooling = sim::cooling_readings();
+    ASSERT_TRUE(cooling);
+    EXPECT_FALSE(cooling->fan_failed) << "the events applied to the machine";
+    EXPECT_EQ(cooling->ambient_c, 45);
+}
+
 TEST_F(Graph, TheMenuCommandOpensOneWindowAndBringsItBack) {
     CGraphDlg& graph = Open();
     EXPECT_EQ(graph.title(), "KELVO - Temperature Graph");

@@ -25,6 +25,7 @@ using namespace kelvo_e2e;
 const QRgb kDts0 = qRgb(0, 114, 178), kDts1 = qRgb(213, 94, 0), kZone = qRgb(204, 121, 167);
 const QRgb kTjMax = qRgb(70, 70, 70), kThrottled = qRgb(204, 51, 17), kLogRun = qRgb(51, 34, 136);
 const QRgb kThermalMonitorStrip = qRgb(170, 51, 119);
+const QRgb kScenario = qRgb(51, 187, 238);  // the marker of a scripted change played
 
 // Pixels within `tolerance` of `colour` in every channel (blended shades round either way).
 int CountNear(const QImage& image, QRgb colour, int tolerance) {
@@ -185,6 +186,36 @@ TEST_F(KelvoE2eGraph, TheThermalNotebooksUnderADualTdpTestAreDrawn) {
         EXPECT_EQ(ExitKelvo(*kelvo), 0);
         ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
     }
+}
+
+// A lab plays a change on the machine under a running monitor: the graph marks it.
+TEST_F(KelvoE2eGraph, AnEventPlayedUnderTheMonitorIsMarkedOnTheLiveGraph) {
+    ASSERT_EQ(Sim({"boot"}).exit_code, 0);
+    ASSERT_TRUE(SetDword("PollPeriod", "100"));
+    auto kelvo = StartKelvo();  // the monitor starts by itself
+    ASSERT_TRUE(WaitFor("** Monitor Started **"));
+    OpenGraph();
+    ASSERT_EQ(Sim({"ui", "select", Id(IDD_GRAPH), Id(IDC_GRAPH_WINDOW), "1 minute"}).exit_code, 0);
+    QImage before = Draw(Id(IDD_GRAPH), "graph-before-event");
+    EXPECT_EQ(CountNear(before, kScenario, 0), 0) << "nothing played yet";
+
+    auto story = machine_.dir() / "fan-fails.toml";
+    std::ofstream(story) << "[[event]]\nat_s = 0\nfan = \"failed\"\n";
+    auto played = Sim({"play", story.string()});
+    ASSERT_EQ(played.exit_code, 0) << played.err;
+    QImage graph;
+    bool drawn = WaitUntil(
+        [&] {
+            graph = Draw(Id(IDD_GRAPH), "graph-event-played");
+            return !graph.isNull() && CountNear(graph, kScenario, 0) > 50;
+        },
+        10000);
+    EXPECT_TRUE(drawn) << "no marker of the event in the picture";
+    auto status = Sim({"status"}).out;
+    EXPECT_EQ(status.find("event at"), std::string::npos) << "it applied: " << status;
+
+    EXPECT_EQ(ExitKelvo(*kelvo), 0);
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(kelvo->pid())});
 }
 
 TEST_F(KelvoE2eGraph, ALogOfTwoRunsIsReadBackIntoTheSameView) {

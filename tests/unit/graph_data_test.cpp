@@ -132,6 +132,77 @@ TEST(GraphRecorder, EveryReadingAndEventMovesTheRevision) {
     EXPECT_LT(r1, rec.revision());
 }
 
+// A machine's played events as the recorder reads them: a count, and those after a count.
+struct FakePlayed {
+    std::uint32_t count = 0;
+    double model_s = 0, acceleration = 1;
+    std::vector<platform::sim::PlayedEvent> kept;  // the machine's ring
+    int reads = 0;                                 // of the events, not the count
+
+    PlayedEventSource Source() {
+        return {[this] { return count; },
+                [this](std::uint32_t since) {
+                    ++reads;
+                    platform::sim::PlayedEvents p{count, model_s, acceleration, {}};
+                    for (const auto& e : kept)
+                        if (e.number > since) p.events.push_back(e);
+                    return std::optional(p);
+                }};
+    }
+    void Play(double at_s, platform::sim::EventProfile::Kind kind, double value) {
+        kept.push_back({++count, at_s, kind, value, "as a profile writes it"});
+    }
+};
+
+std::vector<std::pair<double, std::string>> ScenarioMarks(const GraphRecorder& rec) {
+    return rec.Read([](const GraphData& d) {
+        std::vector<std::pair<double, std::string>> out;
+        for (const GraphMarker& m : d.markers)
+            if (m.kind == MarkKind::Scenario) out.emplace_back(m.x - kTen, m.label);
+        return out;
+    });
+}
+
+TEST(GraphRecorder, PlayedEventsAreMarkedAtTheTimeTheirModelTimeStandsFor) {
+    using Kind = platform::sim::EventProfile::Kind;
+    using Mark = std::pair<double, std::string>;
+    FakePlayed machine;
+    machine.acceleration = 10;      // model seconds per second
+    machine.Play(0, Kind::Fan, 0);  // before the recorder: not the session's
+    GraphRecorder rec(1000, kTen, machine.Source());
+    machine.model_s = 50;
+    rec.OnReadings(At(1000, 50, 50));
+    EXPECT_EQ(machine.reads, 0) << "the count did not move: the events are not read";
+
+    machine.Play(30, Kind::Fan, 1);  // the model lagging: not before the poll before
+    machine.Play(45, Kind::Ambient, 45);
+    machine.Play(48, Kind::Vents, 2.5);
+    machine.Play(49, Kind::Power, 0);
+    machine.Play(60, Kind::Fan, 0);    // the model's clock is ahead of the poll's: not after it
+    rec.OnReadings(At(2000, 50, 50));  // model 50 s: a second later
+    EXPECT_EQ(machine.reads, 1);
+    rec.OnReadings(At(3000, 50, 50));
+    EXPECT_EQ(machine.reads, 1) << "one read per move of the count";
+    EXPECT_THAT(ScenarioMarks(rec), ElementsAre(Mark{0, "fan running"},
+                                                Mark{500,
+                                                     "ambient 45 \xB0"
+                                                     "C"},
+                                                Mark{800, "vent factor 2.5"},
+                                                Mark{900, "on battery"}, Mark{1000, "fan failed"}));
+
+    // Powered on anew: the count went down and counts from 1 again.
+    machine.kept.clear();
+    machine.count = 0;
+    machine.model_s = 2;
+    machine.Play(1.5, Kind::Power, 1);
+    machine.Play(2, Kind::Fan, 1);
+    rec.OnReadings(At(4000, 50, 50));
+    auto marks = ScenarioMarks(rec);
+    ASSERT_EQ(marks.size(), 7u);
+    EXPECT_EQ(marks[5], (Mark{2950, "on AC power"}));
+    EXPECT_EQ(marks[6], (Mark{3000, "fan running"}));
+}
+
 TEST(GraphData, ForgettingTheOldestKeepsThePiecesAndTheOpenSpans) {
     GraphData d;
     for (int i = 0; i < 10; ++i) {

@@ -27,6 +27,7 @@ inline constexpr std::uint32_t kMaxZones = 11;
 inline constexpr std::uint32_t kMaxPorts = 8;
 inline constexpr std::uint32_t kMaxIoDescriptors = 4;
 inline constexpr std::uint32_t kMaxEvents = 32;
+inline constexpr std::uint32_t kPlayedEventsKept = 16;
 inline constexpr std::uint32_t kMaxFanLevels = 10;
 inline constexpr std::size_t kSystemPolicySize = 232;
 inline constexpr std::size_t kProcessorPolicySize = 76;
@@ -102,6 +103,15 @@ struct EventState {
     double value;  // degrees; fan 0 failed, 1 running; the vents' factor; power 1 AC, 0 battery
 };
 
+// The events applied since power-on: their count, and the last of them in a ring (event number
+// n, from 1, at n % kPlayedEventsKept) with the model time each applied at. Programs that follow
+// the machine compare the count with the one they saw; it is written under the state's mutex
+// and read without it.
+struct PlayedEventRing {
+    std::uint32_t count;
+    EventState last[kPlayedEventsKept];
+};
+
 // The fan of the package heat sinks. Its levels switch at its zone's active trip points,
 // hottest first, so level 0 is the fastest.
 struct FanState {
@@ -134,6 +144,7 @@ struct ThermalState {
     double spreader_c[kMaxProcessors];  // each package's shared die and heat spreader
     FanState fan;
     EventState events[kMaxEvents];  // in the order given; applied once their time has come
+    PlayedEventRing played;
     WorkloadSample samples[64];
 };
 

@@ -1,6 +1,7 @@
 #include "sim/thermal/scenario.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 
@@ -8,6 +9,17 @@ namespace platform::sim {
 namespace {
 
 constexpr double kSameTime = 1e-9;  // seconds: what rounding leaves between two equal times
+
+// Keeps the event, applied now, in the ring of those played; the count moves last, so that a
+// reader without the mutex finds the event in place once it sees the count.
+void record_played(HardwareState& hw, const EventState& e) {
+    // A machine without a battery stayed on AC power: nothing was played.
+    if (e.kind == EventKind::Power && e.value == 0 && !hw.power.battery_present) return;
+    auto& played = hw.thermal.played;
+    std::uint32_t n = played.count + 1;
+    played.last[n % kPlayedEventsKept] = {e.kind, hw.thermal.model_s, e.value};
+    std::atomic_ref<std::uint32_t>(played.count).store(n, std::memory_order_release);
+}
 
 void apply(HardwareState& hw, const EventState& e) {
     auto& th = hw.thermal;
@@ -100,6 +112,7 @@ void apply_due_events(HardwareState& hw) {
                 due = &e;
         if (!due) return;
         apply(hw, *due);
+        record_played(hw, *due);
         due->kind = EventKind::None;
     }
 }

@@ -82,6 +82,30 @@ struct CoolingReadings {
 };
 PLATFORM_API std::optional<CoolingReadings> cooling_readings();
 
+// A scripted change that has applied. Events are numbered from 1 in the order they applied
+// since power-on.
+struct PlayedEvent {
+    std::uint32_t number;
+    double at_s;  // model seconds since power-on when it applied
+    EventProfile::Kind kind;
+    double value;        // as EventProfile's
+    std::string change;  // as a profile writes it: fan = "failed", ambient_c = 40.0, ...
+};
+
+// How many events have applied since power-on; 0 when the machine is off. Cheap enough for
+// every poll: one look at a counter, no lock, the model not advanced.
+PLATFORM_API std::uint32_t played_event_count();
+
+struct PlayedEvents {
+    std::uint32_t count;  // as played_event_count()
+    double model_s;       // the time the model has reached (this call does not advance it)
+    double acceleration;  // model seconds per wall-clock second
+    // Those numbered above `since`, earliest first; the machine keeps only the last 16, so
+    // fewer than count - since when more applied in between.
+    std::vector<PlayedEvent> events;
+};
+PLATFORM_API std::optional<PlayedEvents> played_events(std::uint32_t since);
+
 // Schedules the events at their times after the model's now; false when the machine is off or
 // has no room for them all.
 PLATFORM_API bool play_events(const std::vector<EventProfile>& events);
