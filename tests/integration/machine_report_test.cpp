@@ -22,7 +22,9 @@ TEST(MachineReport, AFreshNotebookWasSlowedByNothingAndReportsItsFanAndClock) {
     EXPECT_TRUE(fan->state == "off" || fan->state == "running") << fan->state;
     EXPECT_EQ(fan->levels, 2u) << "the default notebook's two levels";
     EXPECT_EQ(fan->level.has_value(), fan->state == "running");
-    EXPECT_FALSE(fan->rpm) << "the machine does not tell the speed";
+    // The speed is the running level's, as kelvo-sim status tells it; none while off.
+    EXPECT_EQ(fan->rpm.has_value(), fan->state == "running");
+    if (fan->rpm) EXPECT_TRUE(*fan->rpm == 4200u || *fan->rpm == 2600u) << *fan->rpm;
 
     auto clock = platform::machine_clock_seconds();
     ASSERT_TRUE(clock);

@@ -5,6 +5,7 @@
 #include "platform/machine_report.h"
 
 #include "sim/state/hardware_state.h"
+#include "sim/thermal/os_cooling.h"
 #include "sim/thermal/processor_limit.h"
 
 namespace platform {
@@ -40,6 +41,7 @@ std::optional<FanReport> machine_fan() {
     else {
         report.state = "running";
         report.level = fan.level;
+        report.rpm = static_cast<std::uint32_t>(fan_rpm(s) + 0.5);
     }
     return report;
 }
