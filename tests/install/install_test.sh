@@ -87,13 +87,13 @@ check_layout() {
   [ -f "$tree/share/doc/kelvo/kelvo-cli-lines.schema.json" ] || fail "the JSON lines' schema is not installed"
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$tree/share/doc/kelvo/copyright" || fail "no machine-readable copyright file"
-  gzip -dc "$tree/share/doc/kelvo/changelog.gz" | head -1 | grep -qF "kelvo ($version)" ||
+  gzip -dc "$tree/share/doc/kelvo/changelog.gz" | sed -n 1p | grep -F "kelvo ($version)" >/dev/null ||
     fail "the changelog does not start with version $version"
   for page in kelvo kelvo-cli kelvo-sim; do
-    gzip -dc "$tree/share/man/man1/$page.1.gz" 2>/dev/null | grep -q '^\.SH OPTIONS' ||
+    gzip -dc "$tree/share/man/man1/$page.1.gz" 2>/dev/null | grep '^\.SH OPTIONS' >/dev/null ||
       fail "the manual page of $page is missing or has no options"
   done
-  gzip -dc "$tree/share/man/man5/kelvo-profile.5.gz" 2>/dev/null | grep -q '^\.TH KELVO-PROFILE 5' ||
+  gzip -dc "$tree/share/man/man5/kelvo-profile.5.gz" 2>/dev/null | grep '^\.TH KELVO-PROFILE 5' >/dev/null ||
     fail "the manual page of the profiles, kelvo-profile(5), is missing"
   # Every option of every command is on its program's page, in that command's section.
   local program command option text
@@ -103,7 +103,7 @@ check_layout() {
       grep -qF ".SS \"$program $command\"" <<<"$text" ||
         fail "the manual page of $program has no section for $command"
       for option in $("$tree/bin/$program" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-        sed -n "/^\.SS \"$program $command\"/,/^\.fi/p" <<<"$text" | grep -qF -- "$option" ||
+        sed -n "/^\.SS \"$program $command\"/,/^\.fi/p" <<<"$text" | grep -F -- "$option" >/dev/null ||
           fail "the manual page of $program does not list $command $option"
       done
     done
@@ -154,7 +154,7 @@ EOF
   kelvo_pid=$!
 
   pane() { "$sim" ui items 102 1001 2>/dev/null; }
-  shows() { pane | grep -qF "$1"; }
+  shows() { pane | grep -F "$1" >/dev/null; }
   wait_for "the start-up lines" shows "Polling Period:"
   # The driver, the processor API library and the workload library all answered.
   shows "Driver Version: v" || fail "no driver version in the results pane: $(pane)"
