@@ -24,7 +24,9 @@ TEST(MachineReport, AFreshNotebookWasSlowedByNothingAndReportsItsFanAndClock) {
     EXPECT_EQ(fan->level.has_value(), fan->state == "running");
     // The speed is the running level's, as kelvo-sim status tells it; none while off.
     EXPECT_EQ(fan->rpm.has_value(), fan->state == "running");
-    if (fan->rpm) EXPECT_TRUE(*fan->rpm == 4200u || *fan->rpm == 2600u) << *fan->rpm;
+    if (fan->rpm) {
+        EXPECT_TRUE(*fan->rpm == 4200u || *fan->rpm == 2600u) << *fan->rpm;
+    }
 
     auto clock = platform::machine_clock_seconds();
     ASSERT_TRUE(clock);
