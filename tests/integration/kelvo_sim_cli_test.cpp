@@ -263,9 +263,7 @@ protected:
         auto monitor = std::make_unique<kelvo_test::Program>(
             KELVO_CLI_PATH, std::vector<std::string>{},
             std::vector<std::string>{"monitor", "--machine", machine_.dir().string()},
-            (machine_.dir().parent_path() / (machine_.dir().filename().string() + "-mon.out"))
-                .string(),
-            "/dev/null");
+            (machine_.dir() / "monitor.out").string(), "/dev/null");
         EXPECT_TRUE(kelvo_test::Until([&] { return Holds(monitor->pid()); }))
             << "the monitor never took hold of its machine";
         return monitor;
