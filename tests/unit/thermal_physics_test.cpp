@@ -18,6 +18,7 @@
 #include "sim/thermal/os_cooling.h"
 #include "sim/thermal/thermal_model.h"
 #include "sim/thermal/thermal_network.h"
+#include "support/model_machines.h"
 
 namespace {
 
@@ -26,23 +27,11 @@ namespace sim = platform::sim;
 // The shipped default notebook with `extra` TOML appended (tables the default does not have).
 std::unique_ptr<sim::HardwareState> Machine(const std::string& name,
                                             const std::string& extra = "") {
-    auto loaded = sim::load_profile(name);
-    EXPECT_TRUE(loaded.profile) << loaded.error;
-    if (!extra.empty()) {
-        loaded = sim::parse_profile(loaded.profile->source + "\n" + extra, name);
-        EXPECT_TRUE(loaded.profile) << loaded.error;
-    }
-    auto hw = std::make_unique<sim::HardwareState>();
-    if (loaded.profile) sim::fill_state(*hw, *loaded.profile);
-    return hw;
+    return kelvo_test::ModelMachine(name, extra);
 }
 
 std::unique_ptr<sim::HardwareState> FromText(const std::string& toml) {
-    auto loaded = sim::parse_profile(toml, "test");
-    EXPECT_TRUE(loaded.profile) << loaded.error;
-    auto hw = std::make_unique<sim::HardwareState>();
-    if (loaded.profile) sim::fill_state(*hw, *loaded.profile);
-    return hw;
+    return kelvo_test::ModelFromText(toml);
 }
 
 void Load(sim::HardwareState& hw, double cpu0, double cpu1) {

@@ -13,29 +13,20 @@
 #include "sim/thermal/os_cooling.h"
 #include "sim/thermal/processor_limit.h"
 #include "sim/thermal/thermal_network.h"
+#include "support/model_machines.h"
 
 namespace {
 
 namespace sim = platform::sim;
 using sim::ThrottleCause;
 
-std::unique_ptr<sim::HardwareState> Machine(const std::string& name, const std::string& extra) {
-    auto loaded = sim::load_profile(name);
-    EXPECT_TRUE(loaded.profile) << loaded.error;
-    if (loaded.profile && !extra.empty())
-        loaded = sim::parse_profile(loaded.profile->source + "\n" + extra, name);
-    EXPECT_TRUE(loaded.profile) << loaded.error;
-    auto hw = std::make_unique<sim::HardwareState>();
-    if (loaded.profile) sim::fill_state(*hw, *loaded.profile);
-    return hw;
+std::unique_ptr<sim::HardwareState> Machine(const std::string& name,
+                                            const std::string& extra = "") {
+    return kelvo_test::ModelMachine(name, extra);
 }
 
 std::unique_ptr<sim::HardwareState> FromText(const std::string& toml) {
-    auto loaded = sim::parse_profile(toml, "test");
-    EXPECT_TRUE(loaded.profile) << loaded.error;
-    auto hw = std::make_unique<sim::HardwareState>();
-    if (loaded.profile) sim::fill_state(*hw, *loaded.profile);
-    return hw;
+    return kelvo_test::ModelFromText(toml);
 }
 
 const std::string kNoZones = "[processor]\ncount = 2\n[thermal]\nambient_c = 35.0\nidle_c = 45.0\n";
