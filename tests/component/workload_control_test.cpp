@@ -22,6 +22,7 @@
 #include "runs/workload_processes.h"
 #include "sensing/digital_thermal_sensor.h"
 #include "support/component_fixture.h"
+#include "support/until.h"
 #include "support/workload_start_up.h"
 
 namespace {
@@ -79,6 +80,8 @@ TEST_F(WorkloadControl, TdpOnProcessorZeroStartsTheProgramWarnsAndStartsTheMonit
     WorkloadStartStop(0);
     std::uint32_t pid = WorkloadProcessId(0);
     ASSERT_TRUE(Alive(pid));
+    // A process just made shows its command line once it has run its program.
+    EXPECT_TRUE(kelvo_test::Until([&] { return !CommandLine(pid).empty(); }));
     EXPECT_EQ(CommandLine(pid), "ObrinBurnixVer1p0.exe 74 0");
     auto lines = pane();
     ASSERT_GE(lines.size(), 9u);
@@ -105,6 +108,8 @@ TEST_F(WorkloadControl, StopMonitorStopsTheWorkloadFirst) {
     WorkloadStartStop(1);
     std::uint32_t pid = WorkloadProcessId(1);
     ASSERT_TRUE(Alive(pid));
+    // A process just made shows its command line once it has run its program.
+    EXPECT_TRUE(kelvo_test::Until([&] { return !CommandLine(pid).empty(); }));
     EXPECT_EQ(CommandLine(pid), "ObrinBurnixVer1p0.exe 100 1");
     StartStopMonitor();
     EXPECT_FALSE(Alive(pid));

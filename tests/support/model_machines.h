@@ -13,8 +13,8 @@
 
 namespace kelvo_test {
 
-inline std::unique_ptr<platform::sim::HardwareState> ModelFromText(const std::string& toml,
-                                                                    const std::string& name = "test") {
+inline std::unique_ptr<platform::sim::HardwareState> ModelFromText(
+    const std::string& toml, const std::string& name = "test") {
     auto loaded = platform::sim::parse_profile(toml, name);
     EXPECT_TRUE(loaded.profile) << loaded.error;
     auto hw = std::make_unique<platform::sim::HardwareState>();
@@ -24,7 +24,7 @@ inline std::unique_ptr<platform::sim::HardwareState> ModelFromText(const std::st
 
 // The shipped profile `name`, with `extra` keys after its own.
 inline std::unique_ptr<platform::sim::HardwareState> ModelMachine(const std::string& name,
-                                                                   const std::string& extra = "") {
+                                                                  const std::string& extra = "") {
     auto loaded = platform::sim::load_profile(name);
     EXPECT_TRUE(loaded.profile) << loaded.error;
     if (!loaded.profile) return std::make_unique<platform::sim::HardwareState>();
