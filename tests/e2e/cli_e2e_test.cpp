@@ -17,20 +17,6 @@ using nlohmann::json;
 
 class KelvoCliE2e : public KelvoE2e {
 protected:
-    // Runs kelvo-cli to its end on the test's machine, in a terminal speaking `charset`.
-    RunResult Cli(const std::vector<std::string>& args, const std::string& locale = "C.UTF-8") {
-        std::string command = "env KELVO_MACHINE=" + shell_quote(machine_.dir().string()) +
-                              " LC_ALL=" + locale + " " + shell_quote(KELVO_CLI_PATH);
-        for (const auto& a : args) command += " " + shell_quote(a);
-        return kelvo_test::run_command(command);
-    }
-    std::unique_ptr<Program> StartCli(const std::vector<std::string>& args,
-                                      const std::filesystem::path& out) {
-        return std::make_unique<Program>(
-            KELVO_CLI_PATH,
-            std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(), "LC_ALL=C.UTF-8"},
-            args, out.string());
-    }
     // Every line of a --json run: each one valid, the last one its end.
     std::vector<json> ValidJsonLines(const std::string& out) {
         for (const auto& line : Lines(out)) EXPECT_EQ(schema_.Problems(line), "");

@@ -100,6 +100,22 @@ protected:
     RunResult Sim(const std::vector<std::string>& args) {
         return kelvo_test::run_kelvo_sim(KELVO_SIM_PATH, args, machine_.dir());
     }
+    // Runs kelvo-cli to its end on the test's machine, in a terminal speaking `locale`.
+    RunResult Cli(const std::vector<std::string>& args, const std::string& locale = "C.UTF-8") {
+        std::string command =
+            "env KELVO_MACHINE=" + kelvo_test::shell_quote(machine_.dir().string()) +
+            " LC_ALL=" + locale + " " + kelvo_test::shell_quote(KELVO_CLI_PATH);
+        for (const auto& a : args) command += " " + kelvo_test::shell_quote(a);
+        return kelvo_test::run_command(command);
+    }
+    // kelvo-cli started in the background on the test's machine, its output to `out`.
+    std::unique_ptr<Program> StartCli(const std::vector<std::string>& args,
+                                      const std::filesystem::path& out) {
+        return std::make_unique<Program>(
+            KELVO_CLI_PATH,
+            std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(), "LC_ALL=C.UTF-8"},
+            args, out.string());
+    }
     std::unique_ptr<Program> StartKelvo() {
         return std::make_unique<Program>(
             KELVO_PATH, std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(),

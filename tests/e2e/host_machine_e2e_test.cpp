@@ -35,19 +35,6 @@ protected:
         std::filesystem::remove(profile);
         return r;
     }
-    RunResult Cli(const std::vector<std::string>& args) {
-        std::string command = "env KELVO_MACHINE=" + shell_quote(machine_.dir().string()) +
-                              " LC_ALL=C.UTF-8 " + shell_quote(KELVO_CLI_PATH);
-        for (const auto& a : args) command += " " + shell_quote(a);
-        return kelvo_test::run_command(command);
-    }
-    std::unique_ptr<Program> StartCli(const std::vector<std::string>& args,
-                                      const std::filesystem::path& out) {
-        return std::make_unique<Program>(
-            KELVO_CLI_PATH,
-            std::vector<std::string>{"KELVO_MACHINE=" + machine_.dir().string(), "LC_ALL=C.UTF-8"},
-            args, out.string());
-    }
 };
 
 // Each fixture boots with what it has; boot says once what the host lacks and status says it

@@ -11,7 +11,7 @@ namespace {
 
 namespace sim = platform::sim;
 
-std::string Parts(std::size_t count, const std::string& separator = ".") {
+std::string DottedKey(std::size_t count, const std::string& separator = ".") {
     std::string key = "a";
     for (std::size_t i = 1; i < count; ++i) key += separator + "a";
     return key;
@@ -65,12 +65,12 @@ TEST(TomlNesting, DeepKeysHeadersAndValuesAreRefusedBeforeTheyAreRead) {
         std::string text;
         const char* line;
     } cases[] = {
-        {Parts(100000) + " = 1\n", "deep:1: "},
-        {"[" + Parts(100000) + "]\n", "deep:1: "},
-        {"[[" + Parts(100000) + "]]\n", "deep:1: "},
-        {"a = {" + Parts(50000) + " = {" + Parts(50000) + " = 1}}\n", "deep:1: "},
-        {"[[event]]\nat_s = 1\nambient_c = 30\n" + Parts(65) + " = 1\n", "deep:4: "},
-        {"[" + Parts(32) + "]\n" + Parts(33) + " = 1\n", "deep:2: "},
+        {DottedKey(100000) + " = 1\n", "deep:1: "},
+        {"[" + DottedKey(100000) + "]\n", "deep:1: "},
+        {"[[" + DottedKey(100000) + "]]\n", "deep:1: "},
+        {"a = {" + DottedKey(50000) + " = {" + DottedKey(50000) + " = 1}}\n", "deep:1: "},
+        {"[[event]]\nat_s = 1\nambient_c = 30\n" + DottedKey(65) + " = 1\n", "deep:4: "},
+        {"[" + DottedKey(32) + "]\n" + DottedKey(33) + " = 1\n", "deep:2: "},
         {"a = " + Nested(64, "[", "]") + "\n", "deep:1: "},
         {"a = " + Nested(64, "{b = ", "}") + "\n", "deep:1: "},
     };
@@ -82,9 +82,9 @@ TEST(TomlNesting, DeepKeysHeadersAndValuesAreRefusedBeforeTheyAreRead) {
         EXPECT_EQ(events.error, c.line + too_deep) << c.text.substr(0, 80);
     }
     // At the bound the text is read, and refused for what it says, not for its depth.
-    auto at_bound = sim::parse_profile(Parts(64) + " = 1\n", "deep");
+    auto at_bound = sim::parse_profile(DottedKey(64) + " = 1\n", "deep");
     EXPECT_EQ(at_bound.error, "deep: unknown key \"a\"");
-    EXPECT_TRUE(sim::toml_nesting_refusal(Parts(64) + " = 1\n", "deep").empty());
+    EXPECT_TRUE(sim::toml_nesting_refusal(DottedKey(64) + " = 1\n", "deep").empty());
 }
 
 }  // namespace
