@@ -42,8 +42,11 @@ void HeadlessFrontEnd::watch(Dialog& dialog) {
     });
 }
 
-// Runs one posted task or one due timer; otherwise waits up to `wait_ms` for either.
-bool HeadlessFrontEnd::run_one(std::unique_lock<std::mutex>& lock, std::uint32_t wait_ms) {
+// Runs one posted task or one due timer; otherwise waits up to `wait_ms` (none: until the next
+// timer is due) for either. A post, a quit and any change of a shown dialog (its end, a new
+// timer) wake the wait, so a loop waiting for them needs no look at the clock meanwhile.
+bool HeadlessFrontEnd::run_one(std::unique_lock<std::mutex>& lock,
+                               std::optional<std::uint32_t> wait_ms) {
     if (!tasks_.empty()) {
         auto task = std::move(tasks_.front());
         tasks_.pop_front();
@@ -52,7 +55,9 @@ bool HeadlessFrontEnd::run_one(std::unique_lock<std::mutex>& lock, std::uint32_t
         lock.lock();
         return true;
     }
-    std::uint64_t now = now_ms(), next = now + wait_ms;
+    std::uint64_t now = now_ms();
+    std::optional<std::uint64_t> next;
+    if (wait_ms) next = now + *wait_ms;
     for (Dialog* d : active_) {
         for (auto [id, period] : d->timers()) {
             auto [it, fresh] = timer_due_.try_emplace({d->serial(), id}, now + period);
@@ -63,10 +68,13 @@ bool HeadlessFrontEnd::run_one(std::unique_lock<std::mutex>& lock, std::uint32_t
                 lock.lock();
                 return true;
             }
-            next = std::min(next, it->second);
+            next = std::min(next.value_or(it->second), it->second);
         }
     }
-    wake_.wait_for(lock, std::chrono::milliseconds(next > now ? next - now : 1));
+    if (next)
+        wake_.wait_for(lock, std::chrono::milliseconds(*next > now ? *next - now : 1));
+    else
+        wake_.wait(lock);
     return false;
 }
 
@@ -95,7 +103,7 @@ int HeadlessFrontEnd::run_modal(Dialog& dialog) {
     }
     {
         std::unique_lock lock(mutex_);
-        while (!dialog.ended() && !quit_) run_one(lock, 100);
+        while (!dialog.ended() && !quit_) run_one(lock, std::nullopt);
     }
     dialog.send({MessageKind::Destroy});
     dialog.show_window(ShowCommand::Hide);

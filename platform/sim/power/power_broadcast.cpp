@@ -1,7 +1,9 @@
 // Resumes are counted in the machine's hardware state. Each watch sleeps on the state's wake
 // word, which a resume moves, and looks at the count when it moved: a program that watches costs
-// nothing between broadcasts. It looks again at least once a second, for a machine powered
-// anew under it (whose word is another one).
+// nothing between broadcasts. A machine powered off or anew under it moves the word of the state
+// it leaves, and so does this process letting go of a state (it moved to another machine); the
+// watch looks again on its own only now and then, for a state file removed by hand, and once a
+// second while there is no machine at all.
 #include "platform/power_broadcast.h"
 
 #include <atomic>
@@ -16,7 +18,8 @@
 namespace platform::power {
 namespace {
 
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(1000);
+constexpr auto kLookAgainAfter = std::chrono::milliseconds(1000);     // with no machine
+constexpr auto kLookAgainAnyway = std::chrono::milliseconds(60'000);  // sleeping on a state
 
 std::uint32_t resume_count(sim::HardwareMapping* hw) {
     return hw ? std::atomic_ref(hw->state().resume_sequence).load() : 0;
@@ -65,7 +68,7 @@ struct BroadcastWatch::Impl {
                     (*handler)(PBT_APMRESUMESUSPEND);
                 continue;
             }
-            posix::wait_on_word(hw->state().broadcast_wake, wake, kLookAgainAfter);
+            posix::wait_on_word(hw->state().broadcast_wake, wake, kLookAgainAnyway);
         }
         std::lock_guard lock(mutex);
         watched.reset();

@@ -174,8 +174,12 @@ std::shared_ptr<HardwareMapping> map_current(std::shared_ptr<HardwareMapping>& l
     static std::filesystem::path mapped_dir;
     static std::chrono::steady_clock::time_point checked;
     std::lock_guard lock(mutex);
-    left_dir = mapped_dir;
-    if (g_hardware_changed.exchange(false)) left = std::exchange(mapping, nullptr);
+    // Most calls find the mapping as it was: nothing is copied for them.
+    auto let_go = [&] {
+        left_dir = mapped_dir;
+        left = std::exchange(mapping, nullptr);
+    };
+    if (g_hardware_changed.exchange(false) && mapping) let_go();
     auto now = std::chrono::steady_clock::now();
     std::uint64_t generation = base::machine_generation();
     if (mapping && !mapping->retired() && generation == mapped_generation &&
@@ -185,12 +189,12 @@ std::shared_ptr<HardwareMapping> map_current(std::shared_ptr<HardwareMapping>& l
     checked = now;
     struct stat st {};
     if (::stat(state_file(dir).c_str(), &st) != 0) {
-        if (mapping) left = std::exchange(mapping, nullptr);
+        if (mapping) let_go();
         return nullptr;
     }
     if (!mapping || mapping->retired() || generation != mapped_generation ||
         st.st_ino != mapped_inode) {
-        if (mapping) left = mapping;
+        if (mapping) let_go();
         mapping = HardwareMapping::open(dir);
         taken = mapping;
         mapped_dir = dir;
@@ -207,7 +211,11 @@ std::shared_ptr<HardwareMapping> current_hardware() {
     std::filesystem::path left_dir, dir;
     auto mapping = map_current(left, taken, left_dir, dir);
     // The one place a program starts using its machine, out of the lock above.
-    release_machine(left.get(), left_dir);
+    if (left) {
+        release_machine(left.get(), left_dir);
+        // A watch of this process sleeping on the state let go of looks at the machine again.
+        wake_broadcast_watches(left->state());
+    }
     hold_machine(taken.get(), dir);
     return mapping;
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/export.h"
@@ -47,7 +48,7 @@ protected:
     virtual void dialog_changed(Dialog&) {}
 
 private:
-    bool run_one(std::unique_lock<std::mutex>& lock, std::uint32_t wait_ms);
+    bool run_one(std::unique_lock<std::mutex>& lock, std::optional<std::uint32_t> wait_ms);
     void watch(Dialog& dialog);
 
     mutable std::mutex mutex_;
