@@ -22,7 +22,8 @@ using platform::ui::MessageKind;
 
 std::unique_ptr<CGraphDlg> g_GraphDlg;
 
-constexpr std::uint32_t RedrawPeriodMs = 500;  // however fast the readings come
+// However fast the readings come: minutes of curves move little in a second.
+constexpr std::uint32_t RedrawPeriodMs = 1000;
 constexpr const char* WindowNames[] = {"1 minute", "5 minutes", "15 minutes", "60 minutes"};
 constexpr int DefaultWindow = 1;
 
