@@ -6,10 +6,15 @@
 #   first_ms   kelvo started to the first DTS reading in the window (CPU 0's field)
 #   poll_us    CPU time of kelvo's poll thread per poll, polling every 100 ms
 #   kelvo_us   CPU time of the whole kelvo process (every thread) per poll
+#   wake_us    CPU time of a thread that only wakes every 100 ms (bench/idle_waker.cpp), per
+#              wake, over the same seconds
+#   poll/wake  poll_us ÷ wake_us; kelvo/wake: kelvo_us ÷ wake_us
 #   log_kib    the driver request logs the machine keeps after those polls, as files in drivers/
 #              or as the lines `kelvo-sim trace --requests` prints
+# The CPU figures are of the steady state: taken WARMUP seconds after the first reading (the
+# first seconds after start-up cost about twice as much a poll).
 # Usage: bench/scale_figures.sh [SECONDS [PROCESSORS...]]   (seconds of polling per row, default
-# 8; processor counts, default 1 2 4 8 16 32)
+# 8; processor counts, default 1 2 4 8 16 32); WARMUP in the environment (default 60).
 # Needs a build (scripts/build.sh); KELVO_BUILD_DIR moves it. strace is optional.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,12 +23,15 @@ seconds="${1:-8}"
 shift $(($# > 0 ? 1 : 0))
 sizes=("${@:-1 2 4 8 16 32}")
 period_ms=100
+warmup="${WARMUP:-60}"
 export QT_QPA_PLATFORM=offscreen
 
 work="$(mktemp -d)"
 kelvo_pid=""
+waker_pid=""
 cleanup() {
   [ -n "$kelvo_pid" ] && kill -KILL "$kelvo_pid" 2>/dev/null
+  [ -n "$waker_pid" ] && kill -KILL "$waker_pid" 2>/dev/null && wait "$waker_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -80,10 +88,13 @@ row() {
       break
     fi
   done
-  sleep 1  # past start-up
+  sleep "$warmup"  # past start-up
   thread_times "$kelvo_pid" >"$work/before"
+  local wake_before wake_after
+  wake_before=$(cut -d' ' -f1 "/proc/$waker_pid/schedstat")
   sleep "$seconds"
   thread_times "$kelvo_pid" >"$work/after"
+  wake_after=$(cut -d' ' -f1 "/proc/$waker_pid/schedstat")
   # The poll thread: the busiest thread but the GUI thread (whose id is the process's).
   local polls=$((seconds * 1000 / period_ms))
   poll=$(join "$work/before" "$work/after" | awk -v main="$kelvo_pid" -v polls=$polls \
@@ -100,15 +111,17 @@ row() {
   kill -KILL "$kelvo_pid" 2>/dev/null
   wait "$kelvo_pid" 2>/dev/null
   kelvo_pid=""
-  echo "| $n | $info | $fsyncs | $first | $poll | $whole | ${log:-0} |"
+  local wake
+  wake=$(awk -v d=$((wake_after - wake_before)) -v polls=$polls 'BEGIN { printf "%.0f", d / polls / 1000 }')
+  echo "| $n | $info | $fsyncs | $first | $poll | $whole | $wake | $(ratio "$poll" "$wake") |" \
+    "$(ratio "$whole" "$wake") | ${log:-0} |"
 }
 
-echo "| processors | info_ms | fsync | first_ms | poll_us | kelvo_us | log_kib |"
-echo "|---|---|---|---|---|---|---|"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+# Beside every row, what any thread of this host pays to wake from the same sleep doing nothing.
+"$bin/idle_waker" "$period_ms" &
+waker_pid=$!
+echo "| processors | info_ms | fsync | first_ms | poll_us | kelvo_us | wake_us | poll/wake | kelvo/wake | log_kib |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for n in ${sizes[*]}; do row "$n"; done
-# Beside it, what any thread of this host pays to wake from the same sleep doing nothing.
-if [ -x "$bin/monitor_poll_bench" ]; then
-  "$bin/monitor_poll_bench" --benchmark_filter=IdleWake 2>/dev/null |
-    awk -v period=$period_ms '/^BM_IdleWake/ {
-      printf "a thread waking every %d ms to do nothing: %s %s of CPU per wake\n", period, $2, $3 }'
-fi
