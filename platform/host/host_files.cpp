@@ -133,6 +133,15 @@ bool HostFiles::exists(std::string_view relative) const {
     return std::filesystem::exists(path(relative), ec);
 }
 
+std::optional<std::string> HostFiles::link_name(std::string_view relative) const {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink(path(relative), ec);
+    if (ec) return std::nullopt;
+    target = target.lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();  // "../cooling_device3/"
+    return target.filename().string();
+}
+
 std::vector<std::string> HostFiles::names(std::string_view relative) const {
     std::vector<std::string> out;
     std::error_code ec;

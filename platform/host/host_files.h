@@ -48,6 +48,9 @@ public:
     std::string open_error(std::string_view relative);
 
     bool exists(std::string_view relative) const;
+    // The last name of the path a symbolic link points to ("cooling_device3" of a zone's
+    // "cdev0"); nullopt when it is no link.
+    std::optional<std::string> link_name(std::string_view relative) const;
     // The names in a folder, sorted; none when it is missing.
     std::vector<std::string> names(std::string_view relative) const;
     // How many files are held open.

@@ -1,31 +1,35 @@
 #include "host/host_lacks.h"
 
-#include <functional>
-#include <utility>
+#include <algorithm>
+
+#include "host/slowing_evidence.h"
 
 namespace platform::host {
 namespace {
 
-// The processors with each reason, in the order the reasons first appear.
-using Reasons = std::vector<std::pair<std::string, std::vector<std::uint32_t>>>;
-
-void add(Reasons& reasons, std::string reason, std::uint32_t cpu) {
-    for (auto& [r, cpus] : reasons)
-        if (r == reason) return cpus.push_back(cpu);
-    reasons.push_back({std::move(reason), {cpu}});
-}
-
 void per_cpu(std::vector<std::string>& lines, const HostSurvey& survey, const std::string& what,
              const std::function<std::string(const CpuPlan&)>& lack) {
-    Reasons reasons;
-    for (const auto& plan : survey.cpus)
-        if (auto reason = lack(plan); !reason.empty())
-            add(reasons, std::move(reason), plan.cpu.cpu);
-    for (const auto& [reason, cpus] : reasons)
+    for (const auto& [reason, cpus] : group_cpus(survey, lack))
         lines.push_back(cpus_text(cpus) + " " + what + ": " + reason);
 }
 
 }  // namespace
+
+CpuGroups group_cpus(const HostSurvey& survey,
+                     const std::function<std::string(const CpuPlan&)>& text_of) {
+    CpuGroups groups;
+    for (const auto& plan : survey.cpus) {
+        std::string text = text_of(plan);
+        if (text.empty()) continue;
+        auto same = std::find_if(groups.begin(), groups.end(),
+                                 [&](const auto& group) { return group.first == text; });
+        if (same != groups.end())
+            same->second.push_back(plan.cpu.cpu);
+        else
+            groups.push_back({std::move(text), {plan.cpu.cpu}});
+    }
+    return groups;
+}
 
 std::string cpus_text(const std::vector<std::uint32_t>& cpus) {
     std::string list;
@@ -67,6 +71,12 @@ std::vector<std::string> host_lacks(const HostSurvey& s) {
     per_cpu(lines, s, "Thermal Monitor", [](const CpuPlan& p) -> std::string {
         if (p.throttle.any() || p.msr_read_refusal.empty()) return {};
         return "no throttle counts and no readable model-specific registers; shown as not active";
+    });
+    per_cpu(lines, s, "throttle reason", [&s](const CpuPlan& p) -> std::string {
+        if (slowing_sources(p, s).any()) return {};
+        return "cannot be told: no throttle counts, no readable model-specific registers, no "
+               "passive trip with a processor cooling device and no cpufreq scaling_max_freq; "
+               "reported as unknown";
     });
     per_cpu(lines, s, "clock modulation", [](const CpuPlan& p) -> std::string {
         if (p.msr_write_refusal.empty()) return {};

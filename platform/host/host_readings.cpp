@@ -67,14 +67,18 @@ CpuReading read_cpu(HostFiles& files, MsrDevice& msrs, const CpuPlan& plan, std:
             r.tm_active = true;
         r.clock_modulation = msrs.read(plan.cpu.cpu, kMsrClockModulation);
     }
+    r.frequency_capped = frequency_capped(files, plan.cap);
     return r;
 }
 
 HostReadings read_host(HostFiles& files, MsrDevice& msrs, const HostSurvey& survey,
                        HostWatches& watches, std::int64_t now_ms) {
     HostReadings out;
-    for (std::size_t slot = 0; slot < survey.cpus.size() && slot < kMostProcessors; ++slot)
+    const bool passive = passive_cooling_now(files, survey.passive);  // for every processor
+    for (std::size_t slot = 0; slot < survey.cpus.size() && slot < kMostProcessors; ++slot) {
         out.cpus.push_back(read_cpu(files, msrs, survey.cpus[slot], slot, watches, now_ms));
+        out.cpus.back().passive_cooling = passive;
+    }
     for (const auto& chip : survey.chips)
         for (const auto& fan : chip.fans) {
             FanReading f{chip.name, fan.label, std::nullopt};

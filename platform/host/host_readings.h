@@ -1,6 +1,7 @@
 // One read of every reading the host gives: per processor the temperature with the readout the
-// tool sees, the frequency, the idle state, the Thermal Monitor and the clock-modulation
-// register; the fans, the zones' temperatures and the power source. What must be remembered
+// tool sees, the frequency, the idle state, the Thermal Monitor, the clock-modulation register,
+// whether a zone's passive cooling or a frequency cap holds it back; the fans, the zones'
+// temperatures and the power source. What must be remembered
 // between reads (counts, counter samples) lies in HostWatches, a plain record.
 #pragma once
 
@@ -33,6 +34,8 @@ struct CpuReading {
     std::uint32_t idle_state = 0;  // 0 C0/C1, 1 C2, 2 C3
     bool tm_active = false;
     std::optional<std::uint64_t> clock_modulation;  // the register, where it reads
+    bool passive_cooling = false;   // a zone past its passive trip, a processor device cooling
+    bool frequency_capped = false;  // scaling_max_freq below cpuinfo_max_freq
 };
 
 struct FanReading {

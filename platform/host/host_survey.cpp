@@ -51,8 +51,11 @@ HostSurvey survey_host(HostFiles& files, MsrDevice& msrs) {
         for (const auto& s : plan.idle_states) names.push_back(s.name);
         plan.idle_levels = idle_levels(names);
         plan.throttle = find_throttle_counts(files, cpu.cpu);
+        plan.cap = find_frequency_cap(files, cpu.cpu);
         out.cpus.push_back(std::move(plan));
     }
+    out.cooling_devices = read_cooling_devices(files);
+    out.passive = passive_bindings(files, zones, out.cooling_devices);
     out.zones = zones_shown(std::move(zones));
     out.power = find_power_supplies(files);
     out.facp = read_acpi_table(files, "FACP");

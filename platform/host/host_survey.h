@@ -1,6 +1,6 @@
 // What the host has, found once when the machine starts: its processors and for each where its
-// readings come from, its fans, zones, power supplies and whether the model-specific registers
-// can be read and written.
+// readings come from, its fans, zones and the cooling devices bound to them, power supplies and
+// whether the model-specific registers can be read and written.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "host/acpi_tables.h"
+#include "host/cooling_devices.h"
 #include "host/core_sensors.h"
 #include "host/frequency.h"
+#include "host/frequency_cap.h"
 #include "host/host_files.h"
 #include "host/hwmon.h"
 #include "host/idle_states.h"
 #include "host/msr_device.h"
+#include "host/passive_cooling.h"
 #include "host/power_supply.h"
 #include "host/processors.h"
 #include "host/thermal_zones.h"
@@ -32,6 +35,7 @@ struct CpuPlan {
     std::vector<IdleState> idle_states;
     std::vector<std::uint32_t> idle_levels;
     ThrottleFiles throttle;
+    FrequencyCapFiles cap;
     std::string msr_read_refusal;   // "" where the registers read
     std::string msr_write_refusal;  // "" where the device opens for writing
 };
@@ -43,6 +47,8 @@ struct HostSurvey {
     std::vector<HwmonChip> chips;
     std::vector<HostZone> zones;  // those shown: ACPI first, at most kMostZones
     std::size_t zone_count = 0;   // all the host has
+    std::vector<CoolingDevice> cooling_devices;
+    std::vector<PassiveBinding> passive;  // of every zone, also those not shown
     PowerSupplies power;
     HostTable facp, dsdt;
 };

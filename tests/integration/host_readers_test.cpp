@@ -11,6 +11,7 @@
 #include "host/host_readings.h"
 #include "host/host_survey.h"
 #include "host/msr_device.h"
+#include "host/slowing_evidence.h"
 #include "support/host_tree.h"
 
 namespace {
@@ -117,6 +118,9 @@ std::vector<Expected> expectations() {
          {"cpus 0-1 " + no_sensor, "cpus 0-1 idle state: no cpuidle states; shown as C0/C1",
           "cpus 0-1 Thermal Monitor: no throttle counts and no readable model-specific "
           "registers; shown as not active",
+          "cpus 0-1 throttle reason: cannot be told: no throttle counts, no readable "
+          "model-specific registers, no passive trip with a processor cooling device and no "
+          "cpufreq scaling_max_freq; reported as unknown",
           "fans: none: no hwmon chip shows a fan",
           "ACPI tables: /sys/firmware/acpi/tables/FACP cannot be read: No such file or "
           "directory; the profile's serve"}},
@@ -221,6 +225,91 @@ TEST(HostReadings, FollowTheDriverAsTimePasses) {
     t.set_hwmon_temp(1, 2, 108.0);  // past the host's own TjMax of 105
     r = host.read(2000);
     EXPECT_EQ(r.cpus[0].dts_readout, 0u) << "clamped as the register is";
+}
+
+// What tells why a processor is slowed, and what it tells as the driver moves the fixture: a
+// zone's passive cooling needs the zone at its passive trip and a processor device of it
+// cooling; a cap is scaling_max_freq below the top; the Thermal Monitor tells most.
+TEST(HostSlowing, WhatTheNotebookShowsAndWhatItTellsAsTimePasses) {
+    Host host(kelvo_test::notebook);
+    const auto sources = slowing_sources(host.survey.cpus[0], host.survey);
+    EXPECT_TRUE(sources.throttle_counts);
+    EXPECT_FALSE(sources.thermal_status) << "no registers";
+    EXPECT_TRUE(sources.passive_cooling);
+    EXPECT_TRUE(sources.frequency_cap);
+    ASSERT_EQ(host.survey.passive.size(), 2u) << "the processor devices, not the fan";
+    EXPECT_DOUBLE_EQ(host.survey.passive[1].trip_c, 90.0);
+    EXPECT_EQ(slowing_sources_text(sources, host.survey),
+              "the thermal_throttle counts; thermal zone 0's passive trip with cooling device 0 "
+              "(Processor), 1 (Processor); cpufreq scaling_max_freq");
+
+    using S = HostSlowing;
+    struct Step {
+        const char* what;
+        std::function<void(HostTree&)> drive;
+        HostSlowing cpu0, cpu1;
+    } steps[] = {
+        {"nothing moved", [](HostTree&) {}, S::None, S::None},
+        {"the fan cools past the active trip",
+         [](HostTree& t) {
+             t.set_zone_temp(0, 75.0);
+             t.set_cooling_state(2, 1);
+         },
+         S::None, S::None},
+        {"a processor device cools below the passive trip",
+         [](HostTree& t) { t.set_cooling_state(0, 2); }, S::None, S::None},
+        {"the zone reaches its passive trip", [](HostTree& t) { t.set_zone_temp(0, 90.0); },
+         S::PassiveCooling, S::PassiveCooling},
+        {"the device lets go", [](HostTree& t) { t.set_cooling_state(0, 0); }, S::None, S::None},
+        {"cpu 1 capped", [](HostTree& t) { t.set_max_freq(1, 1200); }, S::None, S::FrequencyCap},
+        {"the other device cools beside the cap", [](HostTree& t) { t.set_cooling_state(1, 1); },
+         S::PassiveCooling, S::PassiveCooling},
+        {"cpu 0's throttle count moves", [](HostTree& t) { t.throttle(0); }, S::ThermalMonitor,
+         S::PassiveCooling},
+        {"all lets go, the count a second later",
+         [](HostTree& t) {
+             t.set_cooling_state(1, 0);
+             t.set_max_freq(1, 2000);
+         },
+         S::None, S::None},
+    };
+    std::int64_t now_ms = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.drive(host.tree);
+        auto r = host.read(now_ms += 1100);  // a moved count tells for a second
+        EXPECT_EQ(slowing_of(r.cpus[0]), step.cpu0);
+        EXPECT_EQ(slowing_of(r.cpus[1]), step.cpu1);
+    }
+}
+
+// The cap read from the policy that lists the processor where cpuN/cpufreq is not there; a
+// binding to no trip, a passive trip served by a fan, and a processor device bound to an active
+// trip tell nothing.
+TEST(HostSlowing, APolicysCapAndBindingsThatDoNotCount) {
+    Host host([](HostTree& t) {
+        t.online("0-2");
+        for (std::uint32_t c = 0; c < 3; ++c) t.cpu(c, c);
+        t.cpufreq_policy(0, "0 1", 2400);
+        t.cpufreq_policy(2, "2", 2400);
+        t.zone(0, "acpitz", 99.0, {{"passive", 80.0}, {"active", 60.0}});
+        t.cooling_device(0, "Processor", 3);
+        t.cooling_device(1, "Fan", 1);
+        t.cooling_device(2, "Processor", 3);
+        t.bind(0, 0, 0, -1);
+        t.bind(0, 1, 1, 0);
+        t.bind(0, 2, 2, 1);
+        for (std::uint32_t d = 0; d < 3; ++d) t.set_cooling_state(d, 1);
+    });
+    EXPECT_TRUE(host.survey.passive.empty());
+    for (const auto& plan : host.survey.cpus)
+        EXPECT_EQ(slowing_sources_text(slowing_sources(plan, host.survey), host.survey),
+                  "cpufreq scaling_max_freq");
+    host.tree.set_policy_max_freq(0, 1800);
+    auto r = host.read(0);
+    EXPECT_EQ(slowing_of(r.cpus[0]), HostSlowing::FrequencyCap);
+    EXPECT_EQ(slowing_of(r.cpus[1]), HostSlowing::FrequencyCap) << "the policy serves cpu 1 too";
+    EXPECT_EQ(slowing_of(r.cpus[2]), HostSlowing::None) << "its own policy is at its top";
 }
 
 TEST(HostReadings, WatchesKeptApartDoNotEatEachOthersChanges) {

@@ -1,8 +1,8 @@
 // Trees of the kernel's files standing in for a host's "/", built small and readable in a
 // temporary folder: the processors and their topology, hwmon chips, cpufreq, cpuidle, the
-// throttle counts, thermal zones, power supplies, ACPI tables, /proc/cpuinfo and a file per
-// processor standing in for /dev/cpu/N/msr. The named machines below
-// are the fixtures the host readers are tested on; a HostTree also moves their readings as
+// throttle counts, thermal zones with the cooling devices bound to them, power supplies, ACPI
+// tables, /proc/cpuinfo and a file per processor standing in for /dev/cpu/N/msr. The named machines
+// below are the fixtures the host readers are tested on; a HostTree also moves their readings as
 // time passes, as the kernel would.
 #pragma once
 
@@ -53,9 +53,19 @@ public:
         number(cpu_dir(n) + "topology/core_id", core_id);
         number(cpu_dir(n) + "topology/physical_package_id", package_id);
     }
+    // The processor's cpufreq, its cap (scaling_max_freq) at its top as the kernel starts it.
     void cpufreq(std::uint32_t cpu, std::uint32_t cur_mhz, std::uint32_t max_mhz) {
         number(cpu_dir(cpu) + "cpufreq/scaling_cur_freq", std::int64_t{cur_mhz} * 1000);
         number(cpu_dir(cpu) + "cpufreq/cpuinfo_max_freq", std::int64_t{max_mhz} * 1000);
+        number(cpu_dir(cpu) + "cpufreq/scaling_max_freq", std::int64_t{max_mhz} * 1000);
+    }
+    // A cpufreq policy of its own folder (sys/devices/system/cpu/cpufreq/policyM) serving the
+    // processors listed, as a kernel shows it where cpuN/cpufreq is not there.
+    void cpufreq_policy(std::uint32_t m, const std::string& related_cpus, std::uint32_t max_mhz) {
+        const std::string dir = policy_dir(m);
+        file(dir + "related_cpus", related_cpus + "\n");
+        number(dir + "cpuinfo_max_freq", std::int64_t{max_mhz} * 1000);
+        number(dir + "scaling_max_freq", std::int64_t{max_mhz} * 1000);
     }
     void idle_states(std::uint32_t cpu, const std::vector<std::string>& names) {
         for (std::size_t k = 0; k < names.size(); ++k) {
@@ -108,6 +118,23 @@ public:
         }
     }
 
+    // A cooling device, not cooling (cur_state 0).
+    static std::string cooling_dir(std::uint32_t device) {
+        return "sys/class/thermal/cooling_device" + std::to_string(device) + "/";
+    }
+    void cooling_device(std::uint32_t n, const std::string& type, std::uint32_t max_state) {
+        file(cooling_dir(n) + "type", type + "\n");
+        number(cooling_dir(n) + "max_state", max_state);
+        number(cooling_dir(n) + "cur_state", 0);
+    }
+    // The zone's cdevJ: a link to the device, serving its trip_point_K.
+    void bind(std::uint32_t zone, std::uint32_t j, std::uint32_t device, std::int32_t trip) {
+        const std::string link = zone_dir(zone) + "cdev" + std::to_string(j);
+        std::filesystem::create_directories(root_ / zone_dir(zone));
+        std::filesystem::create_symlink("../cooling_device" + std::to_string(device), root_ / link);
+        number(link + "_trip_point", trip);
+    }
+
     // ---- power, firmware, cpuinfo, registers ----
     void mains(const std::string& name, bool online) {
         file("sys/class/power_supply/" + name + "/type", "Mains\n");
@@ -158,6 +185,16 @@ public:
     void set_frequency(std::uint32_t cpu, std::uint32_t mhz) {
         number(cpu_dir(cpu) + "cpufreq/scaling_cur_freq", std::int64_t{mhz} * 1000);
     }
+    // The OS or the firmware caps the processor's frequency (its top: the cap lifted).
+    void set_max_freq(std::uint32_t cpu, std::uint32_t mhz) {
+        number(cpu_dir(cpu) + "cpufreq/scaling_max_freq", std::int64_t{mhz} * 1000);
+    }
+    void set_policy_max_freq(std::uint32_t m, std::uint32_t mhz) {
+        number(policy_dir(m) + "scaling_max_freq", std::int64_t{mhz} * 1000);
+    }
+    void set_cooling_state(std::uint32_t device, std::uint32_t state) {
+        number(cooling_dir(device) + "cur_state", state);
+    }
     void set_fan(std::uint32_t chip, std::uint32_t index, std::uint32_t rpm) {
         number(hwmon_dir(chip) + "fan" + std::to_string(index) + "_input", rpm);
     }
@@ -179,6 +216,9 @@ public:
 
 private:
     static std::int64_t milli(double c) { return static_cast<std::int64_t>(c * 1000.0); }
+    static std::string policy_dir(std::uint32_t m) {
+        return "sys/devices/system/cpu/cpufreq/policy" + std::to_string(m) + "/";
+    }
     static std::string idle_dir(std::uint32_t cpu, std::size_t k) {
         return cpu_dir(cpu) + "cpuidle/state" + std::to_string(k) + "/";
     }
@@ -195,8 +235,9 @@ private:
 // ---- the fixtures ----
 
 // A dual-core notebook: a per-core sensor for each core with TjMax in tempN_crit, a package
-// sensor, cpufreq, idle states, throttle counts, an ACPI zone and a package zone, mains and a
-// battery, a fan, and the firmware's tables.
+// sensor, cpufreq, idle states, throttle counts, an ACPI zone with a processor cooling device
+// per processor bound to its passive trip and the fan to its active one, a package zone, mains
+// and a battery, a fan, and the firmware's tables.
 inline void notebook(HostTree& t) {
     t.online("0-1");
     t.cpu(0, 0);
@@ -213,6 +254,12 @@ inline void notebook(HostTree& t) {
         t.throttle_counts(c);
     }
     t.zone(0, "acpitz", 48.0, {{"critical", 105.0}, {"passive", 90.0}, {"active", 70.0}});
+    t.cooling_device(0, "Processor", 3);
+    t.cooling_device(1, "Processor", 3);
+    t.cooling_device(2, "Fan", 1);
+    t.bind(0, 0, 0, 1);
+    t.bind(0, 1, 1, 1);
+    t.bind(0, 2, 2, 2);
     t.zone(1, "x86_pkg_temp", 52.0);
     t.mains("AC", true);
     t.battery("BAT0", 87, "Charging");

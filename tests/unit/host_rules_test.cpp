@@ -1,6 +1,7 @@
 // The rules that turn the host's files into the readings of the machine's hardware.
 #include <gtest/gtest.h>
 
+#include "host/cooling_devices.h"
 #include "host/core_sensors.h"
 #include "host/cpuinfo.h"
 #include "host/frequency.h"
@@ -201,6 +202,13 @@ TEST(HostZones, AcpiFirstThenByNumberAtMostEleven) {
     EXPECT_EQ(zone.critical_c, 105.0);
     EXPECT_EQ(zone.passive_c, 90.0);
     EXPECT_EQ(zone.active_c, (std::vector<double>{70, 60}));
+}
+
+TEST(HostCooling, TheDevicesThatSlowProcessors) {
+    for (const char* type : {"Processor", "intel_powerclamp", "thermal-cpufreq-0", "cpufreq-cpu4"})
+        EXPECT_TRUE(slows_processors(type)) << type;
+    for (const char* type : {"Fan", "LCD", "acpi_video0", "thermal-devfreq-0", "processor", ""})
+        EXPECT_FALSE(slows_processors(type)) << type;
 }
 
 TEST(HostCpuinfo, ModelNameAndMhzPerProcessor) {
