@@ -92,6 +92,9 @@ bool record_mask(std::uint64_t mask) {
             sim::HardwareMapping::Lock lock(*hw);
             auto& s = hw->state();
             if (sim::put_record(s.processes, self, *start, mask)) {
+                // Told under the same hold as the record: nobody sees the record before the
+                // readings count it.
+                sim::workloads_changed(s);
                 for (std::uint32_t n = 0; n < sim::kMaxProcessors; ++n)
                     g_host_cpu[n] = s.host.backed && n < s.processor_count
                                         ? static_cast<std::int32_t>(s.host.host_cpu[n])
@@ -157,7 +160,8 @@ void pin_host_threads(std::uint64_t mask, bool pin) {
     }
 }
 
-// A workload's heat counts from the moment its processor is recorded.
+// The readings brought up to now before a record changes, so that what ran before it counts as
+// it was; record_mask tells them again as the record changes.
 void note_workload_change() {
     auto hw = sim::current_hardware();
     if (!hw) return;
@@ -203,7 +207,6 @@ bool set_process_affinity_mask(std::uint64_t mask) {
     }
     note_workload_change();  // what ran before the change heats as it was
     bool recorded = record_mask(mask);
-    note_workload_change();
     pin_host_threads(mask, recorded && mask != system);
     return true;
 }

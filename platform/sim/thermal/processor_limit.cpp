@@ -4,16 +4,13 @@
 
 #include "sim/power/processor_policy.h"
 #include "sim/power/system_policy.h"
+#include "sim/processes/workload_loads.h"
 #include "sim/state/readings.h"
+#include "sim/state/throttle_spell.h"
 #include "sim/thermal/os_cooling.h"
 #include "sim/thermal/thermal_model.h"
 
 namespace platform::sim {
-namespace {
-
-constexpr double kBusyLoad = 0.05;
-
-}  // namespace
 
 ProcessorLimit processor_limit(const HardwareState& hw, std::uint32_t index) {
     const ProcessorState& p = hw.processors[index];
@@ -89,17 +86,8 @@ const char* throttle_cause_word(ThrottleCause cause) {
 
 void note_throttle_spell(HardwareState& hw, std::uint32_t index) {
     ProcessorState& p = hw.processors[index];
-    if (p.load <= kBusyLoad) {
-        p.busy_now = 0;  // the spell's record stays to be read
-        return;
-    }
-    if (!p.busy_now) p.latest_spell = {ThrottleCause::None, 0, -1};
-    p.busy_now = 1;
-    if (p.latest_spell.cause != ThrottleCause::None) return;
-    ThrottleCause cause = throttle_cause(hw, index);
-    if (cause == ThrottleCause::None) return;
-    p.latest_spell = {cause, p.temperature_c, hw.thermal.model_s};
-    if (p.first_spell.cause == ThrottleCause::None) p.first_spell = p.latest_spell;
+    if (spell_awaits_slowing(p, p.load > kBusyLoad))
+        note_slowing(p, throttle_cause(hw, index), hw.thermal.model_s);
 }
 
 }  // namespace platform::sim
