@@ -13,6 +13,7 @@
 
 #include "e2e_fixture.h"
 #include "support/host_tree.h"
+#include "support/json_lines.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ TEST_F(HostMachineE2e, EachFixtureBootsAndStatusNamesWhatIsReadAndWhatIsLacking)
          kelvo_test::notebook,
          {"cpu 1 host: cpu 1 (core 1, package 0), temperature coretemp Core 1, host TjMax 105.0 "
           "C, frequency cpufreq scaling_cur_freq\n",
+          "host throttle reason: cpus 0-1 from the thermal_throttle counts; thermal zone 0's "
+          "passive trip with cooling device 0 (Processor), 1 (Processor); cpufreq "
+          "scaling_max_freq\n",
           "host fan: thinkpad fan1, 2900 RPM\n", "host acpi tables: the host's FACP and DSDT\n",
           "host clock modulation: none (the MSR device does not open: No such file or "
           "directory): reads show none, engaging fails\n",
@@ -64,7 +68,8 @@ TEST_F(HostMachineE2e, EachFixtureBootsAndStatusNamesWhatIsReadAndWhatIsLacking)
         {"desktop",
          kelvo_test::desktop,
          {"cpu 3 host: cpu 3 (core 3, package 0), temperature k10temp Tctl, host TjMax 95.0 C",
-          "host fans: none\n", "host lacks: thermal zones: none in /sys/class/thermal\n",
+          "host throttle reason: cpus 0-3 from cpufreq scaling_max_freq\n", "host fans: none\n",
+          "host lacks: thermal zones: none in /sys/class/thermal\n",
           "host acpi tables: the profile's (/sys/firmware/acpi/tables/FACP cannot be read"},
          {"processors: 4\n", "cpu 2 now: 61.5 C, readout 38 below TjMax 100, 3400 MHz",
           "thermal zones: 0\n"}},
@@ -77,14 +82,18 @@ TEST_F(HostMachineE2e, EachFixtureBootsAndStatusNamesWhatIsReadAndWhatIsLacking)
         {"registers",
          kelvo_test::msr_machine,
          {"host TjMax 85.0 C, frequency the APERF/MPERF performance counters\n",
-          "host clock modulation: through MSR 0x19A, put back when the run ends\n"},
+          "host clock modulation: through MSR 0x19A, put back when the run ends\n",
+          "host throttle reason: cpus 0-1 from the thermal status register\n"},
          {"cpu 0 now: 60.0 C, readout 25 below TjMax 85", "power source: battery\n"}},
         {"virtual machine",
          kelvo_test::virtual_machine,
          {"frequency /proc/cpuinfo cpu MHz\n",
           "host lacks: cpus 0-1 Thermal Monitor: no throttle counts and no readable "
           "model-specific registers; shown as not active\n",
-          "host lacks: power source: no mains or battery in /sys/class/power_supply\n"},
+          "host lacks: power source: no mains or battery in /sys/class/power_supply\n",
+          "host lacks: cpus 0-1 throttle reason: cannot be told: no throttle counts, no readable "
+          "model-specific registers, no passive trip with a processor cooling device and no "
+          "cpufreq scaling_max_freq; reported as unknown\n"},
          {"processors: 2\n", " - Orvan Virtual\n", "cpu 0 now: no sensor, readout 0"}},
         {"forty processors online",
          [](HostTree& t) {
@@ -137,20 +146,32 @@ std::string FileText(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(HostMachineE2e, ALevelWhoseThrottleCountMovesEndsTheTestWithStatusThree) {
-    HostTree tree;
-    kelvo_test::notebook(tree);
-    ASSERT_EQ(BootHost(tree.root()).exit_code, 0);
-    auto out = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-cli.out");
-    auto cli = StartCli({"test", "--levels", "TDP%,50%", "--cores", "0", "--duration", "30",
-                         "--poll", "100", "--poll-for-changes"},
-                        out);
-    std::optional<int> status;
-    // The fixture's driver: once the level runs, the kernel counts throttling on core 0.
-    while (!(status = cli->wait(100)))
-        if (Has(FileText(out), "Workload power level: TDP%")) tree.throttle(0);
-    std::string text = FileText(out);
-    std::filesystem::remove(out);
+class HostThrottlingE2e : public HostMachineE2e {
+protected:
+    // A stepped test on processor 0 of the notebook fixture whose driver, once the first level
+    // runs, has the kernel count throttling on core 0: its exit status and its output.
+    std::pair<std::optional<int>, std::string> RunThrottlingTest(
+        const std::vector<std::string>& extra = {}) {
+        kelvo_test::notebook(tree_);
+        EXPECT_EQ(BootHost(tree_.root()).exit_code, 0);
+        auto out = machine_.dir().parent_path() / (machine_.dir().filename().string() + "-cli.out");
+        std::vector<std::string> args{"test", "--levels", "TDP%,50%", "--cores", "0"};
+        for (const char* more : {"--duration", "30", "--poll", "100", "--poll-for-changes"})
+            args.push_back(more);
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto cli = StartCli(args, out);
+        std::optional<int> status;
+        while (!(status = cli->wait(100)))
+            if (Has(FileText(out), "Workload power level: TDP%")) tree_.throttle(0);
+        std::string text = FileText(out);
+        std::filesystem::remove(out);
+        return {status, text};
+    }
+    HostTree tree_;
+};
+
+TEST_F(HostThrottlingE2e, ALevelWhoseThrottleCountMovesEndsTheTestWithStatusThree) {
+    auto [status, text] = RunThrottlingTest();
     EXPECT_EQ(status, 3) << text;
     EXPECT_TRUE(Has(text, "Initial Digital Temp[Processor 0]: 51\u00b0C\n")) << text;
     EXPECT_TRUE(Has(text, "  Thermal Monitor detected\n")) << text;
@@ -158,6 +179,32 @@ TEST_F(HostMachineE2e, ALevelWhoseThrottleCountMovesEndsTheTestWithStatusThree) 
     EXPECT_TRUE(Has(text, "Workload level: TDP%\n")) << text;
     EXPECT_FALSE(Has(text, "Workload power level: 50%")) << "it stopped at the first level";
     EXPECT_TRUE(Has(text, "  ** Test Stopped (Processor 0) **\n")) << text;
+    // The host's count names the mechanism, at the die's temperature as it moved.
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("\nverdict: TDP% \\[Processor 0\\] throttled after [0-9.]+ s \\(model "
+                         "[0-9.]+ s\\): highest 51\u00b0C, lowest [0-9]+ MHz, Thermal Monitor\n")))
+        << text;
+    ExpectNothingLeftRunning();
+}
+
+TEST_F(HostThrottlingE2e, TheJsonLinesNameTheThermalMonitorWithItsTemperatureAndTime) {
+    auto [status, text] = RunThrottlingTest({"--json"});
+    EXPECT_EQ(status, 3) << text;
+    const kelvo_test::JsonLineSchema schema(KELVO_CLI_SCHEMA);
+    std::vector<nlohmann::json> found, verdicts;
+    for (const auto& line : kelvo_test::JsonLines(text)) {
+        EXPECT_EQ(schema.Problems(line.dump()), "");
+        if (line.value("event", "") == "throttle_found") found.push_back(line);
+        if (line.value("event", "") == "verdict") verdicts.push_back(line);
+    }
+    ASSERT_EQ(found.size(), 1u) << text;
+    EXPECT_EQ(found[0]["reason"], "Thermal Monitor") << found[0];
+    EXPECT_EQ(found[0]["temp_c"], 51.0) << found[0];
+    ASSERT_TRUE(found[0]["model_s"].is_number()) << found[0];
+    EXPECT_GE(found[0]["model_s"].get<double>(), 0.0);
+    ASSERT_EQ(verdicts.size(), 1u) << text;
+    EXPECT_EQ(verdicts[0]["verdict"], "throttled");
+    EXPECT_EQ(verdicts[0]["reason"], "Thermal Monitor");
     ExpectNothingLeftRunning();
 }
 

@@ -141,11 +141,15 @@ std::string spell_text(const sim::SpellReading& spell) {
     return spell.cause + buf;
 }
 
-// {"reason":"Thermal Monitor","temperature_c":100.0,"model_s":174.1}; null: nothing yet.
+// {"reason":"Thermal Monitor","temperature_c":100.0,"model_s":174.1}; null: nothing yet. A
+// host processor without a sensor has no temperature (NaN): null.
 std::string spell_json(const sim::SpellReading& spell) {
     if (spell.cause.empty()) return "null";
+    char temperature[32] = "null";
+    if (!std::isnan(spell.temperature_c))
+        std::snprintf(temperature, sizeof temperature, "%.1f", spell.temperature_c);
     char buf[96];
-    std::snprintf(buf, sizeof buf, ",\"temperature_c\":%.1f,\"model_s\":%.1f}", spell.temperature_c,
+    std::snprintf(buf, sizeof buf, ",\"temperature_c\":%s,\"model_s\":%.1f}", temperature,
                   spell.model_s);
     return "{\"reason\":" + json_string(spell.cause) + buf;
 }

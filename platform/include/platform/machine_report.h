@@ -15,11 +15,14 @@ namespace platform {
 // idles again; a Thermal Monitor that lets go and engages again within it is the same
 // slowing), as the slowing began: "Thermal Monitor",
 // "passive cooling", "fan throttle tolerance", "forced throttle", "dynamic throttle",
-// "battery policy", "clock modulation", "pinned frequency"; "none" when nothing slowed it in that
-// spell; "unknown" when the machine cannot tell (then no temperature nor time).
+// "battery policy", "clock modulation", "pinned frequency", "frequency cap" (a limit the OS or
+// the firmware set below the top, as a host's cpufreq shows it); "none" when nothing slowed it
+// in that spell; "unknown" when the machine cannot tell (then no temperature nor time). A
+// host-backed machine tells it from what the host shows and is "unknown" where it shows nothing
+// that could tell.
 struct ThrottleReason {
     std::string reason = "unknown";
-    std::optional<double> temperature_c;  // the die's as the slowing began
+    std::optional<double> temperature_c;  // the die's as the slowing began, where it is known
     std::optional<double> model_s;        // the machine's clock then (machine_clock_seconds)
 };
 PLATFORM_API ThrottleReason machine_throttle_reason(std::uint32_t processor);
@@ -36,7 +39,8 @@ struct FanReport {
 PLATFORM_API std::optional<FanReport> machine_fan();
 
 // The machine's own clock in seconds since it powered on (a simulated machine's model time,
-// which may run faster than the wall clock); none when it has no clock of its own.
+// which may run faster than the wall clock; a host-backed machine's seconds on the host's
+// monotonic clock); none when it has no clock of its own.
 PLATFORM_API std::optional<double> machine_clock_seconds();
 
 }  // namespace platform

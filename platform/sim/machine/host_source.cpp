@@ -22,6 +22,9 @@
 #include "host/host_lacks.h"
 #include "host/host_readings.h"
 #include "host/host_survey.h"
+#include "host/slowing_evidence.h"
+#include "sim/machine/host_spells.h"
+#include "sim/processes/workload_loads.h"
 #include "sim/state/process_table.h"
 
 namespace platform::sim {
@@ -112,6 +115,10 @@ void refresh_host(HardwareState& hw, unsigned) {
     const std::int64_t now = monotonic_ms();
     if (hw.host.read_at_ms != 0 && now - hw.host.read_at_ms < kReadEveryMs) return;
     hw.host.read_at_ms = now;
+    hw.host.clock_s =
+        static_cast<double>(std::max<std::int64_t>(now - hw.host.powered_on_ms, 0)) / 1000.0;
+    // The workloads' loads tell the busy spells, as on the model; their heat is the host's.
+    measure_workload_loads(hw, static_cast<std::uint64_t>(now) * 1000);
     auto readings = hs::read_host(side.files, side.msrs, side.survey, watches_of(hw), now);
     for (std::uint32_t i = 0; i < hw.processor_count && i < readings.cpus.size(); ++i) {
         const hs::CpuReading& r = readings.cpus[i];
@@ -123,6 +130,7 @@ void refresh_host(HardwareState& hw, unsigned) {
         p.idle_state = r.idle_state;
         p.tm_active = r.tm_active ? 1u : 0u;
         p.msr_clock_modulation = r.clock_modulation.value_or(0);  // unreadable: not modulating
+        note_host_spell(hw, p, hs::slowing_of(r), hw.host.clock_s);
     }
     for (std::uint32_t k = 0; k < hw.zone_count && k < readings.zones.size(); ++k)
         hw.zones[k].temperature_c = readings.zones[k].temp_c.value_or(0.0);
@@ -139,7 +147,12 @@ bool host_thermal_monitor(const HardwareState&, const ProcessorState& p) {
     return p.tm_active != 0;
 }
 
-void host_workloads_changed(HardwareState&) {}  // the host's own processors carry the load
+// The host's own processors carry the load; the next look reads the host and counts the
+// workloads anew, so that a spell begins with the read that first sees its workload.
+void host_workloads_changed(HardwareState& hw) {
+    hw.host.read_at_ms = 0;
+    hw.thermal.load_time_us = 0;
+}
 
 // At this program's end its registers go back, as after Stop.
 void put_back_mine() {
@@ -258,8 +271,12 @@ void fill_host_state(HardwareState& fresh, const Profile& profile) {
     std::memset(host.root, 0, sizeof host.root);
     std::memcpy(host.root, root.data(), std::min(root.size(), sizeof host.root - 1));
     new (host.watches) hs::HostWatches{};
-    for (std::uint32_t i = 0; i < fresh.processor_count; ++i)
-        host.host_cpu[i] = i < side.survey.cpus.size() ? side.survey.cpus[i].cpu.cpu : i;
+    host.powered_on_ms = monotonic_ms();
+    for (std::uint32_t i = 0; i < fresh.processor_count; ++i) {
+        const hs::CpuPlan* plan = plan_of(side, i);
+        host.host_cpu[i] = plan ? plan->cpu.cpu : i;
+        host.slowing_told[i] = plan && hs::slowing_sources(*plan, side.survey).any() ? 1u : 0u;
+    }
     refresh_host(fresh, kAllReadings);
 }
 
@@ -293,6 +310,10 @@ std::vector<std::string> host_report(const HardwareState& hw) {
                         sensor_text(plan->sensor) + ", host TjMax " + tjmax + ", frequency " +
                         hs::frequency_source_name(plan->frequency));
     }
+    for (const auto& [sources, cpus] : hs::group_cpus(survey, [&survey](const hs::CpuPlan& p) {
+             return hs::slowing_sources_text(hs::slowing_sources(p, survey), survey);
+         }))
+        lines.push_back("host throttle reason: " + hs::cpus_text(cpus) + " from " + sources);
     std::size_t fans = 0;
     for (const auto& chip : survey.chips)
         for (const auto& fan : chip.fans) {

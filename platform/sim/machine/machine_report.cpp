@@ -1,8 +1,11 @@
-// The simulated machine's answers to what its processors' registers do not show: its model
-// knows why each processor was slowed, the fan's level and its own clock. They are told as the
-// machine's last reading left the model, never moving it on themselves: the programs ask right
-// after reading the processors, so nothing but the readers moves the model.
+// The simulated machine's answers to what its processors' registers do not show: its model (or,
+// on a host-backed machine, what the host shows) knows why each processor was slowed, the fan's
+// level and its own clock. They are told as the machine's last reading left them, never moving
+// it on themselves: the programs ask right after reading the processors, so nothing but the
+// readers moves the model.
 #include "platform/machine_report.h"
+
+#include <cmath>
 
 #include "sim/state/hardware_state.h"
 #include "sim/thermal/os_cooling.h"
@@ -20,8 +23,14 @@ ThrottleReason machine_throttle_reason(std::uint32_t processor) {
     const auto& s = hw->state();
     if (processor >= s.processor_count) return {};
     const ThrottleSpell& spell = s.processors[processor].latest_spell;
-    if (spell.cause == ThrottleCause::None) return {"none", std::nullopt, std::nullopt};
-    return {throttle_cause_word(spell.cause), spell.temperature_c, spell.model_s};
+    if (spell.cause != ThrottleCause::None) {
+        std::optional<double> temperature_c;  // none from a host processor without a sensor
+        if (!std::isnan(spell.temperature_c)) temperature_c = spell.temperature_c;
+        return {throttle_cause_word(spell.cause), temperature_c, spell.model_s};
+    }
+    // A host that shows nothing that could tell cannot say that nothing slowed it.
+    if (s.host.backed && !s.host.slowing_told[processor]) return {};
+    return {"none", std::nullopt, std::nullopt};
 }
 
 std::optional<FanReport> machine_fan() {
@@ -50,7 +59,9 @@ std::optional<double> machine_clock_seconds() {
     auto hw = current_hardware();
     if (!hw) return std::nullopt;
     HardwareMapping::Lock lock(*hw);
-    return hw->state().thermal.model_s;  // as the machine's last reading left it
+    // As the machine's last reading left it: the model's time, or the host's since power-on.
+    const auto& s = hw->state();
+    return s.host.backed ? s.host.clock_s : s.thermal.model_s;
 }
 
 }  // namespace platform

@@ -23,7 +23,7 @@ namespace platform::sim {
 namespace {
 
 constexpr std::uint32_t kMagic = 0x4B4C5648;  // "HVLK"
-constexpr std::uint32_t kVersion = 15;
+constexpr std::uint32_t kVersion = 16;
 
 // Tells every process that maps the state of `fd` (no longer the machine's file) to map the
 // machine's file again, and wakes what sleeps on the state; closes `fd`.

@@ -45,10 +45,12 @@ enum class ThrottleCause : std::uint32_t {
     BatteryPolicy,  // a power policy's throttle while on battery
     ClockModulation,
     PinnedFrequency,  // a frequency pinned from the lab
+    FrequencyCap,     // a limit the OS or the firmware set below the top (a host's cpufreq)
 };
 
-// When a processor was first slowed under load: the cause, the die's temperature and the model
-// seconds since power-on then.
+// When a processor was first slowed under load: the cause, the die's temperature and the
+// machine's clock then (machine_clock_seconds: a simulated machine's model seconds since
+// power-on).
 struct ThrottleSpell {
     ThrottleCause cause;
     double temperature_c, model_s;
@@ -259,14 +261,18 @@ inline constexpr std::size_t kHostRootBytes = 512;
 // A machine whose hardware readings are the running kernel's (booted with --host): where its
 // files are read, the host processor behind each simulated one, the counts every reader shares
 // (a plain record of the host readers, kept here as bytes so that the state's room need not
-// see them) and the registers it changed.
+// see them), the registers it changed and its clock.
 struct HostBackingState {
     std::uint32_t backed;
     std::uint32_t host_cpu[kMaxProcessors];
     char root[kHostRootBytes];  // UTF-8, zero-terminated
     KeptModulation modulation[kMaxProcessors];
-    std::int64_t read_at_ms;            // the last read of the host, on the monotonic clock
+    std::int64_t powered_on_ms;         // on the monotonic clock
+    std::int64_t read_at_ms;            // the last read of the host, on that clock; 0: read next
+    double clock_s;                     // seconds from power-on to that read
     std::uint32_t mhz[kMaxProcessors];  // each processor's frequency at that read; 0: none
+    // Whether the host shows anything that tells why each processor was slowed.
+    std::uint32_t slowing_told[kMaxProcessors];
     alignas(8) unsigned char watches[kHostWatchBytes];
 };
 

@@ -80,6 +80,8 @@ const char* throttle_cause_word(ThrottleCause cause) {
             return "clock modulation";
         case ThrottleCause::PinnedFrequency:
             return "pinned frequency";
+        case ThrottleCause::FrequencyCap:
+            return "frequency cap";
     }
     return "none";
 }
