@@ -14,8 +14,8 @@
 #include "sim/profile/profile_ranges.h"
 #include "sim/state/hardware_state.h"
 #include "sim/thermal/core_power.h"
-#include "sim/thermal/frequency_limit.h"
 #include "sim/thermal/os_cooling.h"
+#include "sim/thermal/processor_limit.h"
 #include "sim/thermal/thermal_model.h"
 #include "sim/thermal/thermal_network.h"
 #include "support/model_machines.h"
@@ -582,27 +582,27 @@ TEST(ShippedNotebooks, DoWhatTheirDescriptionsSay) {
     EXPECT_LE(thin.highest_mhz_late, 1600.0);
 }
 
-// What holds a processor's frequency now, as a mechanism, the lowest limit first.
-TEST(FrequencyLimit, NamesTheMechanismThatHoldsTheProcessor) {
+// What slows a busy processor now, as a mechanism, the lowest limit first.
+TEST(ThrottleCause, NamesTheMechanismThatHoldsTheProcessor) {
     struct Case {
         const char* what;
         std::string profile, extra;
         double load, run_s;
-        sim::FrequencyLimit limit;
-        const char* name;
+        sim::ThrottleCause cause;
+        const char* word;
     } cases[] = {
-        {"top point", "default", "", kTdp, 60, sim::FrequencyLimit::None, "none"},
+        {"top point", "default", "", kTdp, 60, sim::ThrottleCause::None, "none"},
         {"forced", "default", "[power.ac]\nforced_throttle = 50\n", 1, 5,
-         sim::FrequencyLimit::ForcedThrottle, "forced throttle"},
+         sim::ThrottleCause::ForcedThrottle, "forced throttle"},
         {"dynamic", "default", "[power.ac]\ndynamic_throttle = 1\n", 1, 5,
-         sim::FrequencyLimit::DynamicThrottle, "dynamic throttle"},
+         sim::ThrottleCause::DynamicThrottle, "dynamic throttle"},
         {"on battery", "",
          kNoZones + "[power]\nbattery = true\nsource = \"battery\"\n[power.dc]\n"
                     "dynamic_throttle = 1\n",
-         1, 5, sim::FrequencyLimit::PowerSource, "power source"},
-        {"Thermal Monitor", "failed-fan", "", kTdp, 300, sim::FrequencyLimit::ThermalMonitor,
+         1, 5, sim::ThrottleCause::BatteryPolicy, "battery policy"},
+        {"Thermal Monitor", "failed-fan", "", kTdp, 300, sim::ThrottleCause::ThermalMonitor,
          "Thermal Monitor"},
-        {"passive cooling", "thin-notebook", "", kTdp, 300, sim::FrequencyLimit::PassiveCooling,
+        {"passive cooling", "thin-notebook", "", kTdp, 300, sim::ThrottleCause::PassiveCooling,
          "passive cooling"},
     };
     for (const auto& c : cases) {
@@ -610,8 +610,8 @@ TEST(FrequencyLimit, NamesTheMechanismThatHoldsTheProcessor) {
         auto hw = std::string(c.profile).empty() ? FromText(c.extra) : Machine(c.profile, c.extra);
         Load(*hw, c.load, c.load);
         sim::run_model(*hw, c.run_s);
-        EXPECT_EQ(sim::frequency_limit(*hw, 0), c.limit);
-        EXPECT_STREQ(sim::frequency_limit_name(sim::frequency_limit(*hw, 0)), c.name);
+        EXPECT_EQ(sim::throttle_cause(*hw, 0), c.cause);
+        EXPECT_STREQ(sim::throttle_cause_word(sim::throttle_cause(*hw, 0)), c.word);
     }
     // In passive cooling mode, the slowing that keeps the fan off.
     auto hw = FromText(kNoZones +
@@ -622,7 +622,7 @@ TEST(FrequencyLimit, NamesTheMechanismThatHoldsTheProcessor) {
     Load(*hw, 1, 1);
     hw->zones[0].temperature_c = hw->zones[0].last_sample_c = 51.0;
     sim::step_cooling(*hw);
-    EXPECT_EQ(sim::frequency_limit(*hw, 0), sim::FrequencyLimit::FanTolerance);
+    EXPECT_EQ(sim::throttle_cause(*hw, 0), sim::ThrottleCause::FanTolerance);
 }
 
 }  // namespace
