@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sim/controls.h"
 #include "platform/sim/machine.h"
+#include "support/program.h"
 #include "support/temp_machine.h"
+#include "support/until.h"
 
 namespace {
 
@@ -48,6 +51,31 @@ TEST(MachineReport, AFailedFanAndNoFanAtAll) {
     kelvo_test::TempMachine bare(false);
     bare.boot_text("[processor]\ncount = 2\n[thermal]\nsink_c_per_w = 0.0\n");
     EXPECT_FALSE(platform::machine_fan()) << "dies cooled straight by the air";
+}
+
+// What slowed a processor in its latest busy spell stays told once it idles; `busy` says
+// whether that spell goes on.
+TEST(MachineReport, TheLatestSpellTellsWhetherTheProcessorIsStillBusy) {
+    kelvo_test::TempMachine machine(false);
+    machine.boot_text("[power.ac]\nforced_throttle = 50\n", "forced");
+    auto reason = [](std::uint32_t cpu) {
+        platform::sim::processor_readings();  // moves the model on, as a poll's reading does
+        return platform::machine_throttle_reason(cpu);
+    };
+    EXPECT_FALSE(reason(1).busy) << "idle since power-on";
+    {
+        kelvo_test::Program load(WORKLOAD_PATH, {"KELVO_MACHINE=" + machine.dir().string()},
+                                 {"100", "1"});
+        ASSERT_TRUE(load.started());
+        EXPECT_TRUE(kelvo_test::Until([&] {
+            auto r = reason(1);
+            return r.busy && r.reason == "forced throttle";
+        }));
+        EXPECT_FALSE(reason(0).busy) << "the other processor idles";
+        EXPECT_EQ(reason(0).reason, "none");
+    }  // the workload is ended
+    EXPECT_TRUE(kelvo_test::Until([&] { return !reason(1).busy; }));
+    EXPECT_EQ(reason(1).reason, "forced throttle") << "the spell's record stays to be read";
 }
 
 TEST(MachineReport, AMachineThatIsOffCannotTell) {

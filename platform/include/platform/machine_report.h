@@ -19,11 +19,13 @@ namespace platform {
 // the firmware set below the top, as a host's cpufreq shows it); "none" when nothing slowed it
 // in that spell; "unknown" when the machine cannot tell (then no temperature nor time). A
 // host-backed machine tells it from what the host shows and is "unknown" where it shows nothing
-// that could tell.
+// that could tell. `busy` tells that spell goes on: the processor has not idled since, so what
+// slowed it still holds it.
 struct ThrottleReason {
     std::string reason = "unknown";
     std::optional<double> temperature_c;  // the die's as the slowing began, where it is known
     std::optional<double> model_s;        // the machine's clock then (machine_clock_seconds)
+    bool busy = false;
 };
 PLATFORM_API ThrottleReason machine_throttle_reason(std::uint32_t processor);
 

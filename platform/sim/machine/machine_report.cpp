@@ -22,15 +22,17 @@ ThrottleReason machine_throttle_reason(std::uint32_t processor) {
     // As the machine's last reading left it: whoever asks why has just read the slowing.
     const auto& s = hw->state();
     if (processor >= s.processor_count) return {};
-    const ThrottleSpell& spell = s.processors[processor].latest_spell;
+    const ProcessorState& p = s.processors[processor];
+    const ThrottleSpell& spell = p.latest_spell;
+    const bool busy = p.busy_now != 0;
     if (spell.cause != ThrottleCause::None) {
         std::optional<double> temperature_c;  // none from a host processor without a sensor
         if (!std::isnan(spell.temperature_c)) temperature_c = spell.temperature_c;
-        return {throttle_cause_word(spell.cause), temperature_c, spell.model_s};
+        return {throttle_cause_word(spell.cause), temperature_c, spell.model_s, busy};
     }
     // A host that shows nothing that could tell cannot say that nothing slowed it.
     if (s.host.backed && !s.host.slowing_told[processor]) return {};
-    return {"none", std::nullopt, std::nullopt};
+    return {"none", std::nullopt, std::nullopt, busy};
 }
 
 std::optional<FanReport> machine_fan() {
