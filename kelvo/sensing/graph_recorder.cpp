@@ -13,22 +13,6 @@ std::string ProcessorText(int processor) {
     return processor < 0 ? "[Processors 0+1]" : FormatText("[Processor %d]", processor);
 }
 
-// What the graph says of a scripted change to the machine.
-std::string PlayedEventLabel(const platform::sim::PlayedEvent& e) {
-    using Kind = platform::sim::EventProfile::Kind;
-    switch (e.kind) {
-        case Kind::Ambient:
-            return FormatText("ambient %g °C", e.value);
-        case Kind::Fan:
-            return e.value == 0 ? "fan failed" : "fan running";
-        case Kind::Vents:
-            return FormatText("vent factor %g", e.value);
-        case Kind::Power:
-            return e.value == 0 ? "on battery" : "on AC power";
-    }
-    return e.change;
-}
-
 }  // namespace
 
 std::string ThrottledMarkerText(const FeedEvent& event) {
@@ -39,16 +23,9 @@ std::string ThrottledMarkerText(const FeedEvent& event) {
     return text;
 }
 
-PlayedEventSource MachinePlayedEvents() {
-    return {platform::sim::played_event_count, platform::sim::played_events};
-}
-
 // Events that applied before the recorder started are not the session's to mark.
 GraphRecorder::GraphRecorder(std::uint64_t tick_ms, double clock_ms, PlayedEventSource played)
-    : played_(std::move(played)),
-      played_seen_(played_.count ? played_.count() : 0),
-      base_tick_(tick_ms),
-      base_clock_(clock_ms) {
+    : played_(std::move(played)), base_tick_(tick_ms), base_clock_(clock_ms) {
     data_.keep = GraphSessionKeep;
 }
 
@@ -57,13 +34,12 @@ double GraphRecorder::X(std::uint64_t tick_ms) const {
 }
 
 void GraphRecorder::OnReadings(const Readings& readings) {
-    // A counter compared at each poll; the events themselves are read only when it moved.
-    std::uint32_t played = played_.count ? played_.count() : 0;
+    auto played = played_.TakeNew();
     std::lock_guard lock(mutex_);
     double x = X(readings.tick_ms);
     double previous = data_.samples ? std::min(data_.last_x, x) : x;
     AddReadings(data_, x, readings);
-    if (played != played_seen_) MarkPlayedEvents(previous, x, played);
+    if (played) MarkPlayedEvents(previous, x, *played);
     if (x - data_.first_x > GraphKeepMs * 1.05)
         ForgetBefore(data_, x - GraphKeepMs);  // now and then
     ++revision_;
@@ -71,15 +47,12 @@ void GraphRecorder::OnReadings(const Readings& readings) {
 
 // Each event at the wall-clock time its model time stands for, reckoned back from the poll at
 // `x` and kept between it and the poll before (the model's clock moves in quanta, so it may lag
-// a little); a count that went down is a machine powered on anew, counting from 1 again.
-void GraphRecorder::MarkPlayedEvents(double previous, double x, std::uint32_t played) {
-    std::uint32_t since = played < played_seen_ ? 0 : played_seen_;
-    auto events = played_.since ? played_.since(since) : std::nullopt;
-    played_seen_ = events ? events->count : 0;
-    if (!events) return;
-    double ms_per_model_s = 1000.0 / std::max(events->acceleration, 1e-9);
-    for (const auto& e : events->events)
-        AddMarker(data_, std::clamp(x - (events->model_s - e.at_s) * ms_per_model_s, previous, x),
+// a little).
+void GraphRecorder::MarkPlayedEvents(double previous, double x,
+                                     const platform::sim::PlayedEvents& played) {
+    double ms_per_model_s = 1000.0 / std::max(played.acceleration, 1e-9);
+    for (const auto& e : played.events)
+        AddMarker(data_, std::clamp(x - (played.model_s - e.at_s) * ms_per_model_s, previous, x),
                   MarkKind::Scenario, PlayedEventLabel(e));
 }
 

@@ -12,15 +12,8 @@
 
 #include "platform/sim/controls.h"
 #include "sensing/graph_data.h"
+#include "sensing/played_event_watch.h"
 #include "sensing/readings_feed.h"
-
-// Where the recorder learns of the machine's scripted changes: a count looked at every poll,
-// and the events after a count, read when it moved. Without it nothing is marked.
-struct PlayedEventSource {
-    std::function<std::uint32_t()> count;
-    std::function<std::optional<platform::sim::PlayedEvents>(std::uint32_t since)> since;
-};
-PlayedEventSource MachinePlayedEvents();  // the machine's own
 
 class GraphRecorder : public ReadingsListener {
 public:
@@ -40,13 +33,12 @@ public:
 
 private:
     double X(std::uint64_t tick_ms) const;
-    void MarkPlayedEvents(double previous, double x, std::uint32_t played);
+    void MarkPlayedEvents(double previous, double x, const platform::sim::PlayedEvents& played);
 
     mutable std::mutex mutex_;
     GraphData data_;
     std::uint64_t revision_ = 0;
-    const PlayedEventSource played_;
-    std::uint32_t played_seen_ = 0;  // the machine's count of played events at the last poll
+    PlayedEventWatch played_;  // the scripted changes since the recorder started
     const std::uint64_t base_tick_;
     const double base_clock_;
 };

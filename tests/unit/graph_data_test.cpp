@@ -203,6 +203,39 @@ TEST(GraphRecorder, PlayedEventsAreMarkedAtTheTimeTheirModelTimeStandsFor) {
     EXPECT_EQ(marks[6], (Mark{3000, "fan running"}));
 }
 
+// What the JSON lines tell of the machine's scripted changes: each one once, in the order they
+// played, none of those before the watch began; the events are read only when the count moved.
+TEST(PlayedEventWatch, HandsOutEachEventOnceInTheOrderTheyPlayed) {
+    using Kind = platform::sim::EventProfile::Kind;
+    FakePlayed machine;
+    machine.Play(1, Kind::Fan, 0);  // before the run
+    PlayedEventWatch watch(machine.Source());
+    EXPECT_FALSE(watch.TakeNew());
+    EXPECT_EQ(machine.reads, 0) << "the count did not move";
+
+    auto labels = [](const std::optional<platform::sim::PlayedEvents>& p) {
+        std::vector<std::string> out;
+        if (p)
+            for (const auto& e : p->events) out.push_back(PlayedEventLabel(e));
+        return out;
+    };
+    machine.Play(2, Kind::Ambient, 45);
+    machine.Play(3, Kind::Power, 0);
+    EXPECT_THAT(labels(watch.TakeNew()), ElementsAre("ambient 45 \xB0"
+                                                     "C",
+                                                     "on battery"));
+    EXPECT_FALSE(watch.TakeNew()) << "each once";
+    machine.Play(4, Kind::Vents, 2.5);
+    EXPECT_THAT(labels(watch.TakeNew()), ElementsAre("vent factor 2.5"));
+    EXPECT_EQ(machine.reads, 2);
+
+    // Powered on anew: the count went down and counts from 1 again.
+    machine.kept.clear();
+    machine.count = 0;
+    machine.Play(0.5, Kind::Fan, 1);
+    EXPECT_THAT(labels(watch.TakeNew()), ElementsAre("fan running"));
+}
+
 TEST(GraphData, ForgettingTheOldestKeepsThePiecesAndTheOpenSpans) {
     GraphData d;
     for (int i = 0; i < 10; ++i) {
