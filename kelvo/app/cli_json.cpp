@@ -8,6 +8,7 @@
 #include "app/cli_log_export.h"
 #include "app/cli_verdict.h"
 #include "platform/codepage.h"
+#include "sensing/played_event_watch.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ using nlohmann::json;
 
 json Object(const char* type) {
     return {{"v", CliJsonVersion}, {"type", type}};
+}
+
+// A host's name that is no UTF-8 (a machine directory's) is kept with its bad bytes replaced
+// rather than losing the line.
+std::string Dump(const json& line) {
+    return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string Text(std::string_view system_text) {
@@ -94,14 +101,19 @@ std::string SampleJson(const Readings& r, const platform::time::LocalTime& at) {
     sample["zones"] = std::move(zones);
     sample["selected_zone"] = r.selected_zone >= 0 ? json(r.selected_zone) : json(nullptr);
     sample["fan"] = Fan(r.fan);
-    return sample.dump();
+    return Dump(sample);
 }
 
-std::string EventJson(const FeedEvent& e, const platform::time::LocalTime& at) {
+std::string EventJson(const FeedEvent& e, const platform::time::LocalTime& at,
+                      const MachineNames& names) {
     json event = Object("event");
     event["t_ms"] = e.tick_ms;
     event["datetime"] = Iso8601(at, true);
     event["event"] = EventName(e.kind);
+    if (e.kind == FeedEventKind::MonitorStarted || e.kind == FeedEventKind::TestStarted) {
+        event["machine"] = names.machine;
+        event["profile"] = names.profile;
+    }
     bool about_a_level = e.kind == FeedEventKind::LevelStarted ||
                          e.kind == FeedEventKind::LevelStopped ||
                          e.kind == FeedEventKind::ThrottleFound;
@@ -115,13 +127,25 @@ std::string EventJson(const FeedEvent& e, const platform::time::LocalTime& at) {
         event["temp_c"] = Thousandths(why.temperature_c);
         event["model_s"] = Thousandths(why.machine_s);
     }
-    return event.dump();
+    return Dump(event);
+}
+
+std::string ScenarioJson(const platform::sim::PlayedEvent& played, std::uint64_t tick_ms,
+                         const platform::time::LocalTime& at) {
+    json event = Object("event");
+    event["t_ms"] = tick_ms;
+    event["datetime"] = Iso8601(at, true);
+    event["event"] = "scenario";
+    event["what"] = Text(PlayedEventLabel(played));
+    event["change"] = Text(played.change);
+    event["model_s"] = Thousandths(played.at_s);
+    return Dump(event);
 }
 
 std::string LineJson(std::string_view results_line) {
     json line = Object("line");
     line["text"] = Text(results_line);
-    return line.dump();
+    return Dump(line);
 }
 
 std::string VerdictJson(const LevelVerdict& v, const platform::time::LocalTime& at) {
@@ -138,7 +162,7 @@ std::string VerdictJson(const LevelVerdict& v, const platform::time::LocalTime& 
     event["lowest_mhz"] = OrNull(v.lowest_mhz);
     event["reason"] = v.reason;
     event["text"] = Text(FormatVerdict(v));
-    return event.dump();
+    return Dump(event);
 }
 
 std::string EndJson(int exit_status, const std::vector<std::string>& throttled_levels) {
@@ -147,5 +171,5 @@ std::string EndJson(int exit_status, const std::vector<std::string>& throttled_l
     json levels = json::array();
     for (const auto& level : throttled_levels) levels.push_back(Text(level));
     end["throttled_levels"] = std::move(levels);
-    return end.dump();
+    return Dump(end);
 }

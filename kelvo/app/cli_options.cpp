@@ -19,11 +19,14 @@ and Abort elsewhere.
 
 Options change the stored settings for this run only. The machine is the one --machine DIR
 names, else KELVO_MACHINE's, else the per-user one (then named on standard error).
---json writes one JSON object per line instead of the text lines; each carries "v": 3, the
+--json writes one JSON object per line instead of the text lines; each carries "v": 4, the
 version of the schema kelvo-cli-lines.schema.json (in docs/ of the source, share/doc/kelvo/
 when installed), and every sample and event carries its time ("t_ms", "time", "datetime");
 samples carry the fan, "throttle_found" the mechanism ("reason", "temp_c", "model_s"), and a
-"verdict" event per level comes before "test_stopped".
+"verdict" event per level comes before "test_stopped". Version 4 keeps every field of 3 and
+adds "machine" and "profile" to "monitor_started" and "test_started", and a "scenario" event
+("what": "fan failed", "change", "model_s") for each scripted change of the machine that
+played, before the sample of the poll that first saw it.
 -q leaves out the start-up report, the lines from the version line to "Polling Period: ..."
 (ten on a dual-core notebook), in the text and as JSON lines; every line after it is kept.)";
 

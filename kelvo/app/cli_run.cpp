@@ -19,6 +19,7 @@
 #include "app/cli_progress.h"
 #include "app/cli_test_selection.h"
 #include "app/cli_verdict.h"
+#include "app/machine_names.h"
 #include "app/metrics_export.h"
 #include "app/monitor_app.h"
 #include "app/shared_state.h"
@@ -35,6 +36,7 @@
 #include "res/resources.h"
 #include "sensing/data_log.h"
 #include "sensing/log_reader.h"
+#include "sensing/played_event_watch.h"
 #include "sensing/readings_feed.h"
 #include "shared/settings.h"
 
@@ -108,7 +110,9 @@ StopRequest g_Stop;
 // decided from.
 class RunFollower : public ReadingsListener {
 public:
-    explicit RunFollower(CliOutput& out) : out_(out) {}
+    // The machine's scripted changes it tells are those that play from now on.
+    RunFollower(CliOutput& out, PlayedEventSource played)
+        : out_(out), played_(std::move(played)), names_(CurrentMachineNames()) {}
 
     // The test's plan, once its levels are chosen: from then on the progress line is drawn.
     void FollowPlan(const TestPlan& plan) {
@@ -117,7 +121,14 @@ public:
     }
     void OnReadings(const Readings& readings) override {
         verdicts_.OnReadings(readings);
-        if (out_.json()) out_.JsonLine(SampleJson(readings, platform::time::local_time()));
+        if (out_.json()) {
+            auto at = platform::time::local_time();
+            // What played since the poll before comes before this poll's sample.
+            if (auto played = played_.TakeNew())
+                for (const auto& e : played->events)
+                    out_.JsonLine(ScenarioJson(e, readings.tick_ms, at));
+            out_.JsonLine(SampleJson(readings, at));
+        }
         std::lock_guard hold(lock_);
         progress_.hottest_c.reset();
         for (const auto& p : readings.processors)
@@ -128,7 +139,7 @@ public:
     void OnEvent(const FeedEvent& event) override {
         verdicts_.OnEvent(event);
         if (event.kind == FeedEventKind::TestStopped) WriteVerdicts();
-        out_.JsonLine(EventJson(event, platform::time::local_time()));
+        out_.JsonLine(EventJson(event, platform::time::local_time(), names_));
         std::lock_guard hold(lock_);
         switch (event.kind) {
             case FeedEventKind::TestStarted:
@@ -184,6 +195,9 @@ private:
     }
 
     CliOutput& out_;
+    // Before the names: reading the machine for them may play the changes that were due.
+    PlayedEventWatch played_;
+    const MachineNames names_;
     VerdictRecorder verdicts_;
     std::mutex lock_;
     std::size_t levels_done_ = 0;
@@ -430,6 +444,11 @@ int RunCli(const CliOptions& o) {
         CliError(on.error);
         return CliExitRefused;
     }
+    CliOutput out(o.json, [] { g_Stop.Interrupt(); });
+    if (o.quiet) out.LeaveOutStartUp();
+    // From here on what the machine plays is the run's: the metrics' reading of the machine
+    // below may play changes that were due.
+    auto follower = std::make_shared<RunFollower>(out, MachinePlayedEvents());
     ResetSharedState();
     InstallResources();
     std::unique_ptr<MetricsExport> metrics;
@@ -441,14 +460,11 @@ int RunCli(const CliOptions& o) {
         }
         CliError("serving the readings at " + metrics->Url());
     }
-    CliOutput out(o.json, [] { g_Stop.Interrupt(); });
-    if (o.quiet) out.LeaveOutStartUp();
     ConsoleFrontEnd front_end("kelvo-cli");
     front_end.follow_list(IDD_MAIN, IDC_RESULTS,
                           [&out](std::string_view line) { out.ResultLine(line); });
     set_front_end(&front_end);
     start_ui_server();
-    auto follower = std::make_shared<RunFollower>(out);
     AddReadingsListener(follower);
 
     Tool().StartGraphRecording = [] {};  // no window here draws the readings

@@ -1,14 +1,12 @@
 #include "app/metrics_export.h"
 
-#include <filesystem>
 #include <mutex>
 
+#include "app/machine_names.h"
 #include "app/metrics_text.h"
 #include "platform/codepage.h"
 #include "platform/metrics_server.h"
 #include "platform/sim/controls.h"
-#include "platform/sim/machine.h"
-#include "platform/sim/status.h"
 #include "sensing/readings_feed.h"
 
 namespace {
@@ -106,10 +104,9 @@ std::unique_ptr<MetricsExport> MetricsExport::Start(const std::string& address,
     e->host_ = endpoint->address.find(':') != std::string::npos ? "[" + endpoint->address + "]"
                                                                 : endpoint->address;
     MetricsSnapshot labels;
-    auto machine = platform::sim::machine_dir();
-    labels.machine = machine.filename().empty() ? machine.parent_path().filename().string()
-                                                : machine.filename().string();
-    labels.profile = platform::sim::read_status(machine).profile.name;
+    MachineNames names = CurrentMachineNames();
+    labels.machine = std::move(names.machine);
+    labels.profile = std::move(names.profile);
     e->listener_ = std::make_shared<MetricsListener>(*e->server_, std::move(labels));
     AddReadingsListener(e->listener_);
     return e;

@@ -8,7 +8,8 @@ std::string LogGraphTitle(std::string_view file_name, const LoadedLog& log) {
     auto add = [&](const std::string& part) {
         if (!part.empty()) about += (about.empty() ? "" : ", ") + part;
     };
-    add(log.machine);
+    add(log.processor);
+    if (!log.machine.empty()) add("machine " + log.machine);
     if (!log.profile.empty()) add("profile " + log.profile);
     add(log.date);
     return about.empty() ? title : title + ": " + about;

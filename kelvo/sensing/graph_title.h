@@ -8,7 +8,8 @@
 #include "platform/time.h"
 #include "sensing/log_reader.h"
 
-// "run.jsonl: Savrin® M Processor (6EXh), profile failed-fan, 2027-01-04" (system text).
+// "run.jsonl: Savrin® M Processor (6EXh), machine lab-7, profile failed-fan, 2027-01-04"
+// (system text).
 std::string LogGraphTitle(std::string_view file_name, const LoadedLog& log);
 // "Live readings, 2027-01-04 14:05".
 std::string LiveGraphTitle(const platform::time::LocalTime& now);

@@ -149,8 +149,8 @@ std::vector<std::string> CsvFields(std::string_view line) {
 // Where the results lines name the processor: "Processor: Savrin® M Processor (6EXh)".
 void NoteResultsLine(LoadedLog& log, std::string_view text) {
     constexpr std::string_view kProcessor = "Processor: ";
-    if (log.machine.empty() && text.starts_with(kProcessor))
-        log.machine = SystemText(text.substr(kProcessor.size()));
+    if (log.processor.empty() && text.starts_with(kProcessor))
+        log.processor = SystemText(text.substr(kProcessor.size()));
 }
 
 void NoteSelf(LoadedLog& log, const json& object) {
@@ -201,7 +201,11 @@ void AddSample(LoadedLog& log, double x, const json& s) {
 }
 
 void AddEvent(LoadedLog& log, double x, const json& e) {
-    auto kind = EventKind(e.value("event", std::string()));
+    std::string name = e.value("event", std::string());
+    // A scripted change of the machine, marked as the live graph marks it.
+    if (name == "scenario")
+        return AddMarker(log.data, x, MarkKind::Scenario, SystemText(e.value("what", name)));
+    auto kind = EventKind(name);
     if (!kind) return;
     FeedEvent event{*kind, 0, SystemText(e.value("level", std::string())), -1, {}, {}};
     if (auto ps = e.find("processors");

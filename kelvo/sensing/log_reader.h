@@ -18,8 +18,9 @@ struct LoadedLog {
     std::size_t rows = 0;
     std::size_t skipped = 0;  // lines that are neither a header nor a row
     // What the log says of itself, where it does (else empty), for a picture's title: the date
-    // of its first row ("2027-01-04"), the machine and the profile it ran on.
-    std::string date, machine, profile;
+    // of its first row ("2027-01-04"), the processor its results lines name, the machine and
+    // the profile it ran on.
+    std::string date, processor, machine, profile;
 };
 
 // A stop requested meanwhile ends the reading early, with what was read so far.

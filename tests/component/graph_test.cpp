@@ -249,12 +249,18 @@ TEST_F(Graph, ConvertedLogsAndJsonLinesOpenOverTheirWholeSpan) {
     sample.processors = {{2000, 60, false, 0}, {1000, 97, true, 0}};
     sample.zones = {{"\\_TZ.THRM", 45.5, 90, 100}};
     sample.selected_zone = 0;
+    const MachineNames names{"lab-7", "failed-fan"};
     std::string jsonl = LineJson("Processor: Savrin\xAE M Processor (6EXh)") + "\n";
-    jsonl += EventJson({FeedEventKind::LevelStarted, 0, "TDP%", -1, {}, {}}, at) + "\n";
+    jsonl += EventJson({FeedEventKind::TestStarted, 0, "", -1, {}, {}}, at, names) + "\n";
+    jsonl += EventJson({FeedEventKind::LevelStarted, 0, "TDP%", -1, {}, {}}, at, names) + "\n";
     jsonl += SampleJson(sample, at) + "\n";
+    at.second = 10;
+    jsonl += ScenarioJson({1, 80.5, platform::sim::EventProfile::Kind::Fan, 0, "fan = \"failed\""},
+                          0, at) +
+             "\n";
     at.second = 20;
     jsonl += SampleJson(sample, at) + "\n";
-    jsonl += EventJson({FeedEventKind::ThrottleFound, 0, "TDP%", -1, {}, {}}, at) + "\n";
+    jsonl += EventJson({FeedEventKind::ThrottleFound, 0, "TDP%", -1, {}, {}}, at, names) + "\n";
     struct Case {
         const char* name;
         std::string text;
@@ -267,7 +273,8 @@ TEST_F(Graph, ConvertedLogsAndJsonLinesOpenOverTheirWholeSpan) {
         {"graph.jsonl", ExportLog(tool_log, written, LogExportFormat::JsonLines).text, 9 * 3600e3,
          (9 * 3600 + 29 * 60 + 59) * 1e3, 3, "graph.jsonl: 2026-12-18"},
         {"run.jsonl", jsonl, 9 * 3600e3 + 250, 9 * 3600e3 + 20250, 2,
-         "run.jsonl: Savrin\xAE M Processor (6EXh), 2026-12-18"},
+         "run.jsonl: Savrin\xAE M Processor (6EXh), machine lab-7, profile failed-fan, "
+         "2026-12-18"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,12 +292,14 @@ TEST_F(Graph, ConvertedLogsAndJsonLinesOpenOverTheirWholeSpan) {
         ASSERT_FALSE(frame.curves.empty());
         EXPECT_EQ(frame.curves[0].name, "DTS 0");
     }
-    // The run's lines give TjMax, the trip points, the Thermal Monitor's lane and the levels.
+    // The run's lines give TjMax, the trip points, the Thermal Monitor's lane, the levels and
+    // the machine's scripted change where the poll saw it.
     auto frame = graph.Frame(400);
     EXPECT_EQ(frame.levels.size(), 2u) << "TjMax with the critical trip point, and passive";
     EXPECT_EQ(frame.lanes, 1);
-    ASSERT_EQ(frame.markers.size(), 2u);
-    EXPECT_EQ(frame.markers[1].label, "Throttled at TDP%");
+    ASSERT_EQ(frame.markers.size(), 3u);
+    EXPECT_EQ(frame.markers[1].label, "fan failed");
+    EXPECT_EQ(frame.markers[2].label, "Throttled at TDP%");
     // Back to the live readings: the list's stretch again.
     Click(graph, IDC_GRAPH_LIVE);
     EXPECT_EQ(graph.selection(IDC_GRAPH_WINDOW), 1);

@@ -610,14 +610,42 @@ TEST_F(KelvoCliE2e, ItDoesNotRunBesideTheWindow) {
 
 // Scripts validate the lines with the schema as it is installed: Debian's python3-jsonschema
 // resolves the schema's references against its $id, which must be an absolute one for that.
+// The machine's profile plays scripted changes in the run: each is told once, in the order they
+// played, before the sample of the poll that first saw it.
 TEST_F(KelvoCliE2e, EveryLineOfATestRunValidatesWithDebiansJsonschema) {
     const std::string python = "/usr/bin/python3";
     if (kelvo_test::run_command(python + " -c 'import jsonschema'").exit_code != 0)
         GTEST_SKIP()
             << "Debian's python3-jsonschema is not installed (scripts/deps.sh installs it)";
+    // The model's clock runs from the machine's first reading on: these play as the run goes.
+    ASSERT_TRUE(BootProfile(std::string(kNotebookZones) +
+                            "[[event]]\nat_s = 0.2\nambient_c = 30.0\n"
+                            "[[event]]\nat_s = 0.3\nfan = \"failed\"\n"
+                            "[[event]]\nat_s = 0.4\nvent_factor = 2.5\n"));
     RunResult r = Cli({"test", "--levels", "50%", "--cores", "0", "--duration", "1", "--poll",
                        "100", "--no-poll-for-changes", "--json"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto parsed = kelvo_test::JsonLines(r.out);
+    std::vector<std::string> played;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const json& l = parsed[i];
+        if (l.value("event", "") == "test_started") {
+            EXPECT_EQ(l["machine"], machine_.dir().filename().string());
+            EXPECT_EQ(l["profile"], machine_.dir().filename().string() + "-profile");
+        }
+        if (l.value("event", "") != "scenario") continue;
+        played.push_back(l["what"].get<std::string>() + " at " + l["model_s"].dump());
+        // Results lines of another thread may come between; no other sample nor event does.
+        std::size_t next = i + 1;
+        while (next < parsed.size() && parsed[next].value("type", "") == "line") ++next;
+        ASSERT_LT(next, parsed.size());
+        EXPECT_TRUE(parsed[next].value("type", "") == "sample" ||
+                    parsed[next].value("event", "") == "scenario")
+            << "told with the poll that saw it: " << parsed[next].dump();
+    }
+    EXPECT_EQ(played, (std::vector<std::string>{"ambient 30 \u00B0C at 0.2", "fan failed at 0.3",
+                                                "vent factor 2.5 at 0.4"}))
+        << r.out;
     const auto lines = machine_.dir() / "run.jsonl";
     std::ofstream(lines) << r.out;
     const auto check = machine_.dir() / "validate.py";

@@ -308,7 +308,11 @@ TEST_F(KelvoE2eGraph, EveryKindOfLogIsPlottedToAPictureWithoutAWindow) {
         {"converted.csv", "converted.csv: " + date, false},
         {"converted.jsonl", "converted.jsonl: " + date, false},
         {"rows.csv", "rows.csv: " + date, false},
-        {"run.jsonl", "run.jsonl: Savrin\u00AE M Processor (6EXh), " + date, true},
+        // The run's own lines name the machine and its profile as its start event gives them.
+        {"run.jsonl",
+         "run.jsonl: Savrin\u00AE M Processor (6EXh), machine " + dir.filename().string() +
+             ", profile failed-fan, " + date,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);

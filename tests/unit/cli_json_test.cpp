@@ -2,6 +2,7 @@
 #include "app/cli_json.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "app/cli_verdict.h"
 #include "support/json_lines.h"
@@ -20,6 +21,7 @@ const JsonLineSchema& Schema() {
 
 // 21:27:49.250 an hour ahead of UTC.
 const platform::time::LocalTime kAt{2026, 12, 18, 5, 21, 27, 49, 250, 60};
+const MachineNames kNames{"lab-7", "failed-fan"};
 
 Readings TwoProcessorsOneZone() {
     Readings r;
@@ -76,7 +78,7 @@ TEST(CliJson, LevelEventsNameTheLevelAndItsProcessorsOthersNeither) {
         {Event(FeedEventKind::ThrottleFound, 5, "TDP%", -1), "throttle_found", json::array({0, 1})},
     };
     for (const auto& c : cases) {
-        std::string line = EventJson(c.event, kAt);
+        std::string line = EventJson(c.event, kAt, kNames);
         EXPECT_EQ(Schema().Problems(line), "") << c.name;
         json event = json::parse(line);
         EXPECT_EQ(event["event"], c.name);
@@ -89,6 +91,72 @@ TEST(CliJson, LevelEventsNameTheLevelAndItsProcessorsOthersNeither) {
             EXPECT_EQ(event["level"], c.event.label) << c.name;
             EXPECT_EQ(event["processors"], c.processors) << c.name;
         }
+        // Only the events that start a run say where it runs.
+        bool starts = c.event.kind == FeedEventKind::MonitorStarted ||
+                      c.event.kind == FeedEventKind::TestStarted;
+        EXPECT_EQ(event.contains("machine"), starts) << c.name;
+        EXPECT_EQ(event.contains("profile"), starts) << c.name;
+        if (starts) {
+            EXPECT_EQ(event["machine"], "lab-7");
+            EXPECT_EQ(event["profile"], "failed-fan");
+        }
+    }
+}
+
+// A machine booted without a profile's name, and a directory whose name is no UTF-8, still
+// give a line the schema takes.
+TEST(CliJson, TheStartOfARunNamesTheMachineAndItsProfileAsTheyAre) {
+    struct Case {
+        MachineNames names;
+        const char* machine;
+        const char* profile;
+    } cases[] = {
+        {{"bench", ""}, "bench", ""},
+        {{"lab\xFF"
+          "7",
+          "hot-room"},
+         "lab\xEF\xBF\xBD"
+         "7",
+         "hot-room"},
+    };
+    for (const auto& c : cases) {
+        std::string line = EventJson(Event(FeedEventKind::MonitorStarted, 5, "", -1), kAt, c.names);
+        EXPECT_EQ(Schema().Problems(line), "") << line;
+        json event = json::parse(line);
+        EXPECT_EQ(event["machine"], c.machine);
+        EXPECT_EQ(event["profile"], c.profile);
+    }
+}
+
+// A scripted change of the machine: what the graph marks, as a profile writes it, when it
+// applied on the machine's clock; at the tick and time of the poll that saw it.
+TEST(CliJson, AScenarioEventTellsTheChangeAndWhenItApplied) {
+    using Kind = platform::sim::EventProfile::Kind;
+    struct Case {
+        platform::sim::PlayedEvent played;
+        const char* what;
+    } cases[] = {
+        {{1, 12.3456, Kind::Fan, 0, "fan = \"failed\""}, "fan failed"},
+        {{2, 20, Kind::Ambient, 45, "ambient_c = 45.0"},
+         "ambient 45 \xC2\xB0"
+         "C"},
+        {{3, 30, Kind::Vents, 2.5, "vent_factor = 2.5"}, "vent factor 2.5"},
+        {{4, 40, Kind::Power, 0, "power = \"battery\""}, "on battery"},
+    };
+    for (const auto& c : cases) {
+        std::string line = ScenarioJson(c.played, 777, kAt);
+        EXPECT_EQ(Schema().Problems(line), "") << line;
+        json event = json::parse(line);
+        EXPECT_EQ(event["v"], CliJsonVersion);
+        EXPECT_EQ(event["type"], "event");
+        EXPECT_EQ(event["event"], "scenario");
+        EXPECT_EQ(event["t_ms"], 777);
+        EXPECT_EQ(event["datetime"], "2026-12-18T21:27:49.250+01:00");
+        EXPECT_EQ(event["what"], c.what);
+        EXPECT_EQ(event["change"], c.played.change);
+        EXPECT_EQ(event["model_s"], std::round(c.played.at_s * 1000) / 1000);
+        EXPECT_FALSE(event.contains("level"));
+        EXPECT_FALSE(event.contains("machine"));
     }
 }
 
@@ -129,7 +197,7 @@ TEST(CliJson, SamplesCarryTheFanAndThrottlesTheirMechanism) {
     for (const auto& c : reasons) {
         FeedEvent e = Event(FeedEventKind::ThrottleFound, 5, "TDP%", -1);
         e.reason = c.reason;
-        std::string line = EventJson(e, kAt);
+        std::string line = EventJson(e, kAt, kNames);
         EXPECT_EQ(Schema().Problems(line), "") << c.fields;
         json event = json::parse(line), wanted = json::parse(c.fields);
         for (const auto& [key, value] : wanted.items()) EXPECT_EQ(event[key], value) << key;
@@ -137,7 +205,7 @@ TEST(CliJson, SamplesCarryTheFanAndThrottlesTheirMechanism) {
     // The mechanism belongs to the throttle alone.
     FeedEvent stopped = Event(FeedEventKind::LevelStopped, 5, "TDP%", -1);
     stopped.reason = ThrottleMechanism{"Thermal Monitor", 100.0, 174.5};
-    EXPECT_FALSE(json::parse(EventJson(stopped, kAt)).contains("reason"));
+    EXPECT_FALSE(json::parse(EventJson(stopped, kAt, kNames)).contains("reason"));
 }
 
 TEST(CliJson, AVerdictEventPerLevel) {
@@ -173,10 +241,10 @@ TEST(CliJson, AVerdictEventPerLevel) {
     json without_verdict = t;
     without_verdict.erase("verdict");
     json verdict_on_a_start =
-        json::parse(EventJson(Event(FeedEventKind::LevelStarted, 5, "TDP%", 0), kAt));
+        json::parse(EventJson(Event(FeedEventKind::LevelStarted, 5, "TDP%", 0), kAt, kNames));
     verdict_on_a_start["verdict"] = "held";
     json throttle_without_reason =
-        json::parse(EventJson(Event(FeedEventKind::ThrottleFound, 5, "TDP%", 0), kAt));
+        json::parse(EventJson(Event(FeedEventKind::ThrottleFound, 5, "TDP%", 0), kAt, kNames));
     throttle_without_reason.erase("reason");
     json sample_without_fan = json::parse(SampleJson(TwoProcessorsOneZone(), kAt));
     sample_without_fan.erase("fan");
@@ -197,7 +265,7 @@ TEST(CliJson, ResultsLinesAndTheEndLine) {
     std::string end = EndJson(3, {"TDP%"});
     EXPECT_EQ(Schema().Problems(end), "");
     EXPECT_EQ(json::parse(end),
-              json::parse(R"({"v":3,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
+              json::parse(R"({"v":4,"type":"end","exit_status":3,"throttled_levels":["TDP%"]})"));
 }
 
 // The schema is strict enough to catch a wrong line: each of these is refused.
@@ -210,13 +278,30 @@ TEST(CliJson, TheSchemaRefusesLinesItDoesNotDescribe) {
     json extra = sample;
     extra["fan_rpm"] = 1;
     json level_without_name =
-        json::parse(EventJson(Event(FeedEventKind::LevelStarted, 5, "TDP%", 0), kAt));
+        json::parse(EventJson(Event(FeedEventKind::LevelStarted, 5, "TDP%", 0), kAt, kNames));
     level_without_name.erase("level");
     json monitor_with_level =
-        json::parse(EventJson(Event(FeedEventKind::MonitorStarted, 5, "", -1), kAt));
+        json::parse(EventJson(Event(FeedEventKind::MonitorStarted, 5, "", -1), kAt, kNames));
     monitor_with_level["level"] = "TDP%";
-    json unknown_event = json::parse(EventJson(Event(FeedEventKind::TestStarted, 5, "", -1), kAt));
+    json unknown_event =
+        json::parse(EventJson(Event(FeedEventKind::TestStarted, 5, "", -1), kAt, kNames));
     unknown_event["event"] = "test_paused";
+    json start_without_machine =
+        json::parse(EventJson(Event(FeedEventKind::TestStarted, 5, "", -1), kAt, kNames));
+    start_without_machine.erase("machine");
+    json level_with_profile =
+        json::parse(EventJson(Event(FeedEventKind::LevelStarted, 5, "TDP%", 0), kAt, kNames));
+    level_with_profile["profile"] = "failed-fan";
+    platform::sim::PlayedEvent fan{1, 12, platform::sim::EventProfile::Kind::Fan, 0, "fan"};
+    json scenario_without_what = json::parse(ScenarioJson(fan, 5, kAt));
+    scenario_without_what.erase("what");
+    json scenario_without_time = json::parse(ScenarioJson(fan, 5, kAt));
+    scenario_without_time.erase("model_s");
+    json scenario_with_reason = json::parse(ScenarioJson(fan, 5, kAt));
+    scenario_with_reason["reason"] = "Thermal Monitor";
+    json stop_with_change =
+        json::parse(EventJson(Event(FeedEventKind::MonitorStopped, 5, "", -1), kAt, kNames));
+    stop_with_change["change"] = "fan";
     json later_version = json::parse(LineJson("x"));
     later_version["v"] = CliJsonVersion + 1;
     json earlier_version = json::parse(LineJson("x"));
@@ -227,7 +312,9 @@ TEST(CliJson, TheSchemaRefusesLinesItDoesNotDescribe) {
     date_without_offset["datetime"] = "2026-12-18T21:27:49.250";
     for (const json& bad :
          {no_processors, text_mhz, extra, level_without_name, monitor_with_level, unknown_event,
-          later_version, earlier_version, sample_without_date, date_without_offset})
+          later_version, earlier_version, sample_without_date, date_without_offset,
+          start_without_machine, level_with_profile, scenario_without_what, scenario_without_time,
+          scenario_with_reason, stop_with_change})
         EXPECT_NE(Schema().Problems(bad.dump()), "") << bad.dump();
     EXPECT_NE(Schema().Problems("not json"), "");
 }
@@ -242,7 +329,8 @@ TEST(CliJson, DateTimesCarryTheirOffsetFromUtc) {
     for (const auto& c : cases) {
         auto at = kAt;
         at.utc_offset_min = c.offset_min;
-        json event = json::parse(EventJson(Event(FeedEventKind::TestStarted, 5, "", -1), at));
+        json event =
+            json::parse(EventJson(Event(FeedEventKind::TestStarted, 5, "", -1), at, kNames));
         EXPECT_EQ(event["datetime"], c.shown);
         EXPECT_EQ(Schema().Problems(event.dump()), "");
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/cli_json.h"
 #include "app/cli_run.h"
 #include "shared/settings.h"
 
@@ -136,7 +137,8 @@ TEST(CliOptions, EachCommandsHelpNamesItsOwnExitStatuses) {
         for (const char* text : c.lacks)
             EXPECT_EQ(help.find(text), std::string::npos) << c.command << ": " << text << "\n"
                                                           << help;
-        EXPECT_NE(help.find("\"v\": 3"), std::string::npos) << "the schema's version: " << help;
+        EXPECT_NE(help.find("\"v\": " + std::to_string(CliJsonVersion) + ","), std::string::npos)
+            << "the schema's version: " << help;
     }
 }
 

@@ -322,7 +322,7 @@ TEST(LogForms, JsonLinesOfARunAndOfAConversion) {
     EXPECT_EQ(log.rows, 1u);
     EXPECT_EQ(log.skipped, 1u);
     EXPECT_EQ(log.runs, 1);
-    EXPECT_EQ(log.machine, "Savrin\xAE M Processor (6EXh)") << "in the system's text";
+    EXPECT_EQ(log.processor, "Savrin\xAE M Processor (6EXh)") << "in the system's text";
     EXPECT_EQ(log.date, "2027-01-04");
     const GraphData& d = log.data;
     EXPECT_EQ(d.tjmax_c, 100);
