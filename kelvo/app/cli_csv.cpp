@@ -30,11 +30,14 @@ std::string CsvHeader(std::size_t processors, std::size_t zones) {
     for (std::size_t z = 0; z < zones; ++z)
         for (const char* column : {"temp_c", "passive_c", "critical_c"})
             line += ",zone" + std::to_string(z) + "_" + column;
-    return line + ",fan,mechanism\n";
+    line += ",fan";
+    PerProcessor(line, processors,
+                 [&](std::size_t p) { return "cpu" + std::to_string(p) + "_mechanism"; });
+    return line + "\n";
 }
 
 std::string CsvRow(const Readings& r, const platform::time::LocalTime& at, std::size_t zones,
-                   const std::string& fan) {
+                   const std::string& fan, const std::vector<std::string>& mechanisms) {
     std::string line = Iso8601(at, true);
     const std::size_t n = r.processors.size();
     PerProcessor(line, n, [&](std::size_t p) { return std::to_string(r.processors[p].mhz); });
@@ -54,8 +57,27 @@ std::string CsvRow(const Readings& r, const platform::time::LocalTime& at, std::
         else
             line += ",,,";
     }
-    // The mechanism stays empty: which one slowed the processor is not told apart yet.
-    return line + "," + fan + ",\n";
+    line += "," + fan;
+    // The words are the machine's own and hold no comma nor quote.
+    PerProcessor(line, n, [&](std::size_t p) {
+        return p < mechanisms.size() ? mechanisms[p] : std::string();
+    });
+    return line + "\n";
+}
+
+std::string MechanismCell(const platform::ThrottleReason& r) {
+    if (r.reason == "unknown") return r.reason;
+    // A spell that ended (the processor idles) slows nothing any more, whatever it was.
+    if (r.reason == "none" || !r.busy) return {};
+    return r.reason;
+}
+
+std::vector<std::string> MechanismCells(std::size_t processors) {
+    std::vector<std::string> cells;
+    for (std::size_t p = 0; p < processors; ++p)
+        cells.push_back(
+            MechanismCell(platform::machine_throttle_reason(static_cast<std::uint32_t>(p))));
+    return cells;
 }
 
 std::string FanText() {
@@ -83,6 +105,7 @@ std::shared_ptr<CsvRecorder> CsvRecorder::Open(const std::string& system_path,
 void CsvRecorder::OnReadings(const Readings& readings) {
     auto at = platform::time::local_time();
     std::string fan = FanText();
+    auto mechanisms = MechanismCells(readings.processors.size());
     std::string failure;
     {
         std::lock_guard hold(mutex_);
@@ -92,7 +115,7 @@ void CsvRecorder::OnReadings(const Readings& readings) {
             zones_ = readings.zones.size();
             text = CsvHeader(readings.processors.size(), *zones_);
         }
-        text += CsvRow(readings, at, *zones_, fan);
+        text += CsvRow(readings, at, *zones_, fan, mechanisms);
         // One appended write per row (the header with the first): whole, or not at all.
         file_->begin_append();
         file_->write(text);

@@ -8,21 +8,30 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/machine_report.h"
 #include "platform/time.h"
 #include "sensing/readings_feed.h"
 
 // The columns for a poll of `processors` processors and `zones` zones: time, cpuN_mhz,
 // cpuN_dts_c, cpuN_thermal_monitor, cpuN_duty, tjmax_c, zoneN_temp_c, zoneN_passive_c,
-// zoneN_critical_c, fan, mechanism.
+// zoneN_critical_c, fan, cpuN_mechanism.
 std::string CsvHeader(std::size_t processors, std::size_t zones);
-// A poll's row under that header; `fan` as the platform shows the fan (may be empty).
+// A poll's row under that header; `fan` as the platform shows the fan (may be empty),
+// `mechanisms` a cell per processor (MechanismCell's).
 std::string CsvRow(const Readings& readings, const platform::time::LocalTime& at, std::size_t zones,
-                   const std::string& fan);
+                   const std::string& fan, const std::vector<std::string>& mechanisms);
 // What the machine's platform shows of its fan: "failed", "off", "level 0 of 2"; empty when it
 // shows none.
 std::string FanText();
+// A processor's mechanism cell: what slowed it in its busy spell ("Thermal Monitor", "passive
+// cooling", ...) from when the slowing began until the processor idles again; empty while
+// nothing slows it or it idles; "unknown" where the machine cannot tell.
+std::string MechanismCell(const platform::ThrottleReason& reason);
+// The cells of the poll's `processors`, the machine asked once for each.
+std::vector<std::string> MechanismCells(std::size_t processors);
 
 class CsvRecorder : public ReadingsListener {
 public:

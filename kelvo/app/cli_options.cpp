@@ -30,6 +30,20 @@ played, before the sample of the poll that first saw it.
 -q leaves out the start-up report, the lines from the version line to "Polling Period: ..."
 (ten on a dual-core notebook), in the text and as JSON lines; every line after it is kept.)";
 
+// What the monitor's and the test's help say of --csv's rows.
+constexpr const char* CsvRows =
+    R"(--csv FILE: a row per poll, UTF-8 with LF line ends: time (ISO 8601 to the millisecond),
+cpuN_mhz, cpuN_dts_c (empty without a readout), cpuN_thermal_monitor (0 or 1), cpuN_duty,
+tjmax_c, zoneN_temp_c, zoneN_passive_c, zoneN_critical_c (empty in a poll that read no zones),
+fan ("failed", "off", "level 0 of 2"; empty where the machine shows none) and cpuN_mechanism:
+what slowed processor N in its busy spell, as the machine tells it ("Thermal Monitor",
+"passive cooling", "fan throttle tolerance", "forced throttle", "dynamic throttle", "battery
+policy", "clock modulation", "pinned frequency"), from the poll that reads the slowing until
+the processor idles again; empty while nothing slows it or it idles (an empty cell reads as
+NaN in pandas), "unknown" in every row where the machine cannot tell.
+
+)";
+
 constexpr const char* AppExits =
     R"(Exit status: 0 done as asked, 1 refused or not done, 2 bad arguments; a test also 3 (a level
 throttled), 124 (--timeout) and 128 + a signal (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
@@ -84,8 +98,8 @@ constexpr const char* LogExits = R"(Exit status:
 
 )";
 
-std::string Footer(const char* exits) {
-    return std::string(exits) + CommonFooter;
+std::string Footer(const char* exits, const char* more = "") {
+    return std::string(exits) + more + CommonFooter;
 }
 
 void AddCommon(CLI::App& sub, CliOptions& o) {
@@ -133,7 +147,7 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
         ->check(machine_option::NotEmpty());
 
     auto* monitor = app.add_subcommand("monitor", "run the monitor, printing each results line");
-    monitor->footer(Footer(MonitorExits));
+    monitor->footer(Footer(MonitorExits, CsvRows));
     AddRunOptions(*monitor, o);
     monitor
         ->add_option("--duration", o.monitor_seconds,
@@ -142,7 +156,7 @@ ParsedCommandLine ParseCliOptions(int argc, char** argv) {
 
     auto* test =
         app.add_subcommand("test", "run the workload test; exit status 3 when a level throttles");
-    test->footer(Footer(TestExits));
+    test->footer(Footer(TestExits, CsvRows));
     AddRunOptions(*test, o);
     std::vector<std::string> cores;
     std::string order = "per-core";

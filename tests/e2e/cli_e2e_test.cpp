@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "e2e_fixture.h"
@@ -595,6 +596,110 @@ TEST_F(KelvoCliE2e, TheRowsToTheMillisecondGoToANewFileOnly) {
     EXPECT_EQ(folder.exit_code, 2);
     EXPECT_EQ(folder.err, "kelvo-cli: --csv: " + machine_.dir().string() +
                               " is a folder; give the path of the file to write\n");
+}
+
+// The rows of --csv under their header, each row's fields by column name; a row still being
+// written is left out.
+std::vector<std::map<std::string, std::string>> CsvRows(const std::filesystem::path& file) {
+    auto lines = Lines(kelvo_test::slurp(file));
+    std::vector<std::map<std::string, std::string>> rows;
+    if (lines.empty()) return rows;
+    auto header = CsvFields(lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        auto fields = CsvFields(lines[i]);
+        if (fields.size() != header.size()) continue;
+        std::map<std::string, std::string> row;
+        for (std::size_t f = 0; f < fields.size(); ++f) row[header[f]] = fields[f];
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Processors loaded by hand under a monitor on the notebook whose fan failed: each row names
+// what slowed each processor from the poll that read it until it idles again, and the JSON
+// lines name the machine and its profile and the scripted change played meanwhile.
+TEST_F(KelvoCliE2e, AMonitorsRowsNameWhatSlowedEachLoadedProcessorWhileItRuns) {
+    ASSERT_EQ(Sim({"boot", "--profile", "failed-fan", "--acceleration", "20"}).exit_code, 0);
+    const auto rows_file = machine_.dir() / "rows.csv";
+    const auto out = machine_.dir() / "monitor.jsonl";
+    auto cli = StartCli({"monitor", "--poll", "100", "--json", "--csv", rows_file.string()}, out);
+    ASSERT_TRUE(cli->started());
+    ASSERT_TRUE(WaitUntil([&] { return CsvRows(rows_file).size() >= 3; }));
+    const auto change = machine_.dir() / "change.toml";
+    std::ofstream(change) << "[[event]]\nat_s = 0\nambient_c = 31.5\n";
+    ASSERT_EQ(Sim({"play", change.string()}).exit_code, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Has(kelvo_test::slurp(out), "\"event\":\"scenario\""); }));
+
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_WORKLOAD)}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU1_WORKLOAD)}).exit_code, 0);
+    // Both Thermal Monitors engaged, and a few polls of the throttled load.
+    auto throttled_rows = [&] {
+        std::size_t n = 0;
+        for (const auto& r : CsvRows(rows_file))
+            n += r.at("cpu0_thermal_monitor") == "1" && r.at("cpu1_thermal_monitor") == "1";
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return throttled_rows() >= 5; }));
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU0_WORKLOAD)}).exit_code, 0);
+    ASSERT_EQ(Sim({"ui", "click", Id(IDD_MAIN), Id(IDC_CPU1_WORKLOAD)}).exit_code, 0);
+    // Idle again, the Thermal Monitors let go, and a few polls more.
+    ASSERT_TRUE(WaitUntil([&] {
+        auto rows = CsvRows(rows_file);
+        std::size_t idle = 0;
+        for (const auto& r : rows)
+            idle = r.at("cpu0_mhz") == "1000" && r.at("cpu1_mhz") == "1000" &&
+                           r.at("cpu0_thermal_monitor") == "0" &&
+                           r.at("cpu1_thermal_monitor") == "0"
+                       ? idle + 1
+                       : 0;
+        return idle >= 4;
+    }));
+    cli->signal(SIGTERM);
+    EXPECT_EQ(cli->wait(20000), 0);
+
+    auto lines = ValidJsonLines(kelvo_test::slurp(out));
+    std::vector<std::string> played;
+    std::string stopped;  // when the first workload was stopped
+    for (const auto& e : OfType(lines, "event")) {
+        if (e["event"] == "monitor_started") {
+            EXPECT_EQ(e["machine"], machine_.dir().filename().string());
+            EXPECT_EQ(e["profile"], "failed-fan");
+        }
+        if (e["event"] == "scenario") played.push_back(e["what"]);
+        if (e["event"] == "level_stopped" && stopped.empty()) stopped = e["datetime"];
+    }
+    EXPECT_EQ(played, std::vector<std::string>{"ambient 31.5 \u00B0C"}) << "told once";
+    ASSERT_FALSE(stopped.empty());
+
+    auto rows = CsvRows(rows_file);
+    ASSERT_GE(rows.size(), 10u);
+    for (const char* cpu : {"cpu0", "cpu1"}) {
+        SCOPED_TRACE(cpu);
+        const std::string mhz = std::string(cpu) + "_mhz",
+                          tm = std::string(cpu) + "_thermal_monitor",
+                          mechanism = std::string(cpu) + "_mechanism";
+        bool loaded = false, engaged = false, idled = false;
+        for (const auto& r : rows) {
+            loaded = loaded || r.at(mhz) == "2000";
+            engaged = engaged || r.at(tm) == "1";
+            // The rows' times and the lines' dates are one clock with one offset: as text they
+            // sort as the times do.
+            bool running = r.at("time") < stopped;
+            if (!loaded) {
+                EXPECT_EQ(r.at(mechanism), "") << "idle before the load: " << r.at("time");
+            } else if (engaged && running) {
+                EXPECT_EQ(r.at(mechanism), "Thermal Monitor") << r.at("time");
+            } else if (!running) {
+                idled = idled || r.at(mechanism).empty();
+                if (idled) {
+                    EXPECT_EQ(r.at(mechanism), "") << "idle once stopped: " << r.at("time");
+                }
+            }
+        }
+        EXPECT_TRUE(engaged);
+        EXPECT_EQ(rows.back().at(mechanism), "") << "the processor idles";
+    }
+    ExpectNothingLeftRunning({static_cast<std::uint32_t>(cli->pid())});
 }
 
 TEST_F(KelvoCliE2e, ItDoesNotRunBesideTheWindow) {

@@ -357,19 +357,34 @@ TEST_F(KelvoE2eGraph, EveryKindOfLogIsPlottedToAPictureWithoutAWindow) {
     EXPECT_EQ(rows[0],
               "time,cpu0_mhz,cpu1_mhz,cpu0_dts_c,cpu1_dts_c,cpu0_thermal_monitor,"
               "cpu1_thermal_monitor,cpu0_duty,cpu1_duty,tjmax_c,zone0_temp_c,zone0_passive_c,"
-              "zone0_critical_c,zone1_temp_c,zone1_passive_c,zone1_critical_c,fan,mechanism");
+              "zone0_critical_c,zone1_temp_c,zone1_passive_c,zone1_critical_c,fan,"
+              "cpu0_mechanism,cpu1_mechanism");
     std::set<std::string> times;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         auto fields = CsvFields(rows[i]);
-        ASSERT_EQ(fields.size(), 18u) << rows[i];
+        ASSERT_EQ(fields.size(), 19u) << rows[i];
         EXPECT_TRUE(std::regex_match(
             fields[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")))
             << fields[0];
         times.insert(fields[0]);
         EXPECT_EQ(fields[16], "failed") << "the fan, as the platform shows it";
-        EXPECT_EQ(fields[17], "") << "the mechanism is not told yet";
+        // Well below TjMax nothing slows the loaded dies yet.
+        if (std::stoi(fields[3]) <= 95 && std::stoi(fields[4]) <= 95) {
+            EXPECT_EQ(fields[17], "") << rows[i];
+            EXPECT_EQ(fields[18], "") << rows[i];
+        }
     }
     EXPECT_EQ(times.size(), rows.size() - 1) << "every time differs";
+    // The test ends at the poll that read the throttle: its row is the last, and names what
+    // slowed each processor; the throttle_found event follows it.
+    auto last = CsvFields(rows.back());
+    EXPECT_EQ(last[5] + last[6], "11") << rows.back();
+    EXPECT_EQ(last[17], "Thermal Monitor") << rows.back();
+    EXPECT_EQ(last[18], "Thermal Monitor") << rows.back();
+    std::string throttle_found;
+    for (const auto& line : kelvo_test::JsonLines(run.out))
+        if (line.value("event", "") == "throttle_found") throttle_found = line["datetime"];
+    EXPECT_LE(last[0], throttle_found) << "the same clock and offset: the text sorts as the time";
     EXPECT_EQ(rows.size(), CrLfLines(dir / "run.csv").size()) << "a row for each of the log's";
     std::set<std::string> converted_times;
     auto converted = Lines(Slurp(dir / "converted.csv"));

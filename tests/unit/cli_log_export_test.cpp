@@ -183,11 +183,11 @@ TEST_F(LogExportTest, ALogWithoutRowsExportsNone) {
 }
 
 // kelvo-cli --csv's rows: every processor and zone of the poll, the time to the millisecond, the
-// fan as given and the mechanism's column left empty.
+// fan and each processor's mechanism as given.
 TEST(CliCsv, ARowForEachPollUnderItsHeader) {
     EXPECT_EQ(CsvHeader(1, 0),
               "time,cpu0_mhz,cpu0_dts_c,cpu0_thermal_monitor,cpu0_duty,tjmax_c,"
-              "fan,mechanism\n");
+              "fan,cpu0_mechanism\n");
     Readings r;
     r.tjmax_c = 100;
     r.processors = {{2000, 61, false, 0}, {1000, std::nullopt, true, 4}};
@@ -197,14 +197,36 @@ TEST(CliCsv, ARowForEachPollUnderItsHeader) {
     EXPECT_EQ(CsvHeader(2, 2),
               "time,cpu0_mhz,cpu1_mhz,cpu0_dts_c,cpu1_dts_c,cpu0_thermal_monitor,"
               "cpu1_thermal_monitor,cpu0_duty,cpu1_duty,tjmax_c,zone0_temp_c,zone0_passive_c,"
-              "zone0_critical_c,zone1_temp_c,zone1_passive_c,zone1_critical_c,fan,mechanism\n");
+              "zone0_critical_c,zone1_temp_c,zone1_passive_c,zone1_critical_c,fan,"
+              "cpu0_mechanism,cpu1_mechanism\n");
     // A zone the poll did not read stays empty, as does a sensor without a readout.
-    EXPECT_EQ(CsvRow(r, at, 2, "level 0 of 2"),
+    EXPECT_EQ(CsvRow(r, at, 2, "level 0 of 2", {"", "Thermal Monitor"}),
               "2026-12-18T21:27:49.007+01:00,2000,1000,61,,0,1,0,4,100,45.5,90,100,,,,"
-              "level 0 of 2,\n");
+              "level 0 of 2,,Thermal Monitor\n");
     r.tjmax_c = 0;
     r.zones.clear();
-    EXPECT_EQ(CsvRow(r, at, 0, ""), "2026-12-18T21:27:49.007+01:00,2000,1000,61,,0,1,0,4,,,\n");
+    EXPECT_EQ(CsvRow(r, at, 0, "", {"passive cooling", ""}),
+              "2026-12-18T21:27:49.007+01:00,2000,1000,61,,0,1,0,4,,,passive cooling,\n");
+    EXPECT_EQ(CsvRow(r, at, 0, "", {}), "2026-12-18T21:27:49.007+01:00,2000,1000,61,,0,1,0,4,,,,\n")
+        << "a processor without a cell leaves its column empty";
+}
+
+// The mechanism's cell names what slows the processor while its busy spell goes on: nothing
+// and a spell that ended are empty cells, a machine that cannot tell says so in each.
+TEST(CliCsv, TheMechanismCellNamesWhatSlowsTheProcessorWhileItIsBusy) {
+    struct Case {
+        platform::ThrottleReason reason;
+        const char* cell;
+    } cases[] = {
+        {{"Thermal Monitor", 100.0, 79.5, true}, "Thermal Monitor"},
+        {{"passive cooling", 91.0, 12.0, true}, "passive cooling"},
+        {{"Thermal Monitor", 100.0, 79.5, false}, ""},  // it idles since
+        {{"none", std::nullopt, std::nullopt, true}, ""},
+        {{"none", std::nullopt, std::nullopt, false}, ""},
+        {{"unknown", std::nullopt, std::nullopt, false}, "unknown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MechanismCell(c.reason), c.cell) << c.reason.reason << " " << c.reason.busy;
 }
 
 // A log is read twice and never held: the first reading finds the zones and the last row's day,

@@ -115,14 +115,14 @@ TEST(CliOptions, EachCommandsHelpNamesItsOwnExitStatuses) {
         std::vector<const char*> has, lacks;
     } cases[] = {
         {"monitor",
-         {"\n  0    the monitor ran", "\n  2    bad arguments"},
+         {"\n  0    the monitor ran", "\n  2    bad arguments", "and cpuN_mechanism:"},
          {"\n  3 ", "\n  124", "\n  130"}},
         {"test",
          {"\n  3    a level", "\n  124  the --timeout", "\n  130  Ctrl-C", "\n  143  SIGTERM",
-          "level table's order"},
+          "level table's order", "and cpuN_mechanism:"},
          {"the monitor ran"}},
-        {"info", {"\n  0    the report"}, {"\n  3 ", "\n  130"}},
-        {"log", {"\n  1    the log cannot be read"}, {"\n  3 ", "\n  130"}},
+        {"info", {"\n  0    the report"}, {"\n  3 ", "\n  130", "cpuN_mechanism"}},
+        {"log", {"\n  1    the log cannot be read"}, {"\n  3 ", "\n  130", "cpuN_mechanism"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"kelvo-cli", c.command, "--help"};
