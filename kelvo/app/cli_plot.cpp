@@ -34,9 +34,7 @@ std::optional<platform::ui::PictureFormat> PictureFormatOf(const std::string& pa
 
 platform::ui::ChartFrame PlotFrame(const LoadedLog& log, const std::string& log_name,
                                    int width_px) {
-    // The whole log, from its first reading to its last.
-    GraphView view{std::max(1000.0, log.data.last_x - log.data.first_x), std::nullopt};
-    auto frame = BuildGraphFrame(log.data, view, width_px);
+    auto frame = BuildGraphFrame(log.data, WholeLogView(log.data), width_px);
     frame.title = LogGraphTitle(log_name, log);
     return frame;
 }

@@ -191,10 +191,9 @@ void CGraphDlg::TakeLoadedLog() {
     log_name_ = FileName(path);
     // The whole log at once, from its first reading to its last; a choice in the list then
     // shows a stretch of it.
-    view_.window_ms = std::max(1000.0, log_->data.last_x - log_->data.first_x);
+    view_ = WholeLogView(log_->data);
     window_choice_ = -1;
     set_selection(IDC_GRAPH_WINDOW, -1);
-    view_.end_x.reset();
     set_check(IDC_GRAPH_PAUSE, 0);
     Redraw();
 }

@@ -140,6 +140,11 @@ double ViewEnd(const GraphData& data, const GraphView& view) {
     return newest;
 }
 
+GraphView WholeLogView(const GraphData& data) {
+    // To the last marker too: a run's end is marked after its last reading.
+    return {std::max(1000.0, ViewEnd(data, GraphView{}) - data.first_x), std::nullopt};
+}
+
 ChartFrame BuildGraphFrame(const GraphData& data, const GraphView& view, int width_px) {
     ChartFrame frame;
     frame.x_max = ViewEnd(data, view);

@@ -20,6 +20,9 @@ platform::ui::ChartFrame BuildGraphFrame(const GraphData& data, const GraphView&
 // The right edge the view shows now.
 double ViewEnd(const GraphData& data, const GraphView& view);
 
+// The view of a whole log: from its first reading or marker to its last.
+GraphView WholeLogView(const GraphData& data);
+
 // The pieces of a curve in [x0, x1] (and the point either side of the piece it cuts, so the line
 // enters the plot), at most two points per column of `columns` over that stretch: its lowest and
 // its highest. Pieces that begin within one column become one stroke there, so that the pieces

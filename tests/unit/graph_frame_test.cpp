@@ -122,6 +122,19 @@ TEST(GraphFrame, TheStretchFollowsTheNewestReadingOrStaysWhereItWasPaused) {
     EXPECT_EQ(BuildGraphFrame(young, {60000.0, std::nullopt}, 400).x_max, 6000);
 }
 
+// A whole log from its first mark to its last: a level marked just before the first reading and
+// a stop just after the last one are both in it.
+TEST(GraphFrame, AWholeLogShowsTheMarksBeforeItsFirstAndAfterItsLastReading) {
+    GraphData d;
+    AddMarker(d, 9990, MarkKind::LevelStarted, "TDP% [Processor 0]");
+    for (int i = 0; i < 50; ++i) AddReadings(d, 10000 + i * 100.0, Poll(50 + i, 2000));
+    AddMarker(d, 14905, MarkKind::LevelStopped, "Test stopped");
+    ChartFrame f = BuildGraphFrame(d, WholeLogView(d), 400);
+    EXPECT_EQ(f.x_min, 9990);
+    EXPECT_EQ(f.x_max, 14905);
+    EXPECT_EQ(f.markers.size(), 2u);
+}
+
 TEST(GraphFrame, CurvesAxesLevelsSpansAndMarkersOfTheView) {
     GraphData d;
     for (int i = 0; i < 50; ++i)
