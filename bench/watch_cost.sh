@@ -143,7 +143,8 @@ for w in $(seq 1 "$windows"); do
 done
 
 # The figures and ratios: "median (lowest-highest)" over the windows; then the pages each
-# process touches in one period (every thread; the kernel's accessed bits, cleared first).
+# process touches in a period and a half, at least one whole poll (every thread; the kernel's
+# accessed bits, cleared first; the median of five looks).
 python3 - "$work/windows" "$work/figures" "${builds[@]%%=*}" <<'EOF'
 import statistics, sys, time
 rows = [line.split() for line in open(sys.argv[1])]
@@ -184,8 +185,9 @@ row("whole kelvo-cli monitor µs at 1 s", lambda l: told(whole.get(l + ":cli1s",
 row("kelvo-cli at 1 s ÷ s-tui at 1 s", lambda l: ratio(whole, l + ":cli1s", whole, "s-tui"))
 
 def pages_in_one_period(pid, period_ms):
+    # A period and a half holds at least one whole poll wherever the polls fall in it.
     open(f"/proc/{pid}/clear_refs", "w").write("1")
-    time.sleep(period_ms / 1000)
+    time.sleep(1.5 * period_ms / 1000)
     code = data = 0
     executable = False
     for line in open(f"/proc/{pid}/smaps"):
@@ -200,7 +202,7 @@ def pages_in_one_period(pid, period_ms):
     return code, data
 
 print()
-print("| process | code pages a period | data pages a period |")
+print("| process | code pages in a period and a half | data pages |")
 print("|---|---|---|")
 for name, pid, period in figures:
     try:

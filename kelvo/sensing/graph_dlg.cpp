@@ -22,8 +22,15 @@ using platform::ui::MessageKind;
 
 std::unique_ptr<CGraphDlg> g_GraphDlg;
 
-// However fast the readings come: minutes of curves move little in a second.
-constexpr std::uint32_t RedrawPeriodMs = 1000;
+constexpr std::uint32_t RedrawPeriodMs = 500;  // however fast the readings come
+
+// New readings are drawn once the view has moved by a few pixels' worth of time, 1/150 of its
+// width (2 s of the default 5 minutes), between half a second and five: a frame costs
+// milliseconds of the GUI thread, and a trend of minutes moves little in a second.
+std::uint64_t LiveRedrawEveryMs(double window_ms) {
+    return static_cast<std::uint64_t>(std::clamp(window_ms / 150, 500.0, 5000.0));
+}
+
 constexpr const char* WindowNames[] = {"1 minute", "5 minutes", "15 minutes", "60 minutes"};
 constexpr int DefaultWindow = 1;
 
@@ -109,11 +116,14 @@ void CGraphDlg::OnTimer() {
     TakeViewChoices();
     TakeLoadedLog();
     // New readings are drawn when the view follows them; a paused view stays as it is.
-    if (!log_ && session_ && !view_.end_x && session_->revision() != drawn_revision_) Redraw(false);
+    if (!log_ && session_ && !view_.end_x && session_->revision() != drawn_revision_ &&
+        platform::time::tick_count_ms() - drawn_at_ms_ >= LiveRedrawEveryMs(view_.window_ms))
+        Redraw(false);
 }
 
 void CGraphDlg::Redraw(bool asked) {
     if (session_ && !log_) drawn_revision_ = session_->revision();
+    drawn_at_ms_ = platform::time::tick_count_ms();
     if (auto* c = chart(IDC_GRAPH_CHART)) asked ? c->invalidate_now() : c->invalidate();
     ShowStatus();
 }

@@ -60,6 +60,7 @@ private:
     int window_choice_ = -1;  // the list's entry shown; -1: a log's whole span
     int list_choice_ = 1;     // the list's last entry chosen
     std::uint64_t drawn_revision_ = 0;
+    std::uint64_t drawn_at_ms_ = 0;  // the tick count of the last redraw
 };
 
 void OpenGraphDlg(platform::ui::Dialog* owner);  // the menu command: opens, or brings forward

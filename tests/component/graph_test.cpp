@@ -168,7 +168,9 @@ TEST_F(Graph, TheWindowPausesScrollsBackAndFollowsAgain) {
     EXPECT_EQ(graph.view().window_ms, 60000.0);
     EXPECT_FALSE(graph.view().end_x) << "following the readings";
     std::uint64_t drawn = graph.chart(IDC_GRAPH_CHART)->revision();
-    ASSERT_TRUE(WaitForData([&](const GraphData& d) { return d.samples >= 8; }));
+    // New readings are drawn once the minute's view has moved by a few pixels (half a second).
+    double drawn_x = SessionGraph()->Read([](const GraphData& d) { return d.last_x; });
+    ASSERT_TRUE(WaitForData([&](const GraphData& d) { return d.last_x > drawn_x + 1000; }));
     Tick(graph);
     EXPECT_GT(graph.chart(IDC_GRAPH_CHART)->revision(), drawn) << "new readings are drawn";
 
