@@ -142,14 +142,11 @@ for w in $(seq 1 "$windows"); do
   window_figures "$work/before" "$work/after" | sed "s/^/$w /" >>"$work/windows"
 done
 
-# The figures and ratios: "median (lowest-highest)" over the windows; then the pages each
-# process touches in a period and a half, at least one whole poll (every thread; the kernel's
-# accessed bits, cleared first; the median of five looks).
-python3 - "$work/windows" "$work/figures" "${builds[@]%%=*}" <<'EOF'
-import statistics, sys, time
+# The figures and ratios: "median (lowest-highest)" over the windows.
+python3 - "$work/windows" "${builds[@]%%=*}" <<'EOF'
+import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
-figures = [line.split() for line in open(sys.argv[2])]
-labels = sys.argv[3:]
+labels = sys.argv[2:]
 thread, whole, share = {}, {}, {}
 for w, name, t, p, g in rows:
     thread.setdefault(name, {})[w] = float(t)
@@ -184,32 +181,6 @@ row("its GUI thread's share", lambda l: told(share.get(l + ":gui32", {}).values(
 row("whole kelvo-cli monitor µs at 1 s", lambda l: told(whole.get(l + ":cli1s", {}).values()))
 row("kelvo-cli at 1 s ÷ s-tui at 1 s", lambda l: ratio(whole, l + ":cli1s", whole, "s-tui"))
 
-def pages_in_one_period(pid, period_ms):
-    # A period and a half holds at least one whole poll wherever the polls fall in it.
-    open(f"/proc/{pid}/clear_refs", "w").write("1")
-    time.sleep(1.5 * period_ms / 1000)
-    code = data = 0
-    executable = False
-    for line in open(f"/proc/{pid}/smaps"):
-        f = line.split()
-        if "-" in f[0] and not f[0].endswith(":"):
-            executable = f[1][2] == "x"
-        elif f[0] == "Referenced:":
-            if executable:
-                code += int(f[1]) // 4
-            else:
-                data += int(f[1]) // 4
-    return code, data
-
-print()
-print("| process | code pages in a period and a half | data pages |")
-print("|---|---|---|")
-for name, pid, period in figures:
-    try:
-        seen = [pages_in_one_period(pid, int(period)) for _ in range(5)]
-    except OSError:
-        continue
-    print(f"| {name} | {statistics.median(c for c, _ in seen):.0f} | {statistics.median(d for _, d in seen):.0f} |")
 print()
 for name, title in (("wake", "idle wake every 100 ms"), ("py100", "python reader at 100 ms"),
                     ("py1s", "python reader at 1 s"), ("s-tui", "s-tui at 1 s")):
