@@ -4,6 +4,7 @@
 //   MonitorPollAsRun  the path of the real program's poll thread: the machine found from the
 //                     environment, a sleep between polls (caches and the model go cold), the
 //                     CPU time of the polling thread alone;
+//   ColdRead          one read of the poll alone after the sleep, layer by layer;
 // and beside them IdleWake, what waking a thread from the same sleep costs by itself. Each is
 // measured on the simulated machine (host 0) and on a machine booted with --host on a fixture
 // tree of the kernel's files (host 1): a poll there reads the host's files (at most every 50 ms,
@@ -20,11 +21,13 @@
 #include "hw/processor_api.h"
 #include "hw/processor_check.h"
 #include "hw/support_driver.h"
+#include "platform/machine_report.h"
 #include "platform/sim/machine.h"
 #include "platform/thread.h"
 #include "res/resources.h"
 #include "runs/monitor.h"
 #include "sensing/digital_thermal_sensor.h"
+#include "sensing/thermal_zones.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"
 #include "support/host_tree.h"
@@ -114,6 +117,46 @@ BENCHMARK(BM_MonitorPollAsRun)
     ->Args({2, 100, 1})
     ->Args({32, 100, 0})
     ->Args({32, 100, 1})
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+
+// One read of the poll alone, after the poll's sleep, on the default notebook: what each layer
+// costs cold. Nothing (the CPU-time clock around nothing), the machine's own report (its lookup
+// and lock, no request), one driver request through Zelka.dll (a frequency), two of the same
+// kind (the second finds the path warm), and the thermal zones (their own path).
+void BM_ColdRead(benchmark::State& state, void (*read)()) {
+    PolledMachine machine(2, true, false);
+    std::stop_source run;
+    for (auto _ : state) {
+        platform::sleep_unless_stopped(run.get_token(), 100);
+        double cpu = ThreadCpuSeconds();
+        read();
+        state.SetIterationTime(ThreadCpuSeconds() - cpu);
+    }
+}
+BENCHMARK_CAPTURE(BM_ColdRead, nothing, [] {})
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ColdRead, machine_report,
+                  [] { benchmark::DoNotOptimize(platform::machine_fan()); })
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ColdRead, one_request, [] { benchmark::DoNotOptimize(GetProcessorFreq(0)); })
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ColdRead, two_requests,
+                  [] {
+                      benchmark::DoNotOptimize(GetProcessorFreq(0));
+                      benchmark::DoNotOptimize(GetProcessorFreq(1));
+                  })
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ColdRead, thermal_zones, [] { benchmark::DoNotOptimize(ReadThermalZones()); })
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);
