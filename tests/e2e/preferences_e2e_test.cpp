@@ -206,16 +206,20 @@ TEST_F(KelvoE2ePreferences, AForcedThrottleAppliedInTheDialogLowersTheFrequencyS
 // ends kelvo puts back the configuration it found, so the next start shows that one again.
 TEST_F(KelvoE2ePreferences, OspmSettingsActOnTheSystemUntilKelvoPutsBackWhatItFound) {
     ASSERT_TRUE(SetDword("PollPeriod", "50"));
+    // Opens Options > OSPM Settings/Config and checks what it shows.
+    auto open_showing = [&](const char* tolerance, const char* forced, const char* dynamic,
+                            const char* mhz) {
+        ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
+        ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
+        EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FAN_THROTTLE_TOLERANCE), tolerance);
+        EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FORCED_THROTTLE), forced);
+        EXPECT_EQ(State(IDD_OSPM_SETTINGS, IDC_DYNAMIC_THROTTLE, "selection"), dynamic);
+        EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_MHZ_LIMIT), mhz);
+    };
     auto kelvo = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    // Options > OSPM Settings/Config
-    EXPECT_EQ(CoreMhz(Sim({"status"}).out, 0), "1000 MHz");  // idle: the lowest point
-    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FAN_THROTTLE_TOLERANCE), "100");
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FORCED_THROTTLE), "100");
-    EXPECT_EQ(State(IDD_OSPM_SETTINGS, IDC_DYNAMIC_THROTTLE, "selection"), "3");  // Adaptive
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_MHZ_LIMIT), "2000 MHz");
+    EXPECT_EQ(CoreMhz(Sim({"status"}).out, 0), "1000 MHz");                // idle: the lowest point
+    ASSERT_NO_FATAL_FAILURE(open_showing("100", "100", "3", "2000 MHz"));  // 3: Adaptive
     ASSERT_EQ(
         Sim({"ui", "set", Id(IDD_OSPM_SETTINGS), Id(IDC_FAN_THROTTLE_TOLERANCE), "80"}).exit_code,
         0);
@@ -236,12 +240,7 @@ TEST_F(KelvoE2ePreferences, OspmSettingsActOnTheSystemUntilKelvoPutsBackWhatItFo
     EXPECT_TRUE(WaitUntil([&] { return CoreMhz(Sim({"status"}).out, 0) == "800 MHz"; }))
         << Sim({"status"}).out;
     EXPECT_EQ(CoreMhz(Sim({"status"}).out, 1), "800 MHz");
-    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FAN_THROTTLE_TOLERANCE), "80");
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FORCED_THROTTLE), "40");
-    EXPECT_EQ(State(IDD_OSPM_SETTINGS, IDC_DYNAMIC_THROTTLE, "selection"), "1");
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_MHZ_LIMIT), "800 MHz");
+    ASSERT_NO_FATAL_FAILURE(open_showing("80", "40", "1", "800 MHz"));
     ASSERT_EQ(Sim({"ui", "click", Id(IDD_OSPM_SETTINGS), Id(kIdCancel)}).exit_code, 0);
     ASSERT_TRUE(WaitForWindowGone(IDD_OSPM_SETTINGS));
     EXPECT_EQ(ExitKelvo(*kelvo), 0);
@@ -249,12 +248,7 @@ TEST_F(KelvoE2ePreferences, OspmSettingsActOnTheSystemUntilKelvoPutsBackWhatItFo
     EXPECT_EQ(CoreMhz(Sim({"status"}).out, 0), "1000 MHz");
     auto again = StartKelvo();
     ASSERT_TRUE(WaitFor("** Monitor Started **"));
-    ASSERT_EQ(Sim({"ui", "command", Id(IDD_MAIN), Id(ID_OSPM_SETTINGS)}).exit_code, 0);
-    ASSERT_TRUE(WaitForWindow(IDD_OSPM_SETTINGS));
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FAN_THROTTLE_TOLERANCE), "100");
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_FORCED_THROTTLE), "100");
-    EXPECT_EQ(State(IDD_OSPM_SETTINGS, IDC_DYNAMIC_THROTTLE, "selection"), "3");
-    EXPECT_EQ(Text(IDD_OSPM_SETTINGS, IDC_MHZ_LIMIT), "2000 MHz");
+    ASSERT_NO_FATAL_FAILURE(open_showing("100", "100", "3", "2000 MHz"));
     ASSERT_EQ(Sim({"ui", "click", Id(IDD_OSPM_SETTINGS), Id(kIdCancel)}).exit_code, 0);
     ASSERT_TRUE(WaitForWindowGone(IDD_OSPM_SETTINGS));
     // None of it is the tool's own setting.
